@@ -1,0 +1,101 @@
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace folium::test {
+
+std::string ScratchDir() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "global";
+  for (char& c : name)
+    if (c == '/') c = '_';
+  const auto dir = std::filesystem::path(FOLIUM_BINARY_DIR) / "test-scratch" / name;
+  std::filesystem::create_directories(dir);
+  return dir.string();
+}
+
+std::string ScratchFile(const std::string& name) { return ScratchDir() + "/" + name; }
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+TRun Run(const std::vector<std::string>& argv) {
+  TRun result;
+  int pipefd[2];
+  if (::pipe(pipefd) != 0) return result;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipefd[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, pipefd[1], 2);
+  posix_spawn_file_actions_addclose(&actions, pipefd[0]);
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipefd[1]);
+  if (rc != 0) {
+    ::close(pipefd[0]);
+    result.Output = "cannot start " + argv[0];
+    return result;
+  }
+  std::array<char, 4096> buf;
+  for (;;) {
+    const ssize_t n = ::read(pipefd[0], buf.data(), buf.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    result.Output.append(buf.data(), static_cast<size_t>(n));
+  }
+  ::close(pipefd[0]);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+std::string ExpectQpdfCheck(const std::string& path, const std::string& password) {
+  std::vector<std::string> argv = {"qpdf", "--check"};
+  if (!password.empty()) argv.push_back("--password=" + password);
+  argv.push_back(path);
+  const TRun run = Run(argv);
+  // qpdf exits 0 when clean, 3 for warnings: both are failures for files we write.
+  EXPECT_EQ(run.ExitCode, 0) << "qpdf --check " << path << ":\n" << run.Output;
+  EXPECT_EQ(run.Output.find("WARNING"), std::string::npos) << run.Output;
+  return run.Output;
+}
+
+std::string QpdfNormalForm(const std::string& path, const std::string& password) {
+  const std::string out = path + ".qdf";
+  std::vector<std::string> argv = {"qpdf", "--qdf", "--object-streams=disable", "--decrypt"};
+  if (!password.empty()) argv.push_back("--password=" + password);
+  argv.push_back(path);
+  argv.push_back(out);
+  const TRun run = Run(argv);
+  EXPECT_EQ(run.ExitCode, 0) << run.Output;
+  return ReadFile(out);
+}
+
+}  // namespace folium::test

@@ -1,0 +1,33 @@
+#pragma once
+// Helpers shared by the test programs: scratch files and the real PDF tools
+// (qpdf, pdftotext, pdffonts, pdftoppm) that judge what the library writes.
+
+#include <string>
+#include <vector>
+
+namespace folium::test {
+
+// A fresh, empty folder under the build tree for this test; removed by nothing
+// (the build tree is scratch), so failed runs can be inspected.
+std::string ScratchDir();
+std::string ScratchFile(const std::string& name);
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+
+struct TRun {
+  int ExitCode = -1;
+  std::string Output;  // standard output and error together
+};
+
+// Runs a program with arguments (no shell involved) and collects its output.
+TRun Run(const std::vector<std::string>& argv);
+
+// qpdf --check on the file (with the password when given); returns qpdf's report
+// and fails the current test when qpdf reports a problem.
+std::string ExpectQpdfCheck(const std::string& path, const std::string& password = "");
+
+// Decompressed, readable normal form of a PDF file (qpdf --qdf --object-streams=disable).
+std::string QpdfNormalForm(const std::string& path, const std::string& password = "");
+
+}  // namespace folium::test
