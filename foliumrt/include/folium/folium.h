@@ -8,3 +8,13 @@
 #include <folium/core/hash.h>
 #include <folium/core/number_text.h>
 #include <folium/platform/stream.h>
+#include <folium/core/types.h>
+#include <folium/pdf/arg.h>
+#include <folium/pdf/context.h>
+#include <folium/pdf/object.h>
+#include <folium/pdf/page.h>
+#include <folium/pdf/word.h>
+#include <folium/platform/font_data.h>
+#include <folium/security/md5.h>
+#include <folium/security/rc4.h>
+#include <folium/security/standard_security.h>
