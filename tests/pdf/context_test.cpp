@@ -17,8 +17,12 @@ namespace {
 
 using test::PdfTest;
 
+// Generates the file, has qpdf check it, and returns its bytes.
 std::string Generated(TPdfContext& context, TMemoryStream& stream) {
   context.Generate(true);
+  const std::string path = test::ScratchFile("out.pdf");
+  stream.SaveToFile(path);
+  test::ExpectQpdfCheck(path, context.GetEncryptKey().empty() ? "" : "u");
   return stream.Data();
 }
 
@@ -97,8 +101,7 @@ TEST(PdfContext, OutputIsReproducibleOnlyWithFixedSources) {
     TPdfContext c(&s, 595, 842, 128, kPermissionsNone, "o", "u");
     c.SetDocInfo("P", "C", "T", "A", "S", "K");
     c.AddPage()->Write(" 0 0 m 10 10 l S");
-    c.Generate(true);
-    return s.Data();
+    return Generated(c, s);
   };
   {
     test::TReproducible fixed;
@@ -138,8 +141,7 @@ TEST_P(EncryptionTest, DictionaryAndNumbering) {
   TMemoryStream s;
   TPdfContext c(&s, 595, 842, k.bits, kPermissionsNone, "o", "u");
   c.AddPage();
-  c.Generate(true);
-  const std::string& f = s.Data();
+  const std::string f = Generated(c, s);
   EXPECT_NE(f.find("3 0 obj <</Filter /Standard /V " + std::to_string(k.v) + " /Length " +
                    std::to_string(k.length) + " /R " + std::to_string(k.r) + " /P 2147479744 /O <"),
             std::string::npos);

@@ -55,6 +55,9 @@ TEST_P(QpdfEncryption, OpensWithBothPasswordsAndRefusesOthers) {
     EXPECT_EQ(show.ExitCode, 0) << show.Output;
     EXPECT_NE(show.Output.find(std::string("R = ") + prot.r), std::string::npos) << show.Output;
     EXPECT_NE(show.Output.find("P = " + std::to_string(p)), std::string::npos) << show.Output;
+    const test::TRun json = test::Run({"qpdf", "--json", "--json-key=encrypt", "--password=" + pw, path});
+    EXPECT_NE(json.Output.find("\"bits\": " + std::to_string(prot.bits)), std::string::npos) << json.Output;
+    EXPECT_NE(json.Output.find(std::string("\"V\": ") + (prot.bits == 40 ? "1" : "2")), std::string::npos);
     const bool owner = pw == "owner-secret";
     EXPECT_NE(show.Output.find(owner ? "Supplied password is owner password" : "Supplied password is user password"),
               std::string::npos)
