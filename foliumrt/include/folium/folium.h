@@ -8,3 +8,10 @@
 #include <folium/core/hash.h>
 #include <folium/core/number_text.h>
 #include <folium/platform/stream.h>
+#include <folium/platform/bitmap.h>
+#include <folium/platform/color.h>
+#include <folium/platform/graphic.h>
+#include <folium/platform/jpeg_image.h>
+#include <folium/platform/metafile.h>
+#include <folium/platform/picture.h>
+#include <folium/platform/png_image.h>
