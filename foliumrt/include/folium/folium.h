@@ -10,6 +10,7 @@
 #include <folium/core/types.h>
 #include <folium/pdf/arg.h>
 #include <folium/pdf/context.h>
+#include <folium/pdf/image.h>
 #include <folium/pdf/object.h>
 #include <folium/pdf/page.h>
 #include <folium/pdf/word.h>
