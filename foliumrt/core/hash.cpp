@@ -76,6 +76,15 @@ void TSortedMap<Item, Value>::Delete(int32_t key) {
 }
 
 template <class Item, class Value>
+void TSortedMap<Item, Value>::Reserve(int32_t capacity) {
+  if (capacity <= FCapacity) return;
+  auto list = std::make_unique<Item[]>(static_cast<size_t>(capacity));
+  std::move(FList.get(), FList.get() + FCount, list.get());
+  FList = std::move(list);
+  FCapacity = capacity;
+}
+
+template <class Item, class Value>
 void TSortedMap<Item, Value>::Clear() noexcept {
   for (int32_t i = 0; i < FCount; ++i) FList[i].Value = Value{};
   FCount = 0;

@@ -216,6 +216,7 @@ std::unique_ptr<THashInt> TTrueTypeReader::ParseTtfCmapSection() {
     }
   }
   auto map = std::make_unique<THashInt>();
+  map->Reserve(static_cast<int32_t>(std::count_if(glyphs.begin(), glyphs.end(), [](int32_t g) { return g >= 0; })));
   for (int32_t c = 0; c < 65536; ++c)
     if (glyphs[static_cast<size_t>(c)] >= 0) map->Put(c, glyphs[static_cast<size_t>(c)]);
   return map;

@@ -60,6 +60,19 @@ TEST(THashInt, CapacityGrowsBy128AndClearKeepsIt) {
   EXPECT_EQ(m.Capacity(), 256);
 }
 
+TEST(THashInt, ReserveKeepsItemsAndNeverShrinks) {
+  THashInt m;
+  m.Put(7, 70);
+  m.Put(3, 30);
+  m.Reserve(1000);
+  EXPECT_EQ(m.Capacity(), 1000);
+  m.Reserve(10);
+  EXPECT_EQ(m.Capacity(), 1000);
+  EXPECT_EQ(m.Count(), 2);
+  EXPECT_EQ(m.GetIndex(0), 3);
+  EXPECT_EQ(m.Get(7), 70);
+}
+
 TEST(THashInt, PositionOutsideTheItemsFails) {
   THashInt m;
   m.Put(1, 1);

@@ -38,6 +38,9 @@ class TSortedMap {
   void Put(int32_t key, const Value& value);
   void Delete(int32_t key);
   void Clear() noexcept;
+  // Makes room for at least capacity items at once, so a large map filled in
+  // order does not regrow every kGrowth items.
+  void Reserve(int32_t capacity);
   int32_t IndexOfIndex(int32_t key) const noexcept;
   // Key at a position from 0 to Count - 1; throws "Index out of bounds" otherwise.
   int32_t GetIndex(int32_t position) const;
