@@ -52,6 +52,9 @@ template <class Item, class Value>
 void TSortedMap<Item, Value>::Put(int32_t key, const Value& value) {
   int32_t pos;
   if (!Find(key, pos)) {
+    // value may be an item of this very map (m.Put(a, m.Get(b))), which the
+    // growth and the shift below move: take it before anything moves.
+    Value copy(value);
     if (FCount >= FCapacity) {
       const int32_t capacity = FCapacity + kGrowth;
       auto list = std::make_unique<Item[]>(static_cast<size_t>(capacity));
@@ -62,6 +65,8 @@ void TSortedMap<Item, Value>::Put(int32_t key, const Value& value) {
     std::move_backward(FList.get() + pos, FList.get() + FCount, FList.get() + FCount + 1);
     ++FCount;
     FList[pos].Index = key;
+    FList[pos].Value = std::move(copy);
+    return;
   }
   FList[pos].Value = value;
 }

@@ -60,6 +60,19 @@ TEST(THashInt, CapacityGrowsBy128AndClearKeepsIt) {
   EXPECT_EQ(m.Capacity(), 256);
 }
 
+TEST(THashInt, PutTakesAValueReadFromTheSameMap) {
+  THashInt m;
+  for (int32_t k = 1; k <= 128; ++k) m.Put(k * 10, k);
+  m.Put(5, m.Get(20));  // shifts every item and regrows the array
+  EXPECT_EQ(m.Get(5), 2);
+  m.Put(15, m.Get(20));  // shifts the item read
+  EXPECT_EQ(m.Get(15), 2);
+  THashStr s;
+  for (int32_t k = 1; k <= 128; ++k) s.Put(k * 10, std::string(40, static_cast<char>('a' + k % 26)));
+  s.Put(5, s.Get(20));
+  EXPECT_EQ(s.Get(5), std::string(40, 'c'));
+}
+
 TEST(THashInt, ReserveKeepsItemsAndNeverShrinks) {
   THashInt m;
   m.Put(7, 70);
