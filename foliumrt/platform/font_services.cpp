@@ -352,9 +352,9 @@ std::unique_ptr<TFontHandle> TFontHandle::Create(const TLogFont& logFont, const 
   const bool outlineOnly = lf.OutPrecision == kOutPrecisionOutlineOnly;
   if (!lf.FileName.empty()) impl->Face = OpenFace(lf.FileName, lf.FaceIndex);
   if (!impl->Face || (outlineOnly && !FT_IS_SCALABLE(impl->Face.get()))) {
-    std::shared_ptr<TFontConfig> system;
     if (!config) {
-      system = TFontConfig::System();
+      // The machine's configuration, loaded once: loading it scans every font directory.
+      static const std::shared_ptr<TFontConfig> system = TFontConfig::System();
       config = system.get();
     }
     std::string file;
