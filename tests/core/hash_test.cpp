@@ -27,7 +27,7 @@ TEST(THashInt, GetOnEmptyMapYieldsDefaultWithoutInserting) {
 
 TEST(THashInt, PutKeepsKeysUniqueAndSortedBySignedValue) {
   THashInt m;
-  for (int32_t k : {50, 3, -1, 7, INT32_MIN, 3, INT32_MAX, 0}) m.Put(k, k * 2);
+  for (int32_t k : {50, 3, -1, 7, INT32_MIN, 3, INT32_MAX, 0}) m.Put(k, k / 2);
   EXPECT_EQ(Keys(m), (std::vector<int32_t>{INT32_MIN, -1, 0, 3, 7, 50, INT32_MAX}));
   m.Put(7, 99);
   EXPECT_EQ(m.Count(), 7);
