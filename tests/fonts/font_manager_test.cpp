@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include <folium/core/exception.h>
+#include <folium/fonts/sfnt_data.h>
 
 #include "support/test_support.h"
 
@@ -288,6 +289,65 @@ TEST_F(FontManagerTest, TableReaderReadsTheCurrentFace) {
   ASSERT_EQ(fm.FontHandle()->GetFontData(MakeTag("hhea"), 34, direct, 2), 2);
   EXPECT_EQ(fm.ReadTtfWord(), (direct[0] << 8) | direct[1]);  // numberOfHMetrics of Liberation Mono
   EXPECT_NE(direct[0] | direct[1], 0);
+}
+
+TEST_F(FontManagerTest, EmbeddedSubsetCarriesTaggedNameProgramNamesAndWidths) {
+  TLogicalFont& f = fm.SelectFont("DejaVu Sans", false, false);
+  fm.StringWidthW(u"cab\u20AC");
+  ASSERT_EQ(fm.PrepareForEmbedding(), 2);
+  ASSERT_EQ(fm.PreparedFont(0), &f);
+  std::string name, body;
+  std::vector<std::string> post;
+  THashInt widths;
+  fm.GetSubset(f, name, body, post, widths);
+  EXPECT_EQ(name, "AAAAAA+DejaVuSans");
+  EXPECT_EQ(post, (std::vector<std::string>{"space", "a", "b", "c", "Euro"}));
+  ASSERT_EQ(widths.Count(), 5);
+  EXPECT_EQ(widths.Get(1), 318);  // the space, code 1
+  EXPECT_EQ(widths.Get(2), f.UsedChars.Get(u'a'));
+  EXPECT_EQ(widths.Get(5), f.UsedChars.Get(0x20AC));
+  // A program of the five glyphs, nothing else.
+  const TSfntFontData program(body);
+  const std::string_view maxp = program.Table(MakeTag("maxp"));
+  ASSERT_GE(maxp.size(), 6u);
+  EXPECT_EQ((static_cast<uint8_t>(maxp[4]) << 8) | static_cast<uint8_t>(maxp[5]), 5);
+  EXPECT_FALSE(program.HasTable(MakeTag("OS/2")));
+  EXPECT_EQ(body.substr(0, 4), std::string("\0\1\0\0", 4));
+}
+
+TEST_F(FontManagerTest, LaterSubsetsAreTaggedByNumber) {
+  TLogicalFont& f = fm.SelectFont("DejaVu Sans", false, false);
+  UseCharacters(fm, 255);
+  fm.PrepareForEmbedding();
+  ASSERT_EQ(fm.PreparedFont(1), &f);
+  std::string name, body;
+  std::vector<std::string> post;
+  THashInt widths;
+  fm.GetSubset(f, name, body, post, widths);
+  EXPECT_EQ(name, "AAAAAB+DejaVuSans");
+  EXPECT_EQ(post.size(), 1u);
+  EXPECT_EQ(widths.Count(), 1);
+  EXPECT_EQ(widths.Get(1), f.UsedChars.GetValueAt(255));
+}
+
+TEST_F(FontManagerTest, ReferencedFontsAreNamedWithTheStyleTheFaceLacks) {
+  fm.SelectFont("DejaVu Sans Light", false, false);
+  fm.StringWidthW(u"a");
+  TLogicalFont& bold = fm.SelectFont("DejaVu Sans Light", true, true);
+  fm.StringWidthW(u"b\u4E00");  // the last one is drawn as a space
+  const int32_t count = fm.PrepareForNative();
+  TLogicalFont* found = nullptr;
+  for (int32_t i = 0; i < count && !found; ++i)
+    if (fm.PreparedFont(i) == &bold) found = &bold;
+  ASSERT_NE(found, nullptr);
+  std::string name, body = "x";
+  std::vector<std::string> post;
+  THashInt widths;
+  fm.GetSubset(bold, name, body, post, widths);
+  EXPECT_EQ(name, "DejaVuSansExtraLight,BoldItalic");
+  EXPECT_TRUE(body.empty());
+  EXPECT_EQ(post, (std::vector<std::string>{"space", "b"}));  // the face's own glyph names
+  EXPECT_EQ(widths.Count(), 2);
 }
 
 TEST(FontManagerGlobal, ProcessWideRegistryCanBeRebuiltFromAConfiguration) {

@@ -1,0 +1,85 @@
+// pdf_skeleton: writes a PDF of empty A4 pages with information texts and,
+// optionally, password protection.
+//
+//   pdf_skeleton OUT.pdf [--pages N] [--title T] [--author A]
+//                [--security 40|128 --user PW --owner PW --permissions print,copy,modify]
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+#include <folium/folium.h>
+
+using namespace folium;
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: pdf_skeleton OUT.pdf [--pages N] [--title T] [--author A]\n"
+               "                    [--security 40|128 --user PW --owner PW --permissions print,copy,modify]\n");
+  return 2;
+}
+
+// Command-line text is UTF-8; PDF information strings are in the 8-bit code page.
+std::string Ansi(const std::string& utf8) { return WideToAnsi(Utf8ToWide(utf8)); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || argv[1][0] == '-') return Usage();
+  const std::string out = argv[1];
+  int pages = 1;
+  int keyBits = 0;
+  std::string title, author, user, owner;
+  int32_t permissions = kPermissionsNone;
+
+  for (int i = 2; i < argc; ++i) {
+    const std::string opt = argv[i];
+    if (i + 1 >= argc) return Usage();
+    const std::string value = argv[++i];
+    if (opt == "--pages") {
+      pages = std::atoi(value.c_str());
+      if (pages < 1) return Usage();
+    } else if (opt == "--title") {
+      title = Ansi(value);
+    } else if (opt == "--author") {
+      author = Ansi(value);
+    } else if (opt == "--security") {
+      keyBits = std::atoi(value.c_str());
+      if (keyBits != 40 && keyBits != 128) return Usage();
+    } else if (opt == "--user") {
+      user = Ansi(value);
+    } else if (opt == "--owner") {
+      owner = Ansi(value);
+    } else if (opt == "--permissions") {
+      std::stringstream list(value);
+      std::string p;
+      while (std::getline(list, p, ',')) {
+        if (p == "print") permissions |= kPermissionPrint;
+        else if (p == "copy") permissions |= kPermissionExtraction;
+        else if (p == "modify") permissions |= kPermissionModify;
+        else if (!p.empty()) return Usage();
+      }
+    } else {
+      return Usage();
+    }
+  }
+
+  try {
+    // A4 in points: millimetres x 720 div 254.
+    const int32_t width = 210 * 720 / 254;
+    const int32_t height = 297 * 720 / 254;
+    TFileStream file(out, TFileMode::fmCreate);
+    TPdfContext context(&file, width, height, keyBits, permissions, owner, user);
+    context.SetDocInfo("Folium Suite 2.0.0.0", "pdf_skeleton", title, author, "", "");
+    for (int i = 0; i < pages; ++i) context.AddPage();
+    context.Generate(true);
+    file.Flush();
+  } catch (const EFolium& e) {
+    std::fprintf(stderr, "pdf_skeleton: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,101 @@
+#pragma once
+// One PDF document under construction: it numbers the objects, hands out
+// pages and writes the whole file in one forward pass with Generate.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <folium/core/types.h>
+#include <folium/pdf/object.h>
+
+namespace folium {
+
+class TStream;
+class TPdfPage;
+
+// A local date and time with the time zone's standard bias in minutes
+// (UT = local time + bias; daylight saving time is not applied).
+struct TPdfDateTime {
+  int32_t Year = 2000, Month = 1, Day = 1, Hour = 0, Minute = 0, Second = 0;
+  int32_t Bias = 0;
+};
+
+// The information dictionary's date text: (D:yyyymmddhhnnss+HH'MM' as bytes after "(".
+std::string PdfDateText(const TPdfDateTime& t);
+
+// Where contexts take their file identifier (16 bytes) and the current time
+// from. By default: the operating system's random source and the local clock
+// with the time zone's standard bias. Replace them for reproducible output;
+// pass an empty function to restore the default.
+using TFileIdSource = std::function<std::string()>;
+using TDateSource = std::function<TPdfDateTime()>;
+void SetFileIdSource(TFileIdSource source);
+void SetDateSource(TDateSource source);
+
+class TPdfContext {
+ public:
+  // width and height in points; KeyLength in bits (0: no encryption); ACL the permission value P.
+  TPdfContext(TStream* stream, int32_t width, int32_t height, int32_t KeyLength, int32_t ACL,
+              std::string_view OwnerPassword, std::string_view UserPassword);
+  TPdfContext(const TPdfContext&) = delete;
+  TPdfContext& operator=(const TPdfContext&) = delete;
+  ~TPdfContext();
+
+  void AddObj(std::unique_ptr<TPdfObject> obj);
+  // The object number of obj (1-based), numbering it when it has none.
+  int32_t AddRef(TPdfObject* obj);
+  void Write(std::string_view value);
+  void Writeln(std::string_view value);
+
+  // Adds a page of the document's page size and returns its content stream.
+  TPdfPage* AddPage();
+  void SetDocInfo(std::string_view Producer, std::string_view Creator, std::string_view Title,
+                  std::string_view Author, std::string_view Subject, std::string_view Keywords);
+  // Writes the whole file; AEmbedded asks for embedded font subsets.
+  void Generate(bool AEmbedded);
+
+  int32_t GetPageWidth() const noexcept { return FPageSize.x; }
+  int32_t GetPageHeight() const noexcept { return FPageSize.y; }
+  TPdfPage* GetPage() const noexcept { return FCurContent; }
+  TPdfDictionary* GetCurPage() const noexcept { return FCurPage; }
+  int32_t GetCurTextColor() const noexcept { return FCurTextColor; }
+  void SetCurTextColor(int32_t color) noexcept { FCurTextColor = color; }
+
+  TPdfDictionary* GetCatalog() const noexcept { return FCatalog; }
+  TPdfDictionary* GetDocInfo() const noexcept { return FDocInfo; }
+  TPdfDictionary* GetPageTree() const noexcept { return FPageTree; }
+  TPdfArray* GetPages() const noexcept { return FPages; }
+  TPdfArray* GetXObjects() const noexcept { return FXObjects; }
+  TPdfDictionary* GetTrailer() const noexcept { return FTrailer; }
+  // The encryption dictionary, or null when the document is not protected.
+  TPdfDictionary* GetCrypt() const noexcept { return FCrypt; }
+  // The document key; empty when the document is not protected.
+  const std::string& GetEncryptKey() const noexcept { return FEncryptKey; }
+  // The 16-byte file identifier.
+  const std::string& GetFileId() const noexcept { return FFileId; }
+  int32_t IndirectCount() const noexcept { return static_cast<int32_t>(FIndirects.size()); }
+
+ private:
+  TStream* FStream;
+  std::vector<std::unique_ptr<TPdfObject>> FObjects;
+  std::vector<TPdfObject*> FIndirects;
+  TPdfDictionary* FCatalog = nullptr;
+  TPdfDictionary* FDocInfo = nullptr;
+  TPdfDictionary* FPageTree = nullptr;
+  TPdfArray* FPages = nullptr;
+  TPdfArray* FXObjects = nullptr;
+  TPdfDictionary* FTrailer = nullptr;
+  TPdfDictionary* FCrypt = nullptr;
+  TPdfDictionary* FCurPage = nullptr;
+  TPdfPage* FCurContent = nullptr;
+  TPoint FPageSize;
+  int32_t FCurTextColor = 0;
+  std::string FEncryptKey;
+  std::string FFileId;
+};
+
+}  // namespace folium

@@ -1,0 +1,24 @@
+#pragma once
+// A word recorded on a page: written into the page's content stream as text
+// when the document is generated.
+
+#include <cstdint>
+#include <string>
+
+namespace folium {
+
+class TLogicalFont;
+
+struct TPdfWord {
+  std::u16string FWord;          // the word's text
+  TLogicalFont* Font = nullptr;  // the current font when the word was added
+  int32_t Height = 0;            // text size in points
+  int32_t Width = 0;             // width in thousandths of an em
+  int32_t Color = 0;             // 0x00BBGGRR, or a system-colour reference
+  int32_t x = 0;                 // left edge of the text box, hundredths of a point
+  int32_t y = 0;                 // top of the text box, hundredths of a point
+  int32_t StreamPos = 0;         // length of the page's content stream when the word was added
+  int32_t FBaseLineShift = 0;    // top of the text box to the baseline, points
+};
+
+}  // namespace folium

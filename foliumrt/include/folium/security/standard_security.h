@@ -1,0 +1,28 @@
+#pragma once
+// The PDF standard security handler with RC4: revision 2 (40-bit keys) and
+// revision 3 (longer keys, 128 bits in practice).
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace folium {
+
+// Permission value P: the base grants nothing; each option adds its bits.
+// The top bit stays clear, so P is always written as a positive number.
+inline constexpr int32_t kPermissionsNone = 0x7FFFF0C0;
+inline constexpr int32_t kPermissionPrint = 0x804;       // print, high-quality print
+inline constexpr int32_t kPermissionExtraction = 0x210;  // copy text and graphics, accessibility
+inline constexpr int32_t kPermissionModify = 0x528;      // modify, annotate, fill forms, assemble
+
+// Derives the owner entry O, the user entry U (32 bytes each) and the document key
+// (keyLen bytes, 5 to 16) from the passwords, P and the 16-byte file identifier.
+// An empty owner password means the user password serves as owner password too.
+void CalculateKeys(std::string_view OwnerPassword, std::string_view UserPassword, std::string_view ID,
+                   int32_t P, int32_t KeyLen, std::string& O, std::string& U, std::string& Key,
+                   int32_t Revision);
+
+// Encrypts (or decrypts) the data of object number ID (generation 0) with the document key.
+std::string Encrypt(std::string_view Data, int32_t ID, std::string_view Key);
+
+}  // namespace folium

@@ -1,0 +1,206 @@
+#include <folium/pdf/context.h>
+
+#include <sys/random.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include <folium/core/exception.h>
+#include <folium/core/number_text.h>
+#include <folium/pdf/page.h>
+#include <folium/platform/stream.h>
+#include <folium/security/standard_security.h>
+
+namespace folium {
+namespace {
+
+TPdfContext* gCurrent = nullptr;
+TFileIdSource gFileIdSource;
+TDateSource gDateSource;
+
+// 16 unpredictable bytes per document from the kernel's random source.
+std::string RandomFileId() {
+  std::string id(16, '\0');
+  size_t got = 0;
+  while (got < id.size()) {
+    const ssize_t n = getrandom(id.data() + got, id.size() - got, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw EFolium("Cannot obtain random bytes for the file identifier");
+    got += static_cast<size_t>(n);
+  }
+  return id;
+}
+
+TPdfDateTime LocalNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  tzset();
+  localtime_r(&now, &tm);
+  TPdfDateTime t;
+  t.Year = tm.tm_year + 1900;
+  t.Month = tm.tm_mon + 1;
+  t.Day = tm.tm_mday;
+  t.Hour = tm.tm_hour;
+  t.Minute = tm.tm_min;
+  t.Second = tm.tm_sec;
+  // The standard-time bias in minutes (UT = local + bias): `timezone` holds
+  // seconds west of UT for standard time, daylight saving left out.
+  t.Bias = static_cast<int32_t>(timezone / 60);
+  return t;
+}
+
+std::string Zero(int32_t v, size_t digits) {
+  std::string s = IntToAnsiStr(v);
+  if (s.size() < digits) s.insert(0, digits - s.size(), '0');
+  return s;
+}
+
+}  // namespace
+
+TPdfContext* PdfContext() noexcept { return gCurrent; }
+
+void SetFileIdSource(TFileIdSource source) { gFileIdSource = std::move(source); }
+void SetDateSource(TDateSource source) { gDateSource = std::move(source); }
+
+std::string PdfDateText(const TPdfDateTime& t) {
+  std::string s = "(D:" + Zero(t.Year, 4) + Zero(t.Month, 2) + Zero(t.Day, 2) + Zero(t.Hour, 2) +
+                  Zero(t.Minute, 2) + Zero(t.Second, 2);
+  int32_t b = t.Bias;
+  if (b < 0) {
+    s += '+';
+    b = -b;
+  } else {
+    s += '-';
+  }
+  s += Zero(b / 60, 2) + "'" + Zero(b % 60, 2) + "'";
+  return s;
+}
+
+TPdfContext::TPdfContext(TStream* stream, int32_t width, int32_t height, int32_t KeyLength, int32_t ACL,
+                         std::string_view OwnerPassword, std::string_view UserPassword)
+    : FStream(stream) {
+  gCurrent = this;
+  try {
+    FPages = TPdfArray::Create();
+    FXObjects = TPdfArray::Create();
+    FPageTree = TPdfDictionary::Create({"Type", "Pages", "Kids", FPages});
+    FCatalog = TPdfDictionary::Create(
+        {"Type", "Catalog", "Pages", FPageTree, "ViewerPreferences", TPdfDictionary::Create({"FitWindow", "true"})});
+    FDocInfo = TPdfDictionary::Create();
+
+    FFileId = gFileIdSource ? gFileIdSource() : RandomFileId();
+    if (FFileId.size() != 16) throw EFolium("The file identifier must be 16 bytes");
+    FTrailer = TPdfDictionary::Create(
+        {"Root", FCatalog, "Info", FDocInfo, "ID", TPdfArray::Create({"(" + FFileId, "(" + FFileId})});
+    FCatalog->GetRef();
+    FDocInfo->GetRef();
+
+    if (KeyLength != 0) {
+      int32_t n = KeyLength / 8;
+      if (n < 5) n = 5;
+      if (n > 16) n = 16;
+      const int32_t v = n == 5 ? 1 : 2;
+      const int32_t r = v + 1;
+      std::string o, u, key;
+      CalculateKeys(OwnerPassword, UserPassword, FFileId, ACL, n, o, u, key, r);
+      FCrypt = TPdfDictionary::Create({"Filter", "Standard", "V", v, "Length", n * 8, "R", r, "P", ACL,
+                                       "O", "(" + o, "U", "(" + u});
+      FCrypt->GetRef();
+      FTrailer->Add("Encrypt", FCrypt);
+      FEncryptKey = key;
+    }
+    FPageSize = TPoint{width, height};
+  } catch (...) {
+    gCurrent = nullptr;
+    throw;
+  }
+}
+
+TPdfContext::~TPdfContext() {
+  if (gCurrent == this) gCurrent = nullptr;
+}
+
+void TPdfContext::AddObj(std::unique_ptr<TPdfObject> obj) { FObjects.push_back(std::move(obj)); }
+
+int32_t TPdfContext::AddRef(TPdfObject* obj) {
+  if (obj->GetRefID() != 0 && obj->GetContext() == this) return obj->GetRefID();
+  FIndirects.push_back(obj);
+  return static_cast<int32_t>(FIndirects.size());
+}
+
+void TPdfContext::Write(std::string_view value) {
+  if (!value.empty()) FStream->WriteBuffer(value.data(), static_cast<int64_t>(value.size()));
+}
+
+void TPdfContext::Writeln(std::string_view value) {
+  Write(value);
+  Write("\n");
+}
+
+TPdfPage* TPdfContext::AddPage() {
+  FCurContent = TPdfObject::New<TPdfPage>(FPageSize);
+  FCurPage = TPdfDictionary::Create({"Type", "Page", "Parent", FPageTree, "Contents", FCurContent});
+  FPages->Add(FCurPage);
+  FCurPage->Add("MediaBox", TPdfArray::Create({0, 0, FPageSize.x, FPageSize.y}));
+  FCurTextColor = 0;
+  return FCurContent;
+}
+
+void TPdfContext::SetDocInfo(std::string_view Producer, std::string_view Creator, std::string_view Title,
+                             std::string_view Author, std::string_view Subject, std::string_view Keywords) {
+  const std::string date = PdfDateText(gDateSource ? gDateSource() : LocalNow());
+  auto text = [](std::string_view v) { return "(" + std::string(v); };
+  FDocInfo->Add({"Producer", text(Producer), "Creator", text(Creator), "Title", text(Title), "Author",
+                 text(Author), "Subject", text(Subject), "Keywords", text(Keywords), "CreationDate", date,
+                 "ModDate", date});
+}
+
+void TPdfContext::Generate(bool AEmbedded) {
+  (void)AEmbedded;  // font subsets are chosen by the font phase
+  FStream->SetPosition(0);
+  FStream->SetSize(0);
+  FPageTree->Add("Count", TPdfObject::Create(FPages->Count()));
+
+  TPdfDictionary* resources = TPdfDictionary::Create({"ProcSet", TPdfArray::Create({"PDF", "Text", "ImageC"})});
+  FPageTree->Add("Resources", resources);
+
+  if (FXObjects->Count() > 0) {
+    TPdfDictionary* xobjects = TPdfDictionary::Create();
+    for (int32_t i = 0; i < FXObjects->Count(); ++i)
+      xobjects->Add("X" + IntToAnsiStr(i + 1), FXObjects->GetItems(i));
+    resources->Add("XObject", xobjects);
+  }
+
+  Writeln("%PDF-1.0");
+  Writeln("%\x80\x81\x82\x83");
+
+  // One forward pass: the cross-reference entries are collected while the
+  // objects go out. Printing may number further objects, so the count is
+  // read afresh on every round.
+  std::string xref = "0000000000 65535 f \n";
+  xref.reserve(20 * (FIndirects.size() + 1));
+  for (size_t i = 0; i < FIndirects.size(); ++i) {
+    const int64_t pos = FStream->GetPosition();
+    std::string entry = std::to_string(pos);
+    if (entry.size() < 10) entry.insert(0, 10 - entry.size(), '0');
+    xref += entry.substr(entry.size() - 10);
+    xref += " 00000 n \n";
+    Write(IntToAnsiStr(static_cast<int32_t>(i + 1)) + " 0 obj ");
+    FIndirects[i]->PrintFull();
+    Writeln(" endobj");
+  }
+
+  const int64_t startxref = FStream->GetPosition();
+  const int32_t size = static_cast<int32_t>(FIndirects.size()) + 1;
+  Writeln("xref\n0 " + IntToAnsiStr(size));
+  Write(xref);
+  Writeln("trailer");
+  FTrailer->Add("Size", TPdfObject::Create(size));
+  FTrailer->PrintFull();
+  Writeln("");
+  Writeln("startxref");
+  Writeln(std::to_string(startxref));
+  Writeln("%%EOF");
+}
+
+}  // namespace folium

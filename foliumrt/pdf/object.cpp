@@ -1,0 +1,326 @@
+#include <folium/pdf/object.h>
+
+#include <folium/core/codepage.h>
+#include <folium/core/exception.h>
+#include <folium/core/number_text.h>
+#include <folium/pdf/context.h>
+#include <folium/security/standard_security.h>
+
+namespace folium {
+
+void _debug(std::string_view, TPdfArgs) {}
+TDebugProc debug = _debug;
+
+namespace {
+
+// Bytes of a string value go out in hexadecimal when any is a control
+// character or lies above 0x7F.
+bool NeedsHex(std::string_view bytes) noexcept {
+  for (char c : bytes) {
+    const auto b = static_cast<uint8_t>(c);
+    if (b < 0x20 || b > 0x7F) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// --- TPdfObject
+
+TPdfObject::~TPdfObject() = default;
+
+TPdfContext* TPdfObject::RequireContext() {
+  TPdfContext* context = PdfContext();
+  if (context == nullptr) Fatal("Default pdf context is not specified");
+  return context;
+}
+
+void TPdfObject::Register(TPdfContext* context, std::unique_ptr<TPdfObject> obj) {
+  context->AddObj(std::move(obj));
+}
+
+void TPdfObject::Fatal(std::string_view msg) { throw EFolium("Internal error: " + std::string(msg)); }
+
+TPdfObject* TPdfObject::Create() { return New<TPdfObject>(); }
+
+TPdfObject* TPdfObject::Create(std::string_view text) {
+  TPdfObject* obj = New<TPdfObject>();
+  if ((!text.empty() && text[0] == '(') || text == "true" || text == "false")
+    obj->FStringContent = text;
+  else
+    obj->FStringContent = "/" + std::string(text);
+  return obj;
+}
+
+TPdfObject* TPdfObject::Create(int32_t value) {
+  TPdfObject* obj = New<TPdfObject>();
+  obj->FStringContent = IntToAnsiStr(value);
+  return obj;
+}
+
+TPdfObject* TPdfObject::Create(long double value) {
+  TPdfObject* obj = New<TPdfObject>();
+  obj->FStringContent = FloatToAnsiStr(value);
+  return obj;
+}
+
+void TPdfObject::Write(std::string_view bytes) { FContext->Write(bytes); }
+
+void TPdfObject::Print() {
+  if (FRefID != 0)
+    PrintRef();
+  else
+    PrintFull();
+}
+
+std::string TPdfObject::GetRef() {
+  if (FRefID == 0) FRefID = FContext->AddRef(this);
+  return IntToAnsiStr(FRefID);
+}
+
+void TPdfObject::PrintRef() {
+  std::string ref = GetRef();
+  ref += " 0 R";
+  Write(ref);
+}
+
+void TPdfObject::PrintFull() {
+  if (FStringContent.empty()) Fatal("Print body was not defined");
+  if (FStringContent[0] != '(') {
+    Write(FStringContent);
+    return;
+  }
+  std::string bytes = FStringContent.substr(1);
+  if (!FContext->GetEncryptKey().empty()) {
+    // A string is encrypted with the number of the nearest numbered object
+    // that holds it; strings of the encryption dictionary and of the trailer
+    // (the file identifier) have none and stay as they are.
+    const TPdfObject* owner = this;
+    while (owner != nullptr && (owner->FRefID == 0 || owner == FContext->GetCrypt())) owner = owner->FParent;
+    if (owner != nullptr) {
+      bytes = Encrypt(bytes, owner->FRefID, FContext->GetEncryptKey());
+    } else {
+      const TPdfArg arg(bytes);
+      debug("uncr %s", TPdfArgs(&arg, 1));
+    }
+  }
+  std::string out;
+  if (NeedsHex(bytes)) {
+    out.reserve(bytes.size() * 2 + 2);
+    out += '<';
+    static const char kHex[] = "0123456789ABCDEF";
+    for (char c : bytes) {
+      const auto b = static_cast<uint8_t>(c);
+      out += kHex[b >> 4];
+      out += kHex[b & 0xF];
+    }
+    out += '>';
+  } else {
+    out.reserve(bytes.size() + 8);
+    out += '(';
+    for (char c : bytes) {
+      if (c == '(' || c == ')' || c == '\\') out += '\\';
+      out += c;
+    }
+    out += ')';
+  }
+  Write(out);
+}
+
+bool TPdfObject::ArgToObject(const TPdfArg& arg, bool allowReal, TPdfObject*& obj) {
+  switch (arg.VType) {
+    case vtInteger:
+      obj = Create(arg.VInteger);
+      return true;
+    case vtExtended:
+      if (!allowReal) return false;
+      obj = Create(arg.VExtended);
+      return true;
+    case vtObject:
+      if (arg.VObject == nullptr) throw EInvalidCast();
+      obj = arg.VObject;
+      return true;
+    case vtWideChar:
+      obj = Create(WideToAnsi(std::u16string_view(&arg.VWideChar, 1)));
+      return true;
+    case vtAnsiString:
+      obj = Create(arg.VAnsiString);
+      return true;
+    case vtWideString:
+    case vtUnicodeString:
+      obj = Create(WideToAnsi(arg.VUnicodeString));
+      return true;
+    default:
+      return false;
+  }
+}
+
+// --- TPdfArray
+
+TPdfArray* TPdfArray::Create(std::initializer_list<TPdfArg> list) {
+  TPdfArray* arr = New<TPdfArray>();
+  arr->Add(list);
+  return arr;
+}
+
+void TPdfArray::Add(TPdfObject* obj) {
+  if (obj == nullptr) throw EInvalidCast();
+  FArray.push_back(obj);
+  obj->SetParent(this);
+}
+
+void TPdfArray::Add(TPdfArgs list) {
+  for (const TPdfArg& arg : list) {
+    TPdfObject* obj = nullptr;
+    if (!ArgToObject(arg, true, obj)) Fatal("Unknown type " + IntToAnsiStr(arg.VType) + " in open array");
+    Add(obj);
+  }
+}
+
+TPdfObject* TPdfArray::GetItems(int32_t index) const {
+  if (index < 0 || index >= Count()) throw EFolium("Index out of bounds");
+  return FArray[static_cast<size_t>(index)];
+}
+
+void TPdfArray::PrintFull() {
+  Write("[");
+  bool first = true;
+  for (TPdfObject* obj : FArray) {
+    if (!first) Write(" ");
+    first = false;
+    obj->Print();
+  }
+  Write("]");
+}
+
+// --- TPdfDictionary
+
+TPdfDictionary* TPdfDictionary::Create(std::string_view typ) {
+  TPdfDictionary* dict = New<TPdfDictionary>();
+  dict->InitType(typ);
+  return dict;
+}
+
+TPdfDictionary* TPdfDictionary::Create(std::initializer_list<TPdfArg> list) {
+  TPdfDictionary* dict = New<TPdfDictionary>();
+  dict->Add(list);
+  return dict;
+}
+
+void TPdfDictionary::InitType(std::string_view typ) { Add("Type", TPdfObject::Create(typ)); }
+
+void TPdfDictionary::Add(std::string_view name, TPdfObject* obj) {
+  if (obj == nullptr) throw EInvalidCast();
+  obj->SetParent(this);
+  int32_t index;
+  if (Find(name, index))
+    FDict[static_cast<size_t>(index)].second = obj;
+  else
+    FDict.emplace_back(std::string(name), obj);
+}
+
+void TPdfDictionary::Add(TPdfArgs list) {
+  // Pairs are taken while the key's index is below the highest index, so an
+  // odd trailing key is ignored.
+  const size_t n = list.size();
+  for (size_t i = 0; i + 1 < n; i += 2) {
+    const TPdfArg& key = list[i];
+    std::string name;
+    switch (key.VType) {
+      case vtAnsiString: name = key.VAnsiString; break;
+      case vtChar: name = std::string(1, key.VChar); break;
+      case vtWideChar: name = WideToAnsi(std::u16string_view(&key.VWideChar, 1)); break;
+      case vtWideString:
+      case vtUnicodeString: name = WideToAnsi(key.VUnicodeString); break;
+      default: Fatal("Wrong sequence of dictionary params");
+    }
+    TPdfObject* obj = nullptr;
+    if (!ArgToObject(list[i + 1], false, obj))
+      Fatal("Unknown type " + IntToAnsiStr(list[i + 1].VType) + " in dictionary open array");
+    Add(name, obj);
+  }
+}
+
+bool TPdfDictionary::Find(std::string_view name, int32_t& index) const noexcept {
+  for (size_t i = 0; i < FDict.size(); ++i) {
+    if (FDict[i].first == name) {
+      index = static_cast<int32_t>(i);
+      return true;
+    }
+  }
+  return false;
+}
+
+TPdfObject* TPdfDictionary::GetItems(std::string_view name) const noexcept {
+  int32_t index;
+  return Find(name, index) ? FDict[static_cast<size_t>(index)].second : nullptr;
+}
+
+void TPdfDictionary::Print() {
+  int32_t index;
+  if (Find("Type", index) || Find("Parent", index))
+    PrintRef();
+  else
+    TPdfObject::Print();
+}
+
+void TPdfDictionary::PrintFull() {
+  Write("<<");
+  bool first = true;
+  for (auto& [key, value] : FDict) {
+    std::string head;
+    if (!first) head += ' ';
+    first = false;
+    head += '/';
+    head += key;
+    head += ' ';
+    Write(head);
+    value->Print();
+  }
+  Write(">>");
+}
+
+// --- TPdfStream
+
+TPdfStream* TPdfStream::Create(std::string_view typ) {
+  TPdfStream* stream = New<TPdfStream>();
+  stream->InitType(typ);
+  return stream;
+}
+
+TPdfStream* TPdfStream::Create(std::initializer_list<TPdfArg> list) {
+  TPdfStream* stream = New<TPdfStream>();
+  stream->Add(list);
+  return stream;
+}
+
+void TPdfStream::WriteFmt(std::string_view fmt, TPdfArgs args) { FStream += FormatPdf(fmt, args); }
+
+void TPdfStream::Print() { PrintRef(); }
+
+void TPdfStream::PrintFull() {
+  std::string out;
+  const std::string* data = &FStream;
+  int32_t index;
+  if (!Find("Filter", index)) {
+    // Compression is worth it only when it saves at least 20 bytes.
+    std::string packed = CompressStr(FStream);
+    if (packed.size() + 20 <= FStream.size()) {
+      Add("Length1", TPdfObject::Create(static_cast<int32_t>(FStream.size())));
+      Add("Filter", TPdfObject::Create("FlateDecode"));
+      out = std::move(packed);
+      data = &out;
+    }
+  }
+  if (!GetContext()->GetEncryptKey().empty()) {
+    out = Encrypt(*data, GetRefID(), GetContext()->GetEncryptKey());
+    data = &out;
+  }
+  Add("Length", TPdfObject::Create(static_cast<int32_t>(data->size())));
+  TPdfDictionary::PrintFull();
+  GetContext()->Writeln(" stream");
+  GetContext()->Write(*data);
+  GetContext()->Write("endstream");
+}
+
+}  // namespace folium

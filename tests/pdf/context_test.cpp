@@ -1,0 +1,160 @@
+#include <folium/pdf/context.h>
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include <folium/pdf/page.h>
+#include <folium/platform/stream.h>
+#include <folium/security/standard_security.h>
+
+#include "pdf/pdf_fixture.h"
+#include "support/test_support.h"
+
+namespace folium {
+namespace {
+
+using test::PdfTest;
+
+// Generates the file, has qpdf check it, and returns its bytes.
+std::string Generated(TPdfContext& context, TMemoryStream& stream) {
+  context.Generate(true);
+  const std::string path = test::ScratchFile("out.pdf");
+  stream.SaveToFile(path);
+  test::ExpectQpdfCheck(path, context.GetEncryptKey().empty() ? "" : "u");
+  return stream.Data();
+}
+
+TEST_F(PdfTest, OnePageDocumentIsExactlyAsExpected) {
+  context->SetDocInfo("Folium Suite 2.0.0.0", "", "T", "", "", "");
+  context->AddPage();
+  const std::string file = Generated(*context, *stream);
+  const std::string expected =
+      "%PDF-1.0\n"
+      "%\x80\x81\x82\x83\n"
+      "1 0 obj <</Type /Catalog /Pages 3 0 R /ViewerPreferences <</FitWindow true>>>> endobj\n"
+      "2 0 obj <</Producer (Folium Suite 2.0.0.0) /Creator () /Title (T) /Author () /Subject () /Keywords () "
+      "/CreationDate (D:20261215090507+01'00') /ModDate (D:20261215090507+01'00')>> endobj\n"
+      "3 0 obj <</Type /Pages /Kids [4 0 R] /Count 1 /Resources <</ProcSet [/PDF /Text /ImageC]>>>> endobj\n"
+      "4 0 obj <</Type /Page /Parent 3 0 R /Contents 5 0 R /MediaBox [0 0 595 842]>> endobj\n"
+      "5 0 obj <</Length 21>> stream\n"
+      "1 0 0 -1 0 842 cm 2 Jendstream endobj\n"
+      "xref\n"
+      "0 6\n"
+      "0000000000 65535 f \n"
+      "0000000015 00000 n \n"
+      "0000000101 00000 n \n"
+      "0000000287 00000 n \n"
+      "0000000387 00000 n \n"
+      "0000000472 00000 n \n"
+      "trailer\n"
+      "<</Root 1 0 R /Info 2 0 R /ID [(0123456789abcdef) (0123456789abcdef)] /Size 6>>\n"
+      "startxref\n"
+      "540\n"
+      "%%EOF\n";
+  EXPECT_EQ(file, expected);
+}
+
+TEST_F(PdfTest, CrossReferenceOffsetsPointAtObjectHeaders) {
+  for (int i = 0; i < 5; ++i) context->AddPage();
+  const std::string file = Generated(*context, *stream);
+  const size_t xref = file.rfind("xref\n0 ");
+  ASSERT_NE(xref, std::string::npos);
+  const std::regex entry("(\\d{10}) 00000 n \n");
+  int number = 0;
+  for (auto it = std::sregex_iterator(file.begin() + static_cast<long>(xref), file.end(), entry);
+       it != std::sregex_iterator(); ++it) {
+    ++number;
+    const size_t offset = std::stoul((*it)[1]);
+    EXPECT_EQ(file.compare(offset, std::to_string(number).size() + 7, std::to_string(number) + " 0 obj "), 0)
+        << "object " << number;
+  }
+  EXPECT_EQ(number, context->IndirectCount());
+  EXPECT_NE(file.find("startxref\n" + std::to_string(xref) + "\n%%EOF\n"), std::string::npos);
+}
+
+TEST_F(PdfTest, GenerateReplacesWhatTheStreamHeld) {
+  stream->WriteString(std::string(100000, '~'));
+  context->AddPage();
+  const std::string file = Generated(*context, *stream);
+  EXPECT_EQ(file.substr(0, 9), "%PDF-1.0\n");
+  EXPECT_EQ(file.find('~'), std::string::npos);
+}
+
+TEST(PdfDateText, StandardBiasBecomesTheOffset) {
+  TPdfDateTime t;
+  t.Year = 2026; t.Month = 3; t.Day = 4; t.Hour = 5; t.Minute = 6; t.Second = 7;
+  const struct {
+    int32_t bias;
+    const char* text;
+  } cases[] = {{-60, "(D:20260304050607+01'00'"}, {330, "(D:20260304050607-05'30'"}, {0, "(D:20260304050607-00'00'"}};
+  for (const auto& c : cases) {
+    t.Bias = c.bias;
+    EXPECT_EQ(PdfDateText(t), c.text);
+  }
+}
+
+TEST(PdfContext, OutputIsReproducibleOnlyWithFixedSources) {
+  auto make = [] {
+    TMemoryStream s;
+    TPdfContext c(&s, 595, 842, 128, kPermissionsNone, "o", "u");
+    c.SetDocInfo("P", "C", "T", "A", "S", "K");
+    c.AddPage()->Write(" 0 0 m 10 10 l S");
+    return Generated(c, s);
+  };
+  {
+    test::TReproducible fixed;
+    EXPECT_EQ(make(), make());
+  }
+  TMemoryStream a, b;
+  TPdfContext ca(&a, 10, 10, 0, 0, "", "");
+  const std::string idA = ca.GetFileId();
+  TPdfContext cb(&b, 10, 10, 0, 0, "", "");
+  EXPECT_EQ(idA.size(), 16u);
+  EXPECT_NE(idA, cb.GetFileId());
+}
+
+TEST(PdfContext, TheLastContextCreatedIsCurrentUntilDestroyed) {
+  TMemoryStream s;
+  auto first = std::make_unique<TPdfContext>(&s, 10, 10, 0, 0, "", "");
+  {
+    TPdfContext second(&s, 10, 10, 0, 0, "", "");
+    EXPECT_EQ(PdfContext(), &second);
+    EXPECT_EQ(TPdfObject::Create(1)->GetContext(), &second);
+  }
+  EXPECT_EQ(PdfContext(), nullptr);
+  first.reset();
+  EXPECT_EQ(PdfContext(), nullptr);
+}
+
+// Key lengths: requested bits, then the expected V, R and "Length".
+struct TKeyCase {
+  int32_t bits, v, r, length;
+};
+
+class EncryptionTest : public ::testing::TestWithParam<TKeyCase> {};
+
+TEST_P(EncryptionTest, DictionaryAndNumbering) {
+  test::TReproducible fixed;
+  const TKeyCase k = GetParam();
+  TMemoryStream s;
+  TPdfContext c(&s, 595, 842, k.bits, kPermissionsNone, "o", "u");
+  c.AddPage();
+  const std::string f = Generated(c, s);
+  EXPECT_NE(f.find("3 0 obj <</Filter /Standard /V " + std::to_string(k.v) + " /Length " +
+                   std::to_string(k.length) + " /R " + std::to_string(k.r) + " /P 2147479744 /O <"),
+            std::string::npos);
+  EXPECT_NE(f.find("/Pages 4 0 R"), std::string::npos);
+  EXPECT_NE(f.find("/Encrypt 3 0 R /Size"), std::string::npos);
+  // The identifier in the trailer is never encrypted.
+  EXPECT_NE(f.find("/ID [(0123456789abcdef) (0123456789abcdef)]"), std::string::npos);
+  EXPECT_EQ(c.GetEncryptKey().size(), static_cast<size_t>(k.length / 8));
+}
+
+INSTANTIATE_TEST_SUITE_P(KeyLengths, EncryptionTest,
+                         ::testing::Values(TKeyCase{40, 1, 2, 40}, TKeyCase{128, 2, 3, 128},
+                                           TKeyCase{256, 2, 3, 128}, TKeyCase{8, 1, 2, 40}));
+
+}  // namespace
+}  // namespace folium
