@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include <folium/core/exception.h>
 #include <folium/fonts/sfnt_data.h>
 
+#include "fonts/font_builder.h"
 #include "support/test_support.h"
 
 namespace folium {
@@ -196,20 +198,39 @@ TEST_F(FontManagerTest, CharacterTheFaceLacksIsMeasuredAndRecordedAsSpace) {
   EXPECT_EQ(f.UsedChars.Get(32), 278);
 }
 
+// A symbol font: DejaVu Sans with a Windows symbol character map only, holding
+// its 'A' (glyph 36) at 0xF041 and its 'B' (glyph 37) at 0xF042.
+std::string WriteSymbolFont() {
+  const auto source = TSfntFontData::LoadFromFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  std::map<std::string, std::string> tables;
+  for (const char* tag : {"head", "hhea", "hmtx", "maxp", "OS/2", "post", "name", "glyf", "loca"})
+    tables[tag] = std::string(source->Table(MakeTag(tag)));
+  tables["cmap"] = test::CmapTable({{3, 0, test::Cmap4({{0xF041, 0xF042, static_cast<uint16_t>(36 - 0xF041), {}}})}});
+  const std::string path = test::ScratchFile("symbol.ttf");
+  test::WriteFile(path, test::BuildSfnt(tables));
+  return path;
+}
+
 TEST_F(FontManagerTest, SymbolFontCharactersMoveOutOfThePrivateRange) {
-  // A face mapping its characters at 0xF000 + code, as symbol fonts do: made here
-  // from DejaVu Sans by moving the entry of 'A'.
-  fm.SelectFont("DejaVu Sans", false, false);
+  TEnumLogFont e;
+  e.LogFont.FaceName = u"Symbol Test";
+  e.LogFont.FileName = WriteSymbolFont();
+  e.FullName = u"Symbol Test";
+  fm.RegisterFont(e, "Symbol Test", kFontTypeTrueType);
+  fm.SelectFont("Symbol Test", false, false);
   THashInt& map = fm.AvailableCharacters();
-  const int32_t glyph = map.Get(0x41);
-  ASSERT_NE(glyph, 0);
-  map.Delete(0x41);
-  map.Put(0xF041, glyph);
-  EXPECT_EQ(fm.CharWidth(0x41), 684);
-  EXPECT_EQ(map.Get(0x41), glyph);
+  ASSERT_EQ(map.Get(0xF041), 36);
+  ASSERT_EQ(map.Get(0x41), 0);
+  // The face has no space: the space of SelectFont went to its smallest character.
+  EXPECT_EQ(fm.CurrentFont()->UsedChars.GetIndex(0), 0xF041);
+  EXPECT_EQ(fm.CharWidth(0x41), 684);  // DejaVu's A, 1401 units
+  EXPECT_EQ(map.Get(0x41), 36);
   EXPECT_EQ(map.Get(0xF041), 0);
   EXPECT_NE(map.IndexOfIndex(0xF041), -1);  // left as a zero entry
   EXPECT_EQ(fm.CurrentFont()->UsedChars.Get(0x41), 684);
+  // Later measurements find the character directly.
+  EXPECT_EQ(fm.CharWidth(0x42), 686);  // DejaVu's B, 1405 units
+  EXPECT_EQ(map.Get(0x42), 37);
 }
 
 // Measures count characters of DejaVu Sans besides the space, all distinct.
