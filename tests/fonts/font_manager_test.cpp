@@ -371,6 +371,39 @@ TEST_F(FontManagerTest, ReferencedFontsAreNamedWithTheStyleTheFaceLacks) {
   EXPECT_EQ(widths.Count(), 2);
 }
 
+TEST_F(FontManagerTest, RasterFacesAreMeasuredWithoutAMapAndDrawnWithTheirOriginal) {
+  // A raster entry; its face is opened with outline precision, here DejaVu Sans.
+  TEnumLogFont e;
+  e.LogFont.FaceName = u"Raster Test";
+  e.LogFont.FileName = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  e.FullName = u"Raster Test";
+  e.FontType = kFontTypeRaster;
+  fm.RegisterFont(e, "Raster Test", kFontTypeRaster);
+  TLogicalFont& regular = fm.SelectFont("Raster Test", false, false);
+  EXPECT_EQ(fm.StringWidthW(u"A"), 684);
+  TLogicalFont& bold = fm.SelectFont("Raster Test", true, false);
+  // No character map is consulted: a character the face lacks is asked for as it
+  // is, and the failure counts as one em.
+  EXPECT_EQ(fm.CharWidth(0x4E00), 1000);
+  EXPECT_EQ(bold.UsedChars.Get(0x4E00), 1000);
+
+  // Referenced by name, the derived raster font is still drawn with its original.
+  const int32_t count = fm.PrepareForNative();
+  EXPECT_EQ(count, 2);  // 0_Liberation Sans (Arial) and 0_Raster Test
+  EXPECT_EQ(regular.UsedChars.Get(0x4E00), 1000);
+  EXPECT_EQ(bold.InternalIndex, 0);
+  TLogicalFont* prepared = fm.PreparedFont(1);
+  ASSERT_EQ(prepared, &regular);
+  std::string name, body = "x";
+  std::vector<std::string> post;
+  THashInt widths;
+  fm.GetSubset(regular, name, body, post, widths);
+  EXPECT_EQ(name, "AAAAAA+RasterTest");
+  EXPECT_TRUE(body.empty());
+  EXPECT_EQ(post, (std::vector<std::string>{"space", "A", "uni4E00"}));
+  EXPECT_EQ(widths.Get(3), 1000);
+}
+
 TEST(FontManagerGlobal, ProcessWideRegistryCanBeRebuiltFromAConfiguration) {
   test::UseTestFonts();
   TFontManager& fm = FontManager();
