@@ -8,6 +8,7 @@
 #include <folium/core/hash.h>
 #include <folium/core/number_text.h>
 #include <folium/core/types.h>
+#include <folium/fonts/font_manager.h>
 #include <folium/pdf/arg.h>
 #include <folium/pdf/context.h>
 #include <folium/pdf/image.h>
@@ -16,7 +17,9 @@
 #include <folium/pdf/word.h>
 #include <folium/platform/bitmap.h>
 #include <folium/platform/color.h>
+#include <folium/platform/font.h>
 #include <folium/platform/font_data.h>
+#include <folium/platform/font_services.h>
 #include <folium/platform/graphic.h>
 #include <folium/platform/jpeg_image.h>
 #include <folium/platform/metafile.h>
