@@ -1,5 +1,7 @@
 #include "support/test_support.h"
 
+#include <folium/fonts/font_manager.h>
+
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -98,6 +100,7 @@ std::string QpdfNormalForm(const std::string& path, const std::string& password)
   return ReadFile(out);
 }
 
+<<<<<<< HEAD
 unsigned TRaster::Pixel(int x, int y) const {
   EXPECT_TRUE(x >= 0 && y >= 0 && x < Width && y < Height) << x << "," << y;
   if (x < 0 || y < 0 || x >= Width || y >= Height) return 0xFFFFFFFF;
@@ -143,6 +146,22 @@ bool Near(unsigned actual, unsigned expected, int tolerance) {
     if (a - e > tolerance || e - a > tolerance) return false;
   }
   return true;
+=======
+std::shared_ptr<TFontConfig> TestFontConfig() {
+  static const std::shared_ptr<TFontConfig> config = TFontConfig::FromDirectories(
+      {"/usr/share/fonts/truetype/liberation", "/usr/share/fonts/truetype/liberation2",
+       "/usr/share/fonts/truetype/dejavu"},
+      std::string(FOLIUM_BINARY_DIR) + "/test-fontconfig-cache");
+  return config;
+}
+
+void UseTestFonts() {
+  static const bool done = [] {
+    RebuildFontManager(*TestFontConfig());
+    return true;
+  }();
+  (void)done;
+>>>>>>> fontreg
 }
 
 }  // namespace folium::test

@@ -2,8 +2,11 @@
 // Helpers shared by the test programs: scratch files and the real PDF tools
 // (qpdf, pdftotext, pdffonts, pdftoppm) that judge what the library writes.
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <folium/platform/font_services.h>
 
 namespace folium::test {
 
@@ -44,5 +47,13 @@ TRaster RenderPage(const std::string& pdf, int page, int dpi = 72, const std::st
 
 // True when each channel of a pixel is within tolerance of 0x00RRGGBB expected.
 bool Near(unsigned actual, unsigned expected, int tolerance = 8);
+
+// A font configuration that sees only Debian's Liberation and DejaVu fonts
+// (fonts-liberation, fonts-liberation2, fonts-dejavu-core), with its cache under
+// the build tree, so that tests do not depend on the machine's other fonts.
+std::shared_ptr<TFontConfig> TestFontConfig();
+
+// Fills the process-wide font registry from TestFontConfig (once per program).
+void UseTestFonts();
 
 }  // namespace folium::test
