@@ -100,7 +100,6 @@ std::string QpdfNormalForm(const std::string& path, const std::string& password)
   return ReadFile(out);
 }
 
-<<<<<<< HEAD
 unsigned TRaster::Pixel(int x, int y) const {
   EXPECT_TRUE(x >= 0 && y >= 0 && x < Width && y < Height) << x << "," << y;
   if (x < 0 || y < 0 || x >= Width || y >= Height) return 0xFFFFFFFF;
@@ -146,7 +145,8 @@ bool Near(unsigned actual, unsigned expected, int tolerance) {
     if (a - e > tolerance || e - a > tolerance) return false;
   }
   return true;
-=======
+}
+
 std::shared_ptr<TFontConfig> TestFontConfig() {
   static const std::shared_ptr<TFontConfig> config = TFontConfig::FromDirectories(
       {"/usr/share/fonts/truetype/liberation", "/usr/share/fonts/truetype/liberation2",
@@ -161,7 +161,6 @@ void UseTestFonts() {
     return true;
   }();
   (void)done;
->>>>>>> fontreg
 }
 
 }  // namespace folium::test
