@@ -15,7 +15,9 @@
 namespace folium {
 namespace {
 
-class PageTest : public test::PdfTest {
+using test::PdfTest;
+
+class PageTest : public PdfTest {
  protected:
   void SetUp() override {
     PdfTest::SetUp();
@@ -93,15 +95,10 @@ TEST_F(PageTest, ColourCaches) {
   EXPECT_EQ(Written(), "");
 }
 
-TBitmap RedBlue() {
-  TBitmap b(2, 1);
-  b.SetPixel(0, 0, clRed);
-  b.SetPixel(1, 0, clBlue);
-  return b;
-}
-
 TEST_F(PageTest, PicturesAreStoredOncePerIdentity) {
-  const TBitmap logo = RedBlue();
+  TBitmap logo(2, 1);
+  logo.SetPixel(0, 0, clRed);
+  logo.SetPixel(1, 0, clBlue);
   page->WriteImage(10, 20, 30, 40, &logo, false);
   EXPECT_EQ(Written(), " q 30 0 0 -40 10 60 cm /X1 Do Q");
   context->AddPage();
