@@ -16,6 +16,7 @@ namespace folium {
 
 class TStream;
 class TPdfPage;
+class TFont;
 
 // A local date and time with the time zone's standard bias in minutes
 // (UT = local time + bias; daylight saving time is not applied).
@@ -58,6 +59,15 @@ class TPdfContext {
   // Writes the whole file; AEmbedded asks for embedded font subsets.
   void Generate(bool AEmbedded);
 
+  // Makes font the current text font: selects it in the font registry and
+  // takes its colour, em height and baseline for the words added next.
+  void SetFont(const TFont& Font);
+  // Width of str in the current text font, in points (records its characters as used).
+  int32_t StringWidth(std::u16string_view str);
+  // Em height (points) and baseline offset (points) of the current text font.
+  int32_t GetCurFontHeight() const noexcept { return FCurFontHeight; }
+  int32_t GetCurFontBaseLine() const noexcept { return FCurFontBaseLine; }
+
   int32_t GetPageWidth() const noexcept { return FPageSize.x; }
   int32_t GetPageHeight() const noexcept { return FPageSize.y; }
   TPdfPage* GetPage() const noexcept { return FCurContent; }
@@ -80,6 +90,11 @@ class TPdfContext {
   int32_t IndirectCount() const noexcept { return static_cast<int32_t>(FIndirects.size()); }
 
  private:
+  // Font phase: font dictionaries, descriptors, subsets and ToUnicode maps.
+  void WriteFontResources(TPdfDictionary* resources, bool embedded);
+  // Text phase: the recorded words of every page merged into its stream.
+  void MergeText(bool embedded);
+
   TStream* FStream;
   std::vector<std::unique_ptr<TPdfObject>> FObjects;
   std::vector<TPdfObject*> FIndirects;
@@ -92,7 +107,10 @@ class TPdfContext {
   TPdfDictionary* FCrypt = nullptr;
   TPdfDictionary* FCurPage = nullptr;
   TPdfPage* FCurContent = nullptr;
+  std::vector<TPdfPage*> FPageContents;  // every page's content stream, in page order
   TPoint FPageSize;
+  int32_t FCurFontHeight = 0;
+  int32_t FCurFontBaseLine = 0;
   int32_t FCurTextColor = 0;
   std::string FEncryptKey;
   std::string FFileId;
