@@ -1,5 +1,7 @@
 #include "support/test_support.h"
 
+#include <folium/fonts/font_manager.h>
+
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -96,6 +98,22 @@ std::string QpdfNormalForm(const std::string& path, const std::string& password)
   const TRun run = Run(argv);
   EXPECT_EQ(run.ExitCode, 0) << run.Output;
   return ReadFile(out);
+}
+
+std::shared_ptr<TFontConfig> TestFontConfig() {
+  static const std::shared_ptr<TFontConfig> config = TFontConfig::FromDirectories(
+      {"/usr/share/fonts/truetype/liberation", "/usr/share/fonts/truetype/liberation2",
+       "/usr/share/fonts/truetype/dejavu"},
+      std::string(FOLIUM_BINARY_DIR) + "/test-fontconfig-cache");
+  return config;
+}
+
+void UseTestFonts() {
+  static const bool done = [] {
+    RebuildFontManager(*TestFontConfig());
+    return true;
+  }();
+  (void)done;
 }
 
 }  // namespace folium::test

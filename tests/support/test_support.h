@@ -2,8 +2,11 @@
 // Helpers shared by the test programs: scratch files and the real PDF tools
 // (qpdf, pdftotext, pdffonts, pdftoppm) that judge what the library writes.
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <folium/platform/font_services.h>
 
 namespace folium::test {
 
@@ -29,5 +32,13 @@ std::string ExpectQpdfCheck(const std::string& path, const std::string& password
 
 // Decompressed, readable normal form of a PDF file (qpdf --qdf --object-streams=disable).
 std::string QpdfNormalForm(const std::string& path, const std::string& password = "");
+
+// A font configuration that sees only Debian's Liberation and DejaVu fonts
+// (fonts-liberation, fonts-liberation2, fonts-dejavu-core), with its cache under
+// the build tree, so that tests do not depend on the machine's other fonts.
+std::shared_ptr<TFontConfig> TestFontConfig();
+
+// Fills the process-wide font registry from TestFontConfig (once per program).
+void UseTestFonts();
 
 }  // namespace folium::test

@@ -1,0 +1,352 @@
+#include <folium/fonts/font_manager.h>
+
+#include <algorithm>
+
+#include <folium/core/codepage.h>
+#include <folium/core/exception.h>
+
+#include <folium/fonts/truetype.h>
+
+namespace folium {
+
+std::string RemoveSpaces(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char c : s)
+    if (c != ' ') out += c;
+  return out;
+}
+
+bool TNameLess::operator()(std::string_view a, std::string_view b) const noexcept {
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]);
+    unsigned char y = static_cast<unsigned char>(b[i]);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+    if (x != y) return x < y;
+  }
+  return a.size() < b.size();
+}
+
+// ---------------------------------------------------------------------------
+
+TPhysicalFont::TPhysicalFont(std::string family, std::string uniqueName, int32_t style, int32_t fontType,
+                             const TLogFont& logFont)
+    : Family(std::move(family)), Style(style), FontType(fontType), LogFont(logFont), UniqueName(std::move(uniqueName)) {}
+
+TPhysicalFont::~TPhysicalFont() = default;
+
+TFontHandle& TPhysicalFont::GetHandle() {
+  if (!FHandle) {
+    // Outline faces only: a raster entry is measured with the outline face that
+    // stands in for it.
+    LogFont.OutPrecision = kOutPrecisionOutlineOnly;
+    FHandle = TFontHandle::Create(LogFont);
+  }
+  return *FHandle;
+}
+
+THashInt& TPhysicalFont::GetUnicodeMap() {
+  if (!FUnicodeMap) {
+    // Read with a reader of its own, so that the face selected in the manager and
+    // the table buffer of the manager's reader stay as they are.
+    TTrueTypeReader reader;
+    reader.SetFontData(&GetHandle());
+    std::unique_ptr<THashInt> map = reader.ParseTtfCmapSection();
+    FUnicodeMap = map ? std::move(map) : std::make_unique<THashInt>();
+  }
+  return *FUnicodeMap;
+}
+
+TLogicalFont::TLogicalFont(std::string family, int32_t style, TPhysicalFont* physical, TLogicalFont* original)
+    : Family(std::move(family)), Style(style), PhysFont(physical), OrigFont(original ? original : this) {}
+
+// ---------------------------------------------------------------------------
+
+TFontManager::TFontManager() : FReader(std::make_unique<TTrueTypeReader>()) {}
+
+TFontManager::~TFontManager() {
+  RemoveFontHandle();
+  FPrepared.clear();
+  Logicals.Clear();
+  Families.Clear();
+  Physicals.Clear();
+}
+
+void TFontManager::RegisterFont(const TEnumLogFont& logfont, const std::string& /*faceName*/, int32_t fontType) {
+  const std::string family = WideToAnsi(logfont.LogFont.FaceName.substr(0, kLogFontFaceSize - 1));
+  int32_t style = FontStyleFromFlags(logfont.LogFont.Weight >= 600, logfont.LogFont.Italic != 0);
+  // The first face enumerated for a family and style wins.
+  TPhysicalFamily* fam = Families.Find(RemoveSpaces(family));
+  if (fam && fam->Physical[static_cast<size_t>(style)]) return;
+  TLogFont record = logfont.LogFont;
+  record.Height = -10000;
+  record.Width = 0;
+  if (fontType == kFontTypeRaster) {
+    // Italic raster faces are dropped; bold ones serve as regular.
+    style &= 2;
+    if (style != 0) return;
+  } else {
+    record.OutPrecision = kOutPrecisionOutlineOnly;
+  }
+  std::string uniqueName = RemoveSpaces(WideToAnsi(logfont.FullName.substr(0, kLogFontFullNameSize - 1)));
+  if (uniqueName.empty() || Physicals.Find(uniqueName)) return;
+  TPhysicalFont& font =
+      Physicals.Add(uniqueName, std::make_unique<TPhysicalFont>(family, uniqueName, style, fontType, record));
+  if (!fam) fam = &Families.Add(RemoveSpaces(family), std::make_unique<TPhysicalFamily>(family));
+  fam->Physical[static_cast<size_t>(style)] = &font;
+}
+
+void TFontManager::Reset() {
+  SetFontHandle(nullptr);
+  FCurrentFont = nullptr;
+  FPrepared.clear();
+  Logicals.Clear();
+  SelectFont("Arial", false, false);
+}
+
+void TFontManager::AvailableFontFamilies(std::vector<std::string>& families) const {
+  families.clear();
+  for (const auto& [key, family] : Families) families.push_back(key);
+}
+
+TPhysicalFamily* TFontManager::FindFamily(std::string_view name) {
+  const std::string key = RemoveSpaces(name);
+  if (TPhysicalFamily* fam = Families.Find(key)) return fam;
+  const auto cached = FAliases.find(key);
+  if (cached != FAliases.end()) return cached->second;
+  // Not installed under this name: a metric-compatible family that is (Arial is
+  // served by Liberation Sans, Times New Roman by Liberation Serif).
+  TPhysicalFamily* found = nullptr;
+  for (const std::string& alias : MetricAliases(WideToUtf8(AnsiToWide(name)))) {
+    found = Families.Find(RemoveSpaces(WideToAnsi(Utf8ToWide(alias))));
+    if (found) break;
+  }
+  FAliases.emplace(key, found);
+  return found;
+}
+
+TPhysicalFamily& TFontManager::ResolveFamily(std::string_view family) {
+  if (TPhysicalFamily* fam = FindFamily(family)) return *fam;
+  if (TPhysicalFamily* fam = FindFamily("Arial")) return *fam;
+  return Families.First();
+}
+
+namespace {
+
+// The style slot that serves a request: the style itself, else the family's first face.
+size_t ServingSlot(const TPhysicalFamily& fam, int32_t style) {
+  if (fam.Physical[static_cast<size_t>(style)]) return static_cast<size_t>(style);
+  size_t i = 0;
+  while (i < 3 && !fam.Physical[i]) ++i;
+  return i;
+}
+
+}  // namespace
+
+TPhysicalFont& TFontManager::ResolveFace(std::string_view family, bool bold, bool italic) {
+  TPhysicalFamily& fam = ResolveFamily(family);
+  return *fam.Physical[ServingSlot(fam, FontStyleFromFlags(bold, italic))];
+}
+
+TLogicalFont& TFontManager::SelectFont(std::string_view family, bool bold, bool italic) {
+  TPhysicalFamily& fam = ResolveFamily(family);
+  const int32_t style = FontStyleFromFlags(bold, italic);
+  const std::string key = std::to_string(style) + "_" + fam.Family;
+  if (TLogicalFont* existing = Logicals.Find(key)) {
+    SetCurrentFont(existing);
+    return *existing;
+  }
+  const size_t i = ServingSlot(fam, style);
+  TLogicalFont* orig = nullptr;
+  if (static_cast<int32_t>(i) != style) {
+    const std::string key2 = std::to_string(i) + "_" + fam.Family;
+    orig = Logicals.Find(key2);
+    if (!orig)
+      orig = &Logicals.Add(key2, std::make_unique<TLogicalFont>(std::string(family), static_cast<int32_t>(i),
+                                                                fam.Physical[i], nullptr));
+  }
+  TLogicalFont& font =
+      Logicals.Add(key, std::make_unique<TLogicalFont>(std::string(family), style, fam.Physical[i], orig));
+  SetCurrentFont(&font);
+  // Every logical font holds the space from the start.
+  CharWidth(32);
+  return font;
+}
+
+void TFontManager::SetCurrentFont(TLogicalFont* value) {
+  FCurrentFont = value;
+  SetFontHandle(value ? &value->PhysFont->GetHandle() : nullptr);
+}
+
+void TFontManager::SetFontHandle(TFontHandle* handle) noexcept {
+  FHandle = handle;
+  FReader->SetFontData(handle);
+}
+
+TFontHandle* TFontManager::RemoveFontHandle() noexcept {
+  TFontHandle* previous = FHandle;
+  SetFontHandle(nullptr);
+  return previous;
+}
+
+int32_t TFontManager::CharWidth(int32_t code) {
+  TLogicalFont* f = FCurrentFont;
+  if (!f) throw EFolium("No font selected");
+  const int32_t known = f->UsedChars.Get(code);
+  if (known != 0) return known;  // a zero width is measured again
+  if (!f->PhysFont->IsRaster()) {
+    THashInt& map = f->PhysFont->GetUnicodeMap();
+    if (map.Get(code) == 0) {
+      // Copied first: Get returns a reference into the map, which Put moves.
+      const int32_t symbolGlyph = code < 256 ? map.Get(code + 0xF000) : 0;
+      if (symbolGlyph != 0) {
+        // Symbol fonts map their characters at 0xF000 + code.
+        map.Put(code, symbolGlyph);
+        map.Put(code + 0xF000, 0);
+      } else if (map.Get(32) != 0) {
+        code = 32;
+      } else {
+        code = map.GetIndex(0);
+      }
+    }
+  }
+  int32_t advance = 0;
+  if (!FHandle || !FHandle->GetCharWidth(static_cast<char16_t>(code), advance)) advance = 10000;
+  const int32_t width = (advance + 5) / 10;
+  f->UsedChars.Put(code, width);
+  return width;
+}
+
+int32_t TFontManager::StringWidthW(std::u16string_view s) {
+  int32_t total = 0;
+  for (char16_t c : s) total += CharWidth(c);
+  return total;
+}
+
+int32_t TFontManager::StringWidth(std::string_view s) { return StringWidthW(AnsiToWide(s)); }
+
+THashInt& TFontManager::AvailableCharacters() {
+  if (!FCurrentFont) throw EFolium("No font selected");
+  return FCurrentFont->PhysFont->GetUnicodeMap();
+}
+
+namespace {
+
+int32_t SubsetsOf(const TLogicalFont& f) { return (f.UsedChars.Count() + 254) / 255; }
+
+// Gives a derived font's characters to the font it is drawn with.
+void MergeIntoOriginal(TLogicalFont& f) {
+  TLogicalFont& orig = *f.OrigFont;
+  for (int32_t i = 0; i < f.UsedChars.Count(); ++i) {
+    const int32_t width = f.UsedChars.GetValueAt(i);
+    orig.UsedChars.Put(f.UsedChars.GetIndex(i), width);
+  }
+}
+
+}  // namespace
+
+int32_t TFontManager::PrepareForEmbedding() {
+  for (const auto& [key, f] : Logicals)
+    if (!f->IsPrimary() && f->UsedChars.Count() > 0) MergeIntoOriginal(*f);
+  FPrepared.clear();
+  int32_t n = 1, total = 0;
+  for (const auto& [key, f] : Logicals) {
+    if (!f->IsPrimary() || f->UsedChars.Count() == 0) continue;
+    f->Embedded = true;
+    f->InternalIndex = n++;
+    total += SubsetsOf(*f);
+    FPrepared.push_back(f.get());
+  }
+  return total;
+}
+
+int32_t TFontManager::PrepareForNative() {
+  for (const auto& [key, f] : Logicals)
+    if (!f->IsPrimary() && f->PhysFont->IsRaster() && f->UsedChars.Count() > 0) MergeIntoOriginal(*f);
+  FPrepared.clear();
+  int32_t n = 1, total = 0;
+  for (const auto& [key, f] : Logicals) {
+    if (f->UsedChars.Count() == 0 || (f->PhysFont->IsRaster() && !f->IsPrimary())) continue;
+    f->Embedded = false;
+    f->InternalIndex = n++;
+    total += SubsetsOf(*f);
+    FPrepared.push_back(f.get());
+  }
+  return total;
+}
+
+TLogicalFont* TFontManager::PreparedFont(int32_t index) {
+  if (index < 0) return nullptr;
+  for (TLogicalFont* f : FPrepared) {
+    const int32_t k = SubsetsOf(*f);
+    if (index >= k) {
+      index -= k;
+      continue;
+    }
+    f->SubsetFirst = index * 255;
+    f->SubsetCount = std::min(f->UsedChars.Count() - f->SubsetFirst, 255);
+    f->InternalName = "F" + std::to_string(f->InternalIndex);
+    if (index > 0) f->InternalName += "-" + std::to_string(index + 1);
+    return f;
+  }
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+std::unique_ptr<TFontManager>& ManagerSlot() {
+  static std::unique_ptr<TFontManager> manager;
+  return manager;
+}
+
+std::vector<TFontFace>& FaceList() {
+  static std::vector<TFontFace> faces;
+  return faces;
+}
+
+void Fill(TFontManager& manager, const TFontConfig& config, std::vector<TFontFace>* faces) {
+  if (faces) faces->clear();
+  for (const TEnumLogFont& e : config.EnumerateFaces()) {
+    // Vertical-writing faces, named with a leading at-sign, are never registered.
+    if ((!e.LogFont.FaceName.empty() && e.LogFont.FaceName[0] == u'@') ||
+        (!e.FullName.empty() && e.FullName[0] == u'@'))
+      continue;
+    const std::string fullName = WideToAnsi(e.FullName);
+    manager.RegisterFont(e, fullName, e.FontType);
+    if (faces) faces->push_back(TFontFace{fullName, e.FontType, e.LogFont});
+  }
+}
+
+}  // namespace
+
+void EnumerateFonts(TFontManager& manager, const TFontConfig& config) { Fill(manager, config, nullptr); }
+
+const std::vector<TFontFace>& SystemFontFaces() { return FaceList(); }
+
+TFontManager& FontManager() {
+  auto& slot = ManagerSlot();
+  if (!slot) {
+    auto manager = std::make_unique<TFontManager>();
+    Fill(*manager, *TFontConfig::System(), &FaceList());
+    slot = std::move(manager);
+  }
+  return *slot;
+}
+
+void EnumerateSystemFonts() {
+  auto& slot = ManagerSlot();
+  if (!slot) slot = std::make_unique<TFontManager>();
+  Fill(*slot, *TFontConfig::System(), &FaceList());
+}
+
+void RebuildFontManager(const TFontConfig& config) {
+  auto manager = std::make_unique<TFontManager>();
+  Fill(*manager, config, &FaceList());
+  ManagerSlot() = std::move(manager);
+}
+
+}  // namespace folium

@@ -1,0 +1,247 @@
+#pragma once
+// The font registry: every installed face grouped by family, the logical fonts a
+// document selects, character widths in thousandths of an em, the characters each
+// logical font has used, and their division into PDF subsets of at most 255.
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <folium/core/exception.h>
+#include <folium/core/hash.h>
+#include <folium/fonts/truetype.h>
+#include <folium/platform/font_services.h>
+
+namespace folium {
+
+// Style value: bit 0 bold, bit 1 italic.
+constexpr int32_t FontStyleFromFlags(bool bold, bool italic) noexcept {
+  return (bold ? 1 : 0) | (italic ? 2 : 0);
+}
+
+// s without its space characters (0x20).
+std::string RemoveSpaces(std::string_view s);
+
+// Suffixes a referenced font's name takes for a style its face lacks, by style value.
+inline constexpr std::array<std::string_view, 4> StyleSuffix = {"", ",Bold", ",Italic", ",BoldItalic"};
+
+// ASCII case-insensitive ordering of byte strings, the order of the registry's collections.
+struct TNameLess {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const noexcept;
+};
+
+// Owning collection keyed by name: sorted, case-insensitive, no duplicate keys.
+template <class T>
+class TNameCollection {
+ public:
+  using TMap = std::map<std::string, std::unique_ptr<T>, TNameLess>;
+
+  T* Find(std::string_view key) const {
+    const auto it = FItems.find(key);
+    return it == FItems.end() ? nullptr : it->second.get();
+  }
+  // Adds item under key; a key already present is an error.
+  T& Add(std::string key, std::unique_ptr<T> item);
+  // The item first in key order; an empty collection raises the list index error.
+  T& First() const;
+  int32_t Count() const noexcept { return static_cast<int32_t>(FItems.size()); }
+  void Clear() noexcept { FItems.clear(); }
+  typename TMap::const_iterator begin() const noexcept { return FItems.begin(); }
+  typename TMap::const_iterator end() const noexcept { return FItems.end(); }
+
+ private:
+  TMap FItems;
+};
+
+template <class T>
+T& TNameCollection<T>::Add(std::string key, std::unique_ptr<T> item) {
+  if (FItems.find(key) != FItems.end()) throw EFolium("String list does not allow duplicates");
+  T& result = *item;
+  FItems.emplace(std::move(key), std::move(item));
+  return result;
+}
+
+template <class T>
+T& TNameCollection<T>::First() const {
+  if (FItems.empty()) throw EFolium("List index out of bounds (0)");
+  return *FItems.begin()->second;
+}
+
+// One installed face.
+class TPhysicalFont {
+ public:
+  TPhysicalFont(std::string family, std::string uniqueName, int32_t style, int32_t fontType, const TLogFont& logFont);
+  TPhysicalFont(const TPhysicalFont&) = delete;
+  TPhysicalFont& operator=(const TPhysicalFont&) = delete;
+  ~TPhysicalFont();
+
+  // Character (UTF-16 unit) to glyph index, read from the face's character map on
+  // first use and kept; empty when the face has no usable map.
+  THashInt& GetUnicodeMap();
+  // The face at em 10000, opened on first use and kept.
+  TFontHandle& GetHandle();
+  bool IsRaster() const noexcept { return FontType == kFontTypeRaster; }
+
+  std::string Family;      // as enumerated, spaces kept
+  int32_t Style;           // style value
+  int32_t FontType;        // font kind
+  TLogFont LogFont;        // as registered: height -10000
+  std::string UniqueName;  // full name without spaces
+
+ private:
+  std::unique_ptr<THashInt> FUnicodeMap;
+  std::unique_ptr<TFontHandle> FHandle;
+};
+
+// The faces of one family by style value (0 regular .. 3 bold italic).
+class TPhysicalFamily {
+ public:
+  explicit TPhysicalFamily(std::string family) : Family(std::move(family)) {}
+  std::string Family;
+  std::array<TPhysicalFont*, 4> Physical{};
+};
+
+// A font as a document uses it: a family name and style, the face that serves it,
+// and the characters measured in it.
+class TLogicalFont {
+ public:
+  // original null makes the font primary (its own OrigFont).
+  TLogicalFont(std::string family, int32_t style, TPhysicalFont* physical, TLogicalFont* original);
+  TLogicalFont(const TLogicalFont&) = delete;
+  TLogicalFont& operator=(const TLogicalFont&) = delete;
+
+  bool IsPrimary() const noexcept { return OrigFont == this; }
+
+  std::string Family;           // as the caller first wrote it
+  int32_t Style;                // the requested style
+  TPhysicalFont* PhysFont;      // supplies glyphs and widths
+  TLogicalFont* OrigFont;       // itself, or the font of the substitute face
+  THashInt UsedChars;           // character -> width in thousandths of an em
+  int32_t SubsetFirst = 0;      // position in UsedChars of the prepared subset's first character
+  int32_t SubsetCount = 0;      // characters in the prepared subset, 1..255
+  int32_t InternalIndex = 0;    // number among the fonts written, from 1
+  std::string InternalName;     // resource name of the prepared subset: F1, F1-2, ...
+  bool Embedded = false;
+};
+
+class TFontManager {
+ public:
+  TFontManager();
+  TFontManager(const TFontManager&) = delete;
+  TFontManager& operator=(const TFontManager&) = delete;
+  ~TFontManager();
+
+  // Adds one enumerated face to the registry (the first face of a family and style
+  // wins; italic raster faces are dropped, bold ones registered as regular).
+  // faceName is accepted and not used.
+  void RegisterFont(const TEnumLogFont& logfont, const std::string& faceName, int32_t fontType);
+
+  // Frees every logical font and selects Arial regular, so a document starts with
+  // fresh logical fonts whose only used character is the default font's space.
+  void Reset();
+
+  // The family keys (names without spaces) in key order.
+  void AvailableFontFamilies(std::vector<std::string>& families) const;
+
+  // Makes the logical font for family, bold and italic current and returns it.
+  // A family that is not registered resolves through fontconfig's metric-compatible
+  // aliases, then as "Arial", then to the first family; a missing style uses the
+  // family's first face (regular, bold, italic, bold italic) as a derived font.
+  TLogicalFont& SelectFont(std::string_view family, bool bold, bool italic);
+
+  // The registered family a name resolves to, by the rules of SelectFont.
+  TPhysicalFamily& ResolveFamily(std::string_view family);
+  // The face SelectFont would measure with for family, bold and italic.
+  TPhysicalFont& ResolveFace(std::string_view family, bool bold, bool italic);
+
+  TLogicalFont* CurrentFont() const noexcept { return FCurrentFont; }
+  void SetCurrentFont(TLogicalFont* value);
+  // Selects a face for measuring and table reads; returns nothing.
+  void SetFontHandle(TFontHandle* handle) noexcept;
+  // Deselects the manager's face; returns the face that was selected, or null.
+  TFontHandle* RemoveFontHandle() noexcept;
+  // The face measured and read from now, or null.
+  TFontHandle* FontHandle() const noexcept { return FHandle; }
+
+  // Width of one UTF-16 unit in the current font, thousandths of an em; records the
+  // character (or its substitute) as used.
+  int32_t CharWidth(int32_t code);
+  int32_t StringWidthW(std::u16string_view s);
+  // s in Windows-1252.
+  int32_t StringWidth(std::string_view s);
+  // The current font's character map (character -> glyph); owned by the face.
+  THashInt& AvailableCharacters();
+
+  // Number of subsets to write when fonts are embedded / referenced by name.
+  int32_t PrepareForEmbedding();
+  int32_t PrepareForNative();
+  // The logical font owning subset index (0-based over all subsets of the last
+  // preparation), with SubsetFirst, SubsetCount and InternalName set; null past the end.
+  TLogicalFont* PreparedFont(int32_t index);
+
+  // The TrueType table reader and subsetter, acting on the face selected with
+  // SetFontHandle (SetCurrentFont) and on the reader's table buffer.
+  TTrueTypeReader& Reader() noexcept { return *FReader; }
+  TPDFStream& pageStream() noexcept { return FReader->GetPageStream(); }
+  bool OpenTtf(std::string_view name) { return FReader->OpenTtf(name); }
+  void NewPageStream(std::string data = {}) { FReader->NewPageStream(std::move(data)); }
+  std::string ReadTtfGlyf(int32_t offset, int32_t size) { return FReader->ReadTtfGlyf(offset, size); }
+  int32_t PosTtf() const noexcept { return FReader->PosTtf(); }
+  int32_t SizeTtf() const noexcept { return FReader->SizeTtf(); }
+  void SeekTtf(int32_t offs) { FReader->SeekTtf(offs); }
+  void SkipTtf(int32_t offs) { FReader->SkipTtf(offs); }
+  uint16_t ReadTtfWord() { return FReader->ReadTtfWord(); }
+  uint32_t ReadTtfDWord() { return FReader->ReadTtfDWord(); }
+  std::string ReadTtfShortString() { return FReader->ReadTtfShortString(); }
+  void WriteTtfWord(uint16_t value) { FReader->WriteTtfWord(value); }
+  void WriteTtfDWord(uint32_t value) { FReader->WriteTtfDWord(value); }
+  void WriteTtf(std::string_view data, int32_t size) { FReader->WriteTtf(data, size); }
+  void WriteTtfString(std::string_view data) { FReader->WriteTtfString(data); }
+  void WriteTtfUnicode(std::string_view data) { FReader->WriteTtfUnicode(data); }
+  std::unique_ptr<THashInt> ParseTtfCmapSection() { return FReader->ParseTtfCmapSection(); }
+
+  TNameCollection<TPhysicalFont> Physicals;  // key: UniqueName
+  TNameCollection<TPhysicalFamily> Families;  // key: family without spaces
+  TNameCollection<TLogicalFont> Logicals;     // key: style "_" family (spaces kept)
+
+ private:
+  TPhysicalFamily* FindFamily(std::string_view name);
+
+  TLogicalFont* FCurrentFont = nullptr;
+  TFontHandle* FHandle = nullptr;
+  std::unique_ptr<TTrueTypeReader> FReader;
+  std::vector<TLogicalFont*> FPrepared;  // fonts counted by the last preparation, key order
+  std::map<std::string, TPhysicalFamily*, TNameLess> FAliases;  // name without spaces -> alias family or null
+};
+
+// Fills manager's registry from the faces config enumerates, in enumeration order.
+void EnumerateFonts(TFontManager& manager, const TFontConfig& config);
+
+// One entry of the list of installed faces.
+struct TFontFace {
+  std::string Name;  // full name
+  int32_t FontType = 0;
+  TLogFont logfont;
+};
+
+// The installed faces the last enumeration of the process-wide registry found.
+const std::vector<TFontFace>& SystemFontFaces();
+
+// The process-wide registry, filled from the machine's fonts on first use.
+TFontManager& FontManager();
+
+// Fills the process-wide registry again, from the machine's fonts.
+void EnumerateSystemFonts();
+
+// Replaces the process-wide registry by one filled from config (for instance a
+// configuration that sees only some font directories). Logical fonts of the old
+// registry die with it.
+void RebuildFontManager(const TFontConfig& config);
+
+}  // namespace folium

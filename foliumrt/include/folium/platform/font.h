@@ -1,0 +1,89 @@
+#pragma once
+// A font as documents and drawings describe it: name, size, style, colour. Its
+// face is found through the font registry (the same rules as the registry's font
+// selection, aliases included) and measured on a 96 dots-per-inch screen.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <folium/platform/font_services.h>
+
+namespace folium {
+
+// Pixels per inch of the screen that fonts are measured on.
+constexpr int32_t kScreenPixelsPerInch = 96;
+
+enum class TFontStyle : uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
+
+// A set of font styles.
+class TFontStyles {
+ public:
+  constexpr TFontStyles() noexcept = default;
+  constexpr TFontStyles(TFontStyle s) noexcept : FBits(static_cast<uint8_t>(s)) {}  // NOLINT: a style is a set of one
+  constexpr bool Contains(TFontStyle s) const noexcept { return (FBits & static_cast<uint8_t>(s)) != 0; }
+  constexpr TFontStyles& Include(TFontStyle s) noexcept { FBits |= static_cast<uint8_t>(s); return *this; }
+  constexpr TFontStyles& Exclude(TFontStyle s) noexcept { FBits &= static_cast<uint8_t>(~static_cast<uint8_t>(s)); return *this; }
+  constexpr bool Empty() const noexcept { return FBits == 0; }
+  constexpr uint8_t Bits() const noexcept { return FBits; }
+  friend constexpr TFontStyles operator|(TFontStyles a, TFontStyles b) noexcept { a.FBits |= b.FBits; return a; }
+  friend constexpr bool operator==(TFontStyles a, TFontStyles b) noexcept { return a.FBits == b.FBits; }
+
+ private:
+  uint8_t FBits = 0;
+};
+
+constexpr TFontStyles operator|(TFontStyle a, TFontStyle b) noexcept { return TFontStyles(a) | TFontStyles(b); }
+
+enum class TFontPitch { fpDefault, fpVariable, fpFixed };
+
+class TFont {
+ public:
+  TFont() = default;
+  TFont(const TFont& other) { Assign(other); }
+  TFont& operator=(const TFont& other) { Assign(other); return *this; }
+  ~TFont();
+
+  // Copies every property; the copy opens its own face when first measured.
+  void Assign(const TFont& source);
+
+  const std::u16string& GetName() const noexcept { return FName; }
+  void SetName(std::u16string value);
+  // Points; Height = -MulDiv(Size, 96, 72), so Size 10 gives Height -13.
+  int32_t GetSize() const noexcept { return -MulDiv(FHeight, 72, kScreenPixelsPerInch); }
+  void SetSize(int32_t value) { SetHeight(-MulDiv(value, kScreenPixelsPerInch, 72)); }
+  // Pixels: negative for the em height, positive for the character cell height.
+  int32_t GetHeight() const noexcept { return FHeight; }
+  void SetHeight(int32_t value);
+  TFontStyles GetStyle() const noexcept { return FStyle; }
+  void SetStyle(TFontStyles value);
+  // 0x00BBGGRR.
+  int32_t GetColor() const noexcept { return FColor; }
+  void SetColor(int32_t value) noexcept { FColor = value; }
+  uint8_t GetCharset() const noexcept { return FCharset; }
+  void SetCharset(uint8_t value);
+  TFontPitch GetPitch() const noexcept { return FPitch; }
+  void SetPitch(TFontPitch value);
+
+  // The description record of this font: its height, weight, italic, underline,
+  // strike-out, character set and pitch, and the face the registry resolves its
+  // name and style to.
+  TLogFont GetLogFont() const;
+  // The face at this font's size, opened on first use and kept until a property
+  // that changes the face or the size is set.
+  TFontHandle& GetHandle() const;
+
+ private:
+  std::u16string FName = u"Arial";
+  int32_t FHeight = -13;
+  TFontStyles FStyle;
+  int32_t FColor = 0;
+  uint8_t FCharset = 1;
+  TFontPitch FPitch = TFontPitch::fpDefault;
+  mutable std::unique_ptr<TFontHandle> FHandle;
+};
+
+// Text metrics of the font on the screen (96 dots per inch), in pixels.
+TTextMetric GetTextMetrics(const TFont& font);
+
+}  // namespace folium

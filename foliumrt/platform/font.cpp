@@ -1,0 +1,73 @@
+#include <folium/platform/font.h>
+
+#include <folium/core/codepage.h>
+#include <folium/fonts/font_manager.h>
+
+namespace folium {
+
+TFont::~TFont() = default;
+
+void TFont::Assign(const TFont& source) {
+  if (&source == this) return;
+  FName = source.FName;
+  FHeight = source.FHeight;
+  FStyle = source.FStyle;
+  FColor = source.FColor;
+  FCharset = source.FCharset;
+  FPitch = source.FPitch;
+  FHandle.reset();
+}
+
+void TFont::SetName(std::u16string value) {
+  FName = std::move(value);
+  FHandle.reset();
+}
+
+void TFont::SetHeight(int32_t value) {
+  FHeight = value;
+  FHandle.reset();
+}
+
+void TFont::SetStyle(TFontStyles value) {
+  FStyle = value;
+  FHandle.reset();
+}
+
+void TFont::SetCharset(uint8_t value) {
+  FCharset = value;
+  FHandle.reset();
+}
+
+void TFont::SetPitch(TFontPitch value) {
+  FPitch = value;
+  FHandle.reset();
+}
+
+TLogFont TFont::GetLogFont() const {
+  TLogFont lf;
+  lf.Height = FHeight;
+  const bool bold = FStyle.Contains(TFontStyle::fsBold);
+  const bool italic = FStyle.Contains(TFontStyle::fsItalic);
+  lf.Weight = bold ? kWeightBold : kWeightRegular;
+  lf.Italic = italic ? 1 : 0;
+  lf.Underline = FStyle.Contains(TFontStyle::fsUnderline) ? 1 : 0;
+  lf.StrikeOut = FStyle.Contains(TFontStyle::fsStrikeOut) ? 1 : 0;
+  lf.CharSet = FCharset;
+  lf.PitchAndFamily = FPitch == TFontPitch::fpFixed ? 1 : FPitch == TFontPitch::fpVariable ? 2 : 0;
+  lf.FaceName = FName.substr(0, kLogFontFaceSize - 1);
+  // The registry is this platform's font mapper: the face a document measures
+  // with is the face its text is written with.
+  const TPhysicalFont& face = FontManager().ResolveFace(WideToAnsi(FName), bold, italic);
+  lf.FileName = face.LogFont.FileName;
+  lf.FaceIndex = face.LogFont.FaceIndex;
+  return lf;
+}
+
+TFontHandle& TFont::GetHandle() const {
+  if (!FHandle) FHandle = TFontHandle::Create(GetLogFont());
+  return *FHandle;
+}
+
+TTextMetric GetTextMetrics(const TFont& font) { return font.GetHandle().GetTextMetrics(); }
+
+}  // namespace folium

@@ -1,0 +1,502 @@
+#include <folium/platform/font_services.h>
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+#include FT_SFNT_NAMES_H
+#include FT_TRUETYPE_IDS_H
+#include FT_ADVANCES_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <tuple>
+
+#include <folium/core/codepage.h>
+#include <folium/core/exception.h>
+
+namespace folium {
+
+namespace {
+
+struct TFcConfigDeleter {
+  void operator()(FcConfig* c) const noexcept { FcConfigDestroy(c); }
+};
+struct TFcPatternDeleter {
+  void operator()(FcPattern* p) const noexcept { FcPatternDestroy(p); }
+};
+struct TFcFontSetDeleter {
+  void operator()(FcFontSet* s) const noexcept { FcFontSetDestroy(s); }
+};
+struct TFcObjectSetDeleter {
+  void operator()(FcObjectSet* s) const noexcept { FcObjectSetDestroy(s); }
+};
+struct TFtLibraryDeleter {
+  void operator()(FT_Library l) const noexcept { FT_Done_FreeType(l); }
+};
+struct TFtFaceDeleter {
+  void operator()(FT_Face f) const noexcept { FT_Done_Face(f); }
+};
+
+using TFcConfigPtr = std::unique_ptr<FcConfig, TFcConfigDeleter>;
+using TFcPatternPtr = std::unique_ptr<FcPattern, TFcPatternDeleter>;
+using TFcFontSetPtr = std::unique_ptr<FcFontSet, TFcFontSetDeleter>;
+using TFcObjectSetPtr = std::unique_ptr<FcObjectSet, TFcObjectSetDeleter>;
+using TFtFacePtr = std::unique_ptr<std::remove_pointer_t<FT_Face>, TFtFaceDeleter>;
+
+// One FreeType library for the process; the library runs on one thread at a time.
+// Every face keeps the library alive, so faces that outlive this function's static
+// (the process-wide registry is destroyed at exit too) are still closed in order.
+using TFtLibraryPtr = std::shared_ptr<std::remove_pointer_t<FT_Library>>;
+
+TFtLibraryPtr FreeType() {
+  static const TFtLibraryPtr library = [] {
+    FT_Library l = nullptr;
+    if (FT_Init_FreeType(&l) != 0) throw EFolium("Cannot initialise FreeType");
+    return TFtLibraryPtr(l, TFtLibraryDeleter());
+  }();
+  return library;
+}
+
+// A face together with the library that owns it; the face is closed first.
+struct TFtFace {
+  TFtLibraryPtr Library;
+  TFtFacePtr Face;
+  FT_Face get() const noexcept { return Face.get(); }
+  explicit operator bool() const noexcept { return Face != nullptr; }
+  FT_Face operator->() const noexcept { return Face.get(); }
+};
+
+TFtFace OpenFace(const std::string& fileName, int32_t faceIndex) {
+  TFtFace result{FreeType(), nullptr};
+  FT_Face face = nullptr;
+  if (FT_New_Face(result.Library.get(), fileName.c_str(), faceIndex, &face) == 0) result.Face.reset(face);
+  return result;
+}
+
+std::u16string Truncated(std::u16string s, size_t size) {
+  if (s.size() >= size) s.resize(size - 1);
+  return s;
+}
+
+// A name from the face's 'name' table, Windows Unicode English (US) first, then any
+// Windows Unicode entry, then Macintosh Roman English: the names Windows itself
+// enumerates, so that a face's family is its legacy family (DejaVu Sans ExtraLight
+// belongs to "DejaVu Sans Light", not to "DejaVu Sans").
+std::u16string SfntName(FT_Face face, FT_UShort nameId) {
+  const FT_UInt count = FT_Get_Sfnt_Name_Count(face);
+  std::u16string windowsAny;
+  std::u16string mac;
+  for (FT_UInt i = 0; i < count; ++i) {
+    FT_SfntName n;
+    if (FT_Get_Sfnt_Name(face, i, &n) != 0 || n.name_id != nameId) continue;
+    if (n.platform_id == TT_PLATFORM_MICROSOFT && (n.encoding_id == TT_MS_ID_UNICODE_CS || n.encoding_id == TT_MS_ID_SYMBOL_CS)) {
+      std::u16string s;
+      for (FT_UInt k = 0; k + 1 < n.string_len; k += 2)
+        s.push_back(static_cast<char16_t>((n.string[k] << 8) | n.string[k + 1]));
+      if (n.language_id == TT_MS_LANGID_ENGLISH_UNITED_STATES) return s;
+      if (windowsAny.empty()) windowsAny = s;
+    } else if (n.platform_id == TT_PLATFORM_MACINTOSH && n.encoding_id == TT_MAC_ID_ROMAN &&
+               n.language_id == TT_MAC_LANGID_ENGLISH && mac.empty()) {
+      for (FT_UInt k = 0; k < n.string_len; ++k) mac.push_back(static_cast<char16_t>(n.string[k] < 0x80 ? n.string[k] : u'?'));
+    }
+  }
+  return windowsAny.empty() ? mac : windowsAny;
+}
+
+std::u16string PatternString(FcPattern* pattern, const char* object) {
+  FcChar8* value = nullptr;
+  if (FcPatternGetString(pattern, object, 0, &value) != FcResultMatch || !value) return {};
+  return Utf8ToWide(reinterpret_cast<const char*>(value));
+}
+
+std::string XmlEscaped(std::string_view s) {
+  std::string out;
+  for (char c : s) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// fontconfig's weight scale to the 100..900 scale (400 regular, 700 bold).
+int32_t OpenTypeWeight(int fcWeight) {
+  const int w = FcWeightToOpenType(fcWeight);
+  return w > 0 ? w : kWeightRegular;
+}
+
+int RoundHalfUp(int64_t numerator, int64_t denominator) {
+  // Both positive or numerator zero in every use; halves round up.
+  return static_cast<int>((2 * numerator + denominator) / (2 * denominator));
+}
+
+}  // namespace
+
+int32_t MulDiv(int32_t a, int32_t b, int32_t c) noexcept {
+  if (c == 0) return -1;
+  const int64_t p = static_cast<int64_t>(a) * b;
+  const bool negative = (p < 0) != (c < 0);
+  const int64_t ap = p < 0 ? -p : p;
+  const int64_t ac = c < 0 ? -static_cast<int64_t>(c) : c;
+  const int64_t q = (2 * ap + ac) / (2 * ac);
+  return static_cast<int32_t>(negative ? -q : q);
+}
+
+// ---------------------------------------------------------------------------
+// TFontConfig
+
+struct TFontConfig::TImpl {
+  TFcConfigPtr Config;
+};
+
+TFontConfig::TFontConfig(std::unique_ptr<TImpl> impl) : FImpl(std::move(impl)) {}
+TFontConfig::~TFontConfig() = default;
+
+std::shared_ptr<TFontConfig> TFontConfig::System() {
+  auto impl = std::make_unique<TImpl>();
+  impl->Config.reset(FcInitLoadConfigAndFonts());
+  if (!impl->Config) throw EFolium("Cannot load the fontconfig configuration");
+  return std::shared_ptr<TFontConfig>(new TFontConfig(std::move(impl)));
+}
+
+std::shared_ptr<TFontConfig> TFontConfig::FromDirectories(const std::vector<std::string>& directories,
+                                                          const std::string& cacheDir) {
+  std::string xml = "<?xml version=\"1.0\"?>\n<fontconfig>\n";
+  for (const auto& d : directories) xml += "  <dir>" + XmlEscaped(d) + "</dir>\n";
+  xml += "  <cachedir>" + XmlEscaped(cacheDir) + "</cachedir>\n</fontconfig>\n";
+  std::error_code ignored;
+  std::filesystem::create_directories(cacheDir, ignored);
+  auto impl = std::make_unique<TImpl>();
+  impl->Config.reset(FcConfigCreate());
+  if (!impl->Config ||
+      !FcConfigParseAndLoadFromMemory(impl->Config.get(), reinterpret_cast<const FcChar8*>(xml.c_str()), FcTrue) ||
+      !FcConfigBuildFonts(impl->Config.get()))
+    throw EFolium("Cannot build the fontconfig configuration");
+  return std::shared_ptr<TFontConfig>(new TFontConfig(std::move(impl)));
+}
+
+std::vector<TEnumLogFont> TFontConfig::EnumerateFaces() const {
+  TFcPatternPtr all(FcPatternCreate());
+  TFcObjectSetPtr objects(FcObjectSetBuild(FC_FAMILY, FC_FULLNAME, FC_STYLE, FC_WEIGHT, FC_SLANT, FC_FILE, FC_INDEX,
+                                           FC_OUTLINE, FC_VARIABLE, FC_SPACING, FC_FONTVERSION, nullptr));
+  if (!all || !objects) throw EFolium("Out of memory");
+  TFcFontSetPtr set(FcFontList(FImpl->Config.get(), all.get(), objects.get()));
+  struct TFound {
+    TEnumLogFont Face;
+    int Version;
+  };
+  std::vector<TFound> found;
+  std::vector<TEnumLogFont> faces;
+  if (!set) return faces;
+  for (int i = 0; i < set->nfont; ++i) {
+    FcPattern* p = set->fonts[i];
+    FcChar8* file = nullptr;
+    if (FcPatternGetString(p, FC_FILE, 0, &file) != FcResultMatch || !file) continue;
+    FcBool variable = FcFalse;
+    if (FcPatternGetBool(p, FC_VARIABLE, 0, &variable) == FcResultMatch && variable) continue;  // the axes, not a face
+    int index = 0, weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN, spacing = FC_PROPORTIONAL, version = 0;
+    FcPatternGetInteger(p, FC_FONTVERSION, 0, &version);
+    FcPatternGetInteger(p, FC_INDEX, 0, &index);
+    FcPatternGetInteger(p, FC_WEIGHT, 0, &weight);
+    FcPatternGetInteger(p, FC_SLANT, 0, &slant);
+    FcPatternGetInteger(p, FC_SPACING, 0, &spacing);
+
+    TFtFace face = OpenFace(reinterpret_cast<const char*>(file), index);
+    if (!face) continue;
+    TEnumLogFont e;
+    if (!FT_IS_SCALABLE(face.get()))
+      e.FontType = kFontTypeRaster;
+    else if (FT_IS_SFNT(face.get()))
+      e.FontType = kFontTypeTrueType;
+    else
+      continue;  // outline faces without sfnt tables (Type 1) have no character map to read
+
+    // Named instances of variable fonts carry their own names in fontconfig; a plain
+    // face is named from its 'name' table the way Windows names it.
+    std::u16string family, fullName, style;
+    if (index < 0x10000 && FT_IS_SFNT(face.get())) {
+      family = SfntName(face.get(), TT_NAME_ID_FONT_FAMILY);
+      fullName = SfntName(face.get(), TT_NAME_ID_FULL_NAME);
+      style = SfntName(face.get(), TT_NAME_ID_FONT_SUBFAMILY);
+    }
+    if (family.empty()) family = PatternString(p, FC_FAMILY);
+    if (style.empty()) style = PatternString(p, FC_STYLE);
+    if (fullName.empty()) fullName = PatternString(p, FC_FULLNAME);
+    if (fullName.empty()) fullName = family + (style.empty() ? u"" : u" " + style);
+    if (family.empty()) continue;
+
+    e.LogFont.FaceName = Truncated(family, kLogFontFaceSize);
+    e.FullName = Truncated(fullName, kLogFontFullNameSize);
+    e.Style = style;
+    e.LogFont.Weight = OpenTypeWeight(weight);
+    e.LogFont.Italic = slant > FC_SLANT_ROMAN ? 1 : 0;
+    e.LogFont.PitchAndFamily = spacing == FC_PROPORTIONAL ? 2 : 1;
+    e.LogFont.FileName = reinterpret_cast<const char*>(file);
+    e.LogFont.FaceIndex = index;
+    found.push_back(TFound{std::move(e), version});
+  }
+  // Where two files hold the same face, the newer version comes first (and wins).
+  std::sort(found.begin(), found.end(), [](const TFound& a, const TFound& b) {
+    return std::tie(a.Face.LogFont.FaceName, b.Version, a.Face.LogFont.FileName, a.Face.LogFont.FaceIndex) <
+           std::tie(b.Face.LogFont.FaceName, a.Version, b.Face.LogFont.FileName, b.Face.LogFont.FaceIndex);
+  });
+  faces.reserve(found.size());
+  for (auto& f : found) faces.push_back(std::move(f.Face));
+  return faces;
+}
+
+bool TFontConfig::MatchFace(std::u16string_view family, int32_t weight, bool italic, bool outlineOnly,
+                            std::string& fileName, int32_t& faceIndex) const {
+  TFcPatternPtr p(FcPatternCreate());
+  if (!p) return false;
+  const std::string name = WideToUtf8(family);
+  FcPatternAddString(p.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+  FcPatternAddInteger(p.get(), FC_WEIGHT, FcWeightFromOpenType(std::clamp(weight, 1, 1000)));
+  FcPatternAddInteger(p.get(), FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  if (outlineOnly) FcPatternAddBool(p.get(), FC_OUTLINE, FcTrue);
+  FcConfigSubstitute(FImpl->Config.get(), p.get(), FcMatchPattern);
+  FcDefaultSubstitute(p.get());
+  FcResult result = FcResultNoMatch;
+  TFcPatternPtr match(FcFontMatch(FImpl->Config.get(), p.get(), &result));
+  if (!match) return false;
+  FcChar8* file = nullptr;
+  int index = 0;
+  if (FcPatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch || !file) return false;
+  FcPatternGetInteger(match.get(), FC_INDEX, 0, &index);
+  if (outlineOnly) {
+    FcBool outline = FcFalse;
+    if (FcPatternGetBool(match.get(), FC_OUTLINE, 0, &outline) == FcResultMatch && !outline) return false;
+  }
+  fileName = reinterpret_cast<const char*>(file);
+  faceIndex = index;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Metric aliases
+
+namespace {
+
+// A configuration holding fontconfig's metric-compatible alias rules and nothing
+// else: no fonts and no generic fallbacks (sans-serif and the like), so that a
+// family no rule knows stays unknown.
+FcConfig* AliasConfig() {
+  static const TFcConfigPtr config = [] {
+    TFcConfigPtr c(FcConfigCreate());
+    if (!c) return c;
+    for (const char* path : {"/etc/fonts/conf.d/30-metric-aliases.conf",
+                             "/usr/share/fontconfig/conf.avail/30-metric-aliases.conf"}) {
+      if (std::filesystem::exists(path) &&
+          FcConfigParseAndLoad(c.get(), reinterpret_cast<const FcChar8*>(path), FcFalse))
+        break;
+    }
+    return c;
+  }();
+  return config.get();
+}
+
+// Family names compare as fontconfig compares them: ignoring blanks and ASCII case.
+std::string FamilyKey(std::string_view s) {
+  std::string k;
+  for (char c : s)
+    if (c != ' ') k += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+  return k;
+}
+
+}  // namespace
+
+std::vector<std::string> MetricAliases(std::string_view family) {
+  std::vector<std::string> aliases;
+  FcConfig* config = AliasConfig();
+  TFcPatternPtr p(FcPatternCreate());
+  if (!config || !p || family.empty()) return aliases;
+  const std::string name(family);
+  FcPatternAddString(p.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+  if (!FcConfigSubstitute(config, p.get(), FcMatchPattern)) return aliases;
+  FcChar8* value = nullptr;
+  for (int i = 0; FcPatternGetString(p.get(), FC_FAMILY, i, &value) == FcResultMatch; ++i) {
+    if (!value) continue;
+    std::string s(reinterpret_cast<const char*>(value));
+    if (FamilyKey(s) == FamilyKey(name)) continue;
+    if (std::find(aliases.begin(), aliases.end(), s) == aliases.end()) aliases.push_back(std::move(s));
+  }
+  return aliases;
+}
+
+// ---------------------------------------------------------------------------
+// TFontHandle
+
+struct TFontHandle::TImpl {
+  TLogFont LogFont;
+  TFtFace Face;
+  double Em = 0;       // pixels per em
+  double Scale = 0;    // pixels per font unit
+  int32_t WinAscent = 0, WinDescent = 0, HheaAscender = 0, HheaDescender = 0, LineGap = 0;
+  bool SizeSet = false;
+};
+
+TFontHandle::TFontHandle(std::unique_ptr<TImpl> impl) : FImpl(std::move(impl)) {}
+TFontHandle::~TFontHandle() = default;
+
+std::unique_ptr<TFontHandle> TFontHandle::Create(const TLogFont& logFont, const TFontConfig* config) {
+  auto impl = std::make_unique<TImpl>();
+  impl->LogFont = logFont;
+  TLogFont& lf = impl->LogFont;
+  const bool outlineOnly = lf.OutPrecision == kOutPrecisionOutlineOnly;
+  if (!lf.FileName.empty()) impl->Face = OpenFace(lf.FileName, lf.FaceIndex);
+  if (!impl->Face || (outlineOnly && !FT_IS_SCALABLE(impl->Face.get()))) {
+    std::shared_ptr<TFontConfig> system;
+    if (!config) {
+      system = TFontConfig::System();
+      config = system.get();
+    }
+    std::string file;
+    int32_t index = 0;
+    if (config->MatchFace(lf.FaceName, lf.Weight, lf.Italic != 0, outlineOnly, file, index)) {
+      impl->Face = OpenFace(file, index);
+      if (impl->Face) {
+        lf.FileName = file;
+        lf.FaceIndex = index;
+      }
+    }
+  }
+  if (!impl->Face) throw EFolium("Cannot open the font \"" + WideToUtf8(lf.FaceName) + "\"");
+
+  FT_Face face = impl->Face.get();
+  if (FT_IS_SCALABLE(face)) {
+    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    const auto* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
+    impl->HheaAscender = hhea ? hhea->Ascender : face->ascender;
+    impl->HheaDescender = hhea ? hhea->Descender : face->descender;
+    impl->LineGap = hhea ? hhea->Line_Gap : 0;
+    if (os2 && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0) {
+      impl->WinAscent = os2->usWinAscent;
+      impl->WinDescent = os2->usWinDescent;
+    } else {
+      impl->WinAscent = impl->HheaAscender;
+      impl->WinDescent = -impl->HheaDescender;
+    }
+    const int32_t upem = face->units_per_EM > 0 ? face->units_per_EM : 1000;
+    const int32_t cell = std::max(1, impl->WinAscent + impl->WinDescent);
+    if (lf.Height < 0) {
+      impl->Em = -static_cast<double>(lf.Height);
+    } else if (lf.Height > 0) {
+      impl->Em = static_cast<double>(lf.Height) * upem / cell;
+    } else {
+      impl->Em = 12;
+    }
+    impl->Scale = impl->Em / upem;
+  } else {
+    // A bitmap face: its strike closest to the asked size.
+    int best = 0;
+    const int wanted = std::abs(lf.Height);
+    for (int i = 1; i < face->num_fixed_sizes; ++i)
+      if (std::abs(face->available_sizes[i].height - wanted) < std::abs(face->available_sizes[best].height - wanted))
+        best = i;
+    if (face->num_fixed_sizes > 0 && FT_Select_Size(face, best) == 0) {
+      impl->WinAscent = static_cast<int32_t>(face->size->metrics.ascender >> 6);
+      impl->WinDescent = static_cast<int32_t>(-(face->size->metrics.descender >> 6));
+      impl->Em = face->size->metrics.y_ppem;
+      impl->Scale = 1;
+      impl->SizeSet = true;
+    }
+  }
+  return std::unique_ptr<TFontHandle>(new TFontHandle(std::move(impl)));
+}
+
+const TLogFont& TFontHandle::LogFont() const noexcept { return FImpl->LogFont; }
+const std::string& TFontHandle::FileName() const noexcept { return FImpl->LogFont.FileName; }
+int32_t TFontHandle::FaceIndex() const noexcept { return FImpl->LogFont.FaceIndex; }
+bool TFontHandle::IsOutline() const noexcept { return FT_IS_SCALABLE(FImpl->Face.get()); }
+int32_t TFontHandle::UnitsPerEm() const noexcept { return FImpl->Face->units_per_EM; }
+double TFontHandle::EmHeight() const noexcept { return FImpl->Em; }
+
+bool TFontHandle::GetCharWidth(char16_t code, int32_t& width) {
+  FT_Face face = FImpl->Face.get();
+  const FT_UInt glyph = FT_Get_Char_Index(face, code);
+  if (glyph == 0) return false;
+  if (!FT_IS_SCALABLE(face)) {
+    if (FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT) != 0) return false;
+    width = static_cast<int32_t>((face->glyph->advance.x + 32) >> 6);
+    return true;
+  }
+  FT_Fixed advance = 0;
+  if (FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE, &advance) != 0 || advance < 0) return false;
+  // Exact integer scaling when the em is a whole number of pixels (em 10000 for the
+  // registry's widths), so that no floating-point error can move a rounding.
+  const double em = FImpl->Em;
+  const int64_t upem = face->units_per_EM;
+  if (em == std::floor(em) && upem > 0)
+    width = RoundHalfUp(static_cast<int64_t>(advance) * static_cast<int64_t>(em), upem);
+  else
+    width = static_cast<int32_t>(std::floor(advance * FImpl->Scale + 0.5));
+  return true;
+}
+
+TTextMetric TFontHandle::GetTextMetrics() const {
+  const TImpl& f = *FImpl;
+  TTextMetric m;
+  const double s = f.Scale;
+  m.Ascent = static_cast<int32_t>(std::lround(f.WinAscent * s));
+  m.Descent = static_cast<int32_t>(std::lround(f.WinDescent * s));
+  m.Height = m.Ascent + m.Descent;
+  const int32_t em = static_cast<int32_t>(std::lround(f.Em));
+  m.InternalLeading = std::max(0, m.Height - em);
+  // Windows reports as external leading the part of the line gap that the
+  // winAscent/winDescent cell does not already cover.
+  const int32_t extra = f.LineGap - ((f.WinAscent + f.WinDescent) - (f.HheaAscender - f.HheaDescender));
+  m.ExternalLeading = static_cast<int32_t>(std::lround(std::max(0, extra) * s));
+  return m;
+}
+
+int64_t TFontHandle::GetFontData(uint32_t tag, uint32_t offset, void* buffer, uint32_t length) {
+  FT_Face face = FImpl->Face.get();
+  FT_ULong size = 0;
+  if (FT_Load_Sfnt_Table(face, tag, 0, nullptr, &size) != 0) return -1;
+  if (!buffer) return static_cast<int64_t>(size);
+  if (offset > size) return -1;
+  FT_ULong count = std::min<FT_ULong>(length, size - offset);
+  if (count == 0) return 0;
+  if (FT_Load_Sfnt_Table(face, tag, offset, static_cast<FT_Byte*>(buffer), &count) != 0) return -1;
+  return static_cast<int64_t>(count);
+}
+
+TMonoBitmap TFontHandle::RenderChar(char16_t ch, int32_t width, int32_t height) {
+  TMonoBitmap bitmap;
+  bitmap.Width = std::clamp(width, 0, 4096);
+  bitmap.Height = std::clamp(height, 0, 4096);
+  bitmap.Pixels.assign(static_cast<size_t>(bitmap.Width) * bitmap.Height, 0);
+  FT_Face face = FImpl->Face.get();
+  if (FT_IS_SCALABLE(face) && !FImpl->SizeSet) {
+    const FT_F26Dot6 ppem = static_cast<FT_F26Dot6>(std::lround(FImpl->Em * 64));
+    if (FT_Set_Char_Size(face, 0, std::max<FT_F26Dot6>(ppem, 1), 72, 72) != 0) return bitmap;
+    FImpl->SizeSet = true;
+  }
+  if (FT_Load_Char(face, ch, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) != 0) return bitmap;
+  const FT_GlyphSlot slot = face->glyph;
+  const FT_Bitmap& src = slot->bitmap;
+  const int32_t baseline = GetTextMetrics().Ascent;
+  const int pitch = std::abs(src.pitch);
+  for (unsigned row = 0; row < src.rows; ++row) {
+    const int32_t y = baseline - slot->bitmap_top + static_cast<int32_t>(row);
+    const unsigned srcRow = src.pitch < 0 ? src.rows - 1 - row : row;
+    const unsigned char* line = src.buffer + static_cast<size_t>(srcRow) * pitch;
+    for (unsigned col = 0; col < src.width; ++col) {
+      const int32_t x = slot->bitmap_left + static_cast<int32_t>(col);
+      if (x < 0 || y < 0 || x >= bitmap.Width || y >= bitmap.Height) continue;
+      const bool ink = src.pixel_mode == FT_PIXEL_MODE_MONO ? (line[col >> 3] & (0x80 >> (col & 7))) != 0
+                                                            : line[col] >= 128;
+      if (ink) bitmap.Pixels[static_cast<size_t>(y) * bitmap.Width + x] = 1;
+    }
+  }
+  return bitmap;
+}
+
+}  // namespace folium

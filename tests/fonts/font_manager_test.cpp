@@ -1,0 +1,317 @@
+#include <folium/fonts/font_manager.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <folium/core/exception.h>
+
+#include "support/test_support.h"
+
+namespace folium {
+namespace {
+
+std::string FileOf(const TPhysicalFont& face) {
+  return std::filesystem::path(face.LogFont.FileName).filename().string();
+}
+
+// A registry of the Liberation and DejaVu fonts only, reset as a document starts.
+class FontManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnumerateFonts(fm, *test::TestFontConfig());
+    fm.Reset();
+  }
+  TFontManager fm;
+};
+
+TEST_F(FontManagerTest, RegistersFamiliesByStyleSlot) {
+  std::vector<std::string> families;
+  fm.AvailableFontFamilies(families);
+  const std::vector<std::string> expected = {
+      "DejaVuMathTeXGyre",    "DejaVuSans",      "DejaVuSansCondensed",  "DejaVuSansLight",
+      "DejaVuSansMono",       "DejaVuSerif",     "DejaVuSerifCondensed", "LiberationMono",
+      "LiberationSans",       "LiberationSansNarrow", "LiberationSerif"};
+  EXPECT_EQ(families, expected);
+  const TPhysicalFamily* sans = fm.Families.Find("liberationsans");
+  ASSERT_NE(sans, nullptr);
+  EXPECT_EQ(sans->Family, "Liberation Sans");
+  const char* const uniqueNames[4] = {"LiberationSans", "LiberationSansBold", "LiberationSansItalic",
+                                      "LiberationSansBoldItalic"};
+  for (int32_t style = 0; style < 4; ++style) {
+    const TPhysicalFont* face = sans->Physical[static_cast<size_t>(style)];
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->UniqueName, uniqueNames[style]);
+    EXPECT_EQ(face->Style, style);
+    EXPECT_EQ(face->FontType, kFontTypeTrueType);
+    EXPECT_EQ(face->LogFont.Height, -10000);
+    EXPECT_EQ(face->LogFont.OutPrecision, kOutPrecisionOutlineOnly);
+    // Both Liberation releases are installed; the newer one is enumerated first and wins.
+    EXPECT_NE(face->LogFont.FileName.find("/liberation2/"), std::string::npos);
+  }
+  const TPhysicalFamily* light = fm.Families.Find("DejaVuSansLight");
+  ASSERT_NE(light, nullptr);
+  EXPECT_NE(light->Physical[0], nullptr);
+  EXPECT_EQ(light->Physical[1], nullptr);
+}
+
+TEST(TFontManager, RegistrationRules) {
+  auto face = [](const char16_t* family, const char16_t* fullName, int32_t weight, bool italic, int32_t kind) {
+    TEnumLogFont e;
+    e.LogFont.FaceName = family;
+    e.LogFont.Weight = weight;
+    e.LogFont.Italic = italic ? 1 : 0;
+    e.FullName = fullName;
+    e.FontType = kind;
+    return e;
+  };
+  TFontManager fm;
+  const TEnumLogFont faces[] = {
+      face(u"Fixed", u"Fixed Regular", 400, false, kFontTypeRaster),
+      face(u"Fixed", u"Fixed Oblique", 400, true, kFontTypeRaster),    // italic raster: dropped
+      face(u"Fixed", u"Fixed Bold", 700, false, kFontTypeRaster),      // bold raster: the regular slot
+      face(u"Sample", u"Sample", 400, false, kFontTypeTrueType),
+      face(u"Sample", u"Sample Two", 400, false, kFontTypeTrueType),   // slot taken: the first face wins
+      face(u"Sample", u"Sample Semi", 600, false, kFontTypeTrueType),  // 600 counts as bold
+      face(u"Other", u"Sample", 400, false, kFontTypeTrueType),        // unique name taken
+      face(u"Empty", u"   ", 400, false, kFontTypeTrueType),           // no unique name
+  };
+  for (const auto& f : faces) fm.RegisterFont(f, "", f.FontType);
+  EXPECT_EQ(fm.Families.Count(), 2);
+  EXPECT_EQ(fm.Physicals.Count(), 4);
+  const TPhysicalFamily* fixed = fm.Families.Find("Fixed");
+  ASSERT_NE(fixed, nullptr);
+  // The bold raster face checked the bold slot, found it empty, and replaced the regular face.
+  EXPECT_EQ(fixed->Physical[0]->UniqueName, "FixedBold");
+  EXPECT_EQ(fixed->Physical[1], nullptr);
+  EXPECT_EQ(fixed->Physical[2], nullptr);
+  EXPECT_EQ(fixed->Physical[0]->LogFont.OutPrecision, 0);
+  const TPhysicalFamily* sample = fm.Families.Find("SAMPLE");
+  ASSERT_NE(sample, nullptr);
+  EXPECT_EQ(sample->Physical[0]->UniqueName, "Sample");
+  EXPECT_EQ(sample->Physical[1]->UniqueName, "SampleSemi");
+  EXPECT_EQ(fm.Families.Find("Other"), nullptr);
+}
+
+TEST(TFontManager, EmptyRegistryRaisesTheListIndexError) {
+  TFontManager fm;
+  EXPECT_THROW(fm.SelectFont("Arial", false, false), EFolium);
+}
+
+TEST_F(FontManagerTest, SameFamilyWrittenDifferentlyGivesTheSameLogicalFont) {
+  TLogicalFont& a = fm.SelectFont("Times New Roman", true, false);
+  TLogicalFont& b = fm.SelectFont("timesnewroman", true, false);
+  EXPECT_EQ(&a, &b);
+  EXPECT_EQ(b.Family, "Times New Roman");
+  EXPECT_EQ(a.PhysFont->UniqueName, "LiberationSerifBold");
+  EXPECT_TRUE(a.IsPrimary());
+  EXPECT_NE(fm.Logicals.Find("1_Liberation Serif"), nullptr);
+  EXPECT_EQ(fm.CurrentFont(), &a);
+}
+
+TEST_F(FontManagerTest, NamesResolveThroughAliasesThenArial) {
+  struct TCase {
+    const char* Requested;
+    bool Bold, Italic;
+    const char* UniqueName;
+  };
+  const TCase cases[] = {
+      {"Liberation Sans", false, false, "LiberationSans"},
+      {"Arial", false, true, "LiberationSansItalic"},
+      {"Courier New", true, true, "LiberationMonoBoldItalic"},
+      {"Helvetica", false, false, "LiberationSans"},
+      {"No Such Family", true, false, "LiberationSansBold"},  // unknown: as Arial
+      {"", false, false, "LiberationSans"},
+  };
+  for (const auto& c : cases) {
+    const TLogicalFont& f = fm.SelectFont(c.Requested, c.Bold, c.Italic);
+    EXPECT_EQ(f.PhysFont->UniqueName, c.UniqueName) << c.Requested;
+    EXPECT_EQ(fm.ResolveFace(c.Requested, c.Bold, c.Italic).UniqueName, c.UniqueName) << c.Requested;
+  }
+  // A logical font keeps the name its first caller wrote.
+  EXPECT_EQ(fm.SelectFont("Arial", false, true).Family, "Arial");
+  EXPECT_EQ(fm.SelectFont("Courier New", true, true).Family, "Courier New");
+}
+
+TEST_F(FontManagerTest, MissingStyleDerivesFromTheFamilysFirstFace) {
+  TLogicalFont& bold = fm.SelectFont("DejaVu Sans Light", true, false);
+  EXPECT_FALSE(bold.IsPrimary());
+  EXPECT_EQ(bold.Style, 1);
+  EXPECT_EQ(FileOf(*bold.PhysFont), "DejaVuSans-ExtraLight.ttf");
+  TLogicalFont* regular = fm.Logicals.Find("0_DejaVu Sans Light");
+  ASSERT_NE(regular, nullptr);
+  EXPECT_EQ(bold.OrigFont, regular);
+  EXPECT_TRUE(regular->IsPrimary());
+  EXPECT_EQ(regular->PhysFont, bold.PhysFont);
+  // Created on the way: only the derived font measured its space.
+  EXPECT_EQ(regular->UsedChars.Count(), 0);
+  EXPECT_EQ(bold.UsedChars.Count(), 1);
+  // Selecting the regular style later finds the same font.
+  EXPECT_EQ(&fm.SelectFont("DejaVu Sans Light", false, false), regular);
+}
+
+TEST_F(FontManagerTest, ResetLeavesArialWithTheSpaceOnly) {
+  fm.SelectFont("DejaVu Sans", false, false);
+  fm.StringWidth("abc");
+  fm.Reset();
+  EXPECT_EQ(fm.Logicals.Count(), 1);
+  TLogicalFont* f = fm.CurrentFont();
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->Family, "Arial");
+  EXPECT_EQ(f->Style, 0);
+  EXPECT_EQ(f->PhysFont->UniqueName, "LiberationSans");
+  ASSERT_EQ(f->UsedChars.Count(), 1);
+  EXPECT_EQ(f->UsedChars.GetIndex(0), 32);
+}
+
+TEST_F(FontManagerTest, WidthsInThousandthsOfAnEm) {
+  // Liberation Sans (2048 units per em): A 1366, space 569, W 1933, i 455 units.
+  struct TCase {
+    const char16_t* Text;
+    int32_t Width;
+  };
+  const TCase cases[] = {{u"", 0}, {u"A", 667}, {u"AA", 1334}, {u" ", 278}, {u"W", 944}, {u"iW", 1166}};
+  for (const auto& c : cases) EXPECT_EQ(fm.StringWidthW(c.Text), c.Width);
+  EXPECT_EQ(fm.StringWidth("A\xC9"), 667 + 667);  // Windows-1252 E acute, as wide as A in this face
+  fm.SelectFont("DejaVu Sans", false, false);
+  EXPECT_EQ(fm.CharWidth(u'A'), 684);  // 1401 units
+}
+
+TEST_F(FontManagerTest, EmptyStringRecordsNothing) {
+  TLogicalFont& f = fm.SelectFont("DejaVu Sans", false, false);
+  const int32_t before = f.UsedChars.Count();
+  EXPECT_EQ(fm.StringWidthW(u""), 0);
+  EXPECT_EQ(f.UsedChars.Count(), before);
+  fm.StringWidthW(u"AA");
+  EXPECT_EQ(f.UsedChars.Count(), before + 1);
+  EXPECT_EQ(f.UsedChars.Get(u'A'), 684);
+}
+
+TEST_F(FontManagerTest, CharacterTheFaceLacksIsMeasuredAndRecordedAsSpace) {
+  TLogicalFont& f = *fm.CurrentFont();  // Liberation Sans, no CJK
+  EXPECT_EQ(fm.CharWidth(0x4E00), 278);
+  EXPECT_EQ(f.UsedChars.Get(0x4E00), 0);
+  EXPECT_EQ(f.UsedChars.IndexOfIndex(0x4E00), -1);
+  EXPECT_EQ(f.UsedChars.Get(32), 278);
+}
+
+TEST_F(FontManagerTest, SymbolFontCharactersMoveOutOfThePrivateRange) {
+  // A face mapping its characters at 0xF000 + code, as symbol fonts do: made here
+  // from DejaVu Sans by moving the entry of 'A'.
+  fm.SelectFont("DejaVu Sans", false, false);
+  THashInt& map = fm.AvailableCharacters();
+  const int32_t glyph = map.Get(0x41);
+  ASSERT_NE(glyph, 0);
+  map.Delete(0x41);
+  map.Put(0xF041, glyph);
+  EXPECT_EQ(fm.CharWidth(0x41), 684);
+  EXPECT_EQ(map.Get(0x41), glyph);
+  EXPECT_EQ(map.Get(0xF041), 0);
+  EXPECT_NE(map.IndexOfIndex(0xF041), -1);  // left as a zero entry
+  EXPECT_EQ(fm.CurrentFont()->UsedChars.Get(0x41), 684);
+}
+
+// Measures count characters of DejaVu Sans besides the space, all distinct.
+void UseCharacters(TFontManager& fm, int32_t count) {
+  THashInt& map = fm.AvailableCharacters();
+  for (int32_t i = 0, used = 0; used < count; ++i) {
+    const int32_t code = map.GetIndex(i);
+    if (code == 32 || code > 0xFFFF) continue;
+    fm.CharWidth(code);
+    ++used;
+  }
+}
+
+TEST_F(FontManagerTest, MoreThan255CharactersSplitIntoSubsets) {
+  TLogicalFont& f = fm.SelectFont("DejaVu Sans", false, false);
+  UseCharacters(fm, 255);
+  ASSERT_EQ(f.UsedChars.Count(), 256);
+  // 0_DejaVu Sans (two subsets) sorts before 0_Liberation Sans (Arial, the space).
+  EXPECT_EQ(fm.PrepareForEmbedding(), 3);
+  struct TCase {
+    int32_t Index;
+    const char* Name;
+    int32_t First, Count;
+  };
+  const TCase cases[] = {{0, "F1", 0, 255}, {1, "F1-2", 255, 1}, {2, "F2", 0, 1}};
+  for (const auto& c : cases) {
+    TLogicalFont* p = fm.PreparedFont(c.Index);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->InternalName, c.Name);
+    EXPECT_EQ(p->SubsetFirst, c.First);
+    EXPECT_EQ(p->SubsetCount, c.Count);
+    EXPECT_TRUE(p->Embedded);
+  }
+  EXPECT_EQ(fm.PreparedFont(0), &f);
+  EXPECT_EQ(fm.PreparedFont(3), nullptr);
+  EXPECT_EQ(fm.PreparedFont(-1), nullptr);
+}
+
+TEST_F(FontManagerTest, EmbeddingMergesDerivedFontsAndReferencingKeepsThem) {
+  TLogicalFont& regular = fm.SelectFont("DejaVu Sans Light", false, false);
+  fm.StringWidthW(u"ab");
+  TLogicalFont& bold = fm.SelectFont("DejaVu Sans Light", true, false);
+  fm.StringWidthW(u"bc");
+  ASSERT_EQ(bold.OrigFont, &regular);
+
+  // Referenced by name: regular and bold are fonts of their own, in key order.
+  EXPECT_EQ(fm.PrepareForNative(), 3);  // 0_DejaVu Sans Light, 0_Liberation Sans, 1_DejaVu Sans Light
+  EXPECT_EQ(fm.PreparedFont(0), &regular);
+  EXPECT_EQ(fm.PreparedFont(2), &bold);
+  EXPECT_EQ(bold.InternalIndex, 3);
+  EXPECT_FALSE(bold.Embedded);
+  EXPECT_EQ(regular.UsedChars.Count(), 3);  // space, a, b: untouched
+
+  // Embedded: the bold font is drawn with the regular subset, which holds both sets.
+  EXPECT_EQ(fm.PrepareForEmbedding(), 2);
+  EXPECT_EQ(regular.UsedChars.Count(), 4);  // space, a, b, c
+  EXPECT_EQ(fm.PreparedFont(0), &regular);
+  EXPECT_EQ(regular.InternalIndex, 1);
+  EXPECT_EQ(fm.PreparedFont(1)->PhysFont->UniqueName, "LiberationSans");
+  EXPECT_EQ(fm.PreparedFont(2), nullptr);
+}
+
+TEST_F(FontManagerTest, TableReaderReadsTheCurrentFace) {
+  fm.SelectFont("DejaVu Sans", false, false);
+  ASSERT_TRUE(fm.OpenTtf("head"));
+  EXPECT_EQ(fm.SizeTtf(), 54);
+  fm.SeekTtf(12);
+  EXPECT_EQ(fm.ReadTtfDWord(), 0x5F0F3CF5u);
+  // A face measured for the first time reads its character map without touching
+  // the table buffer.
+  fm.SelectFont("Liberation Mono", false, false);
+  EXPECT_EQ(fm.SizeTtf(), 54);
+  EXPECT_EQ(fm.PosTtf(), 16);
+  ASSERT_TRUE(fm.OpenTtf("hhea"));
+  fm.SeekTtf(34);
+  uint8_t direct[2] = {};
+  ASSERT_EQ(fm.FontHandle()->GetFontData(MakeTag("hhea"), 34, direct, 2), 2);
+  EXPECT_EQ(fm.ReadTtfWord(), (direct[0] << 8) | direct[1]);  // numberOfHMetrics of Liberation Mono
+  EXPECT_NE(direct[0] | direct[1], 0);
+}
+
+TEST(FontManagerGlobal, ProcessWideRegistryCanBeRebuiltFromAConfiguration) {
+  test::UseTestFonts();
+  TFontManager& fm = FontManager();
+  EXPECT_EQ(&fm, &FontManager());
+  EXPECT_EQ(fm.Families.Count(), 11);
+  EXPECT_FALSE(SystemFontFaces().empty());
+  fm.Reset();
+  EXPECT_EQ(fm.CurrentFont()->PhysFont->UniqueName, "LiberationSans");
+}
+
+TEST(FontManagerFunctions, StyleAndNameHelpers) {
+  EXPECT_EQ(FontStyleFromFlags(false, false), 0);
+  EXPECT_EQ(FontStyleFromFlags(true, false), 1);
+  EXPECT_EQ(FontStyleFromFlags(false, true), 2);
+  EXPECT_EQ(FontStyleFromFlags(true, true), 3);
+  EXPECT_EQ(RemoveSpaces(" Times New  Roman "), "TimesNewRoman");
+  EXPECT_EQ(StyleSuffix[3], ",BoldItalic");
+  TNameLess less;
+  EXPECT_FALSE(less("ARIAL", "arial"));
+  EXPECT_FALSE(less("arial", "ARIAL"));
+  EXPECT_TRUE(less("Arial", "arialblack"));
+}
+
+}  // namespace
+}  // namespace folium
