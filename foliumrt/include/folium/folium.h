@@ -18,3 +18,10 @@
 #include <folium/security/md5.h>
 #include <folium/security/rc4.h>
 #include <folium/security/standard_security.h>
+#include <folium/platform/bitmap.h>
+#include <folium/platform/color.h>
+#include <folium/platform/graphic.h>
+#include <folium/platform/jpeg_image.h>
+#include <folium/platform/metafile.h>
+#include <folium/platform/picture.h>
+#include <folium/platform/png_image.h>

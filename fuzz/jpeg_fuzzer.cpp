@@ -1,0 +1,19 @@
+// JPEG pictures: our marker walk, then decoding through libjpeg onto a raster.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include <folium/core/exception.h>
+#include <folium/platform/bitmap.h>
+#include <folium/platform/jpeg_image.h>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  try {
+    folium::TJPEGImage picture;
+    picture.LoadFromBytes(std::string_view(reinterpret_cast<const char*>(data), size));
+    folium::TBitmap raster(picture.GetWidth(), picture.GetHeight());
+    picture.Draw(raster);
+  } catch (const folium::EFolium&) {
+  }
+  return 0;
+}
