@@ -25,3 +25,16 @@
 #include <folium/platform/metafile.h>
 #include <folium/platform/picture.h>
 #include <folium/platform/png_image.h>
+#include <folium/layout/atom.h>
+#include <folium/layout/cell.h>
+#include <folium/layout/image.h>
+#include <folium/layout/items.h>
+#include <folium/layout/measure.h>
+#include <folium/layout/row.h>
+#include <folium/layout/sequence.h>
+#include <folium/layout/table.h>
+#include <folium/layout/word.h>
+#include <folium/layout/writer.h>
+#include <folium/component/contents_item.h>
+#include <folium/component/document.h>
+#include <folium/component/page_info.h>
