@@ -5,7 +5,7 @@
 #include <folium/core/codepage.h>
 #include <folium/core/exception.h>
 
-#include "fonts/unicode_map.h"
+#include <folium/fonts/truetype.h>
 
 namespace folium {
 
@@ -49,15 +49,11 @@ TFontHandle& TPhysicalFont::GetHandle() {
 
 THashInt& TPhysicalFont::GetUnicodeMap() {
   if (!FUnicodeMap) {
-    // Read through a face of its own, so that the face selected in the manager,
-    // and the table buffer of the manager's reader, stay as they are.
-    std::unique_ptr<THashInt> map;
-    try {
-      auto face = TFontHandle::Create(GetHandle().LogFont());
-      map = BuildUnicodeMap(*face);
-    } catch (const EFormatError&) {
-      map.reset();  // a damaged character map counts as none
-    }
+    // Read with a reader of its own, so that the face selected in the manager and
+    // the table buffer of the manager's reader stay as they are.
+    TTrueTypeReader reader;
+    reader.SetFontData(&GetHandle());
+    std::unique_ptr<THashInt> map = reader.ParseTtfCmapSection();
     FUnicodeMap = map ? std::move(map) : std::make_unique<THashInt>();
   }
   return *FUnicodeMap;
@@ -68,7 +64,7 @@ TLogicalFont::TLogicalFont(std::string family, int32_t style, TPhysicalFont* phy
 
 // ---------------------------------------------------------------------------
 
-TFontManager::TFontManager() = default;
+TFontManager::TFontManager() : FReader(std::make_unique<TTrueTypeReader>()) {}
 
 TFontManager::~TFontManager() {
   RemoveFontHandle();
@@ -184,11 +180,14 @@ void TFontManager::SetCurrentFont(TLogicalFont* value) {
   SetFontHandle(value ? &value->PhysFont->GetHandle() : nullptr);
 }
 
-void TFontManager::SetFontHandle(TFontHandle* handle) noexcept { FHandle = handle; }
+void TFontManager::SetFontHandle(TFontHandle* handle) noexcept {
+  FHandle = handle;
+  FReader->SetFontData(handle);
+}
 
 TFontHandle* TFontManager::RemoveFontHandle() noexcept {
   TFontHandle* previous = FHandle;
-  FHandle = nullptr;
+  SetFontHandle(nullptr);
   return previous;
 }
 

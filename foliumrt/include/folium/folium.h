@@ -2,12 +2,25 @@
 // Folium: PDF documents from an in-memory document model. This umbrella header
 // brings in the whole public interface.
 
+#include <folium/component/contents_item.h>
+#include <folium/component/document.h>
+#include <folium/component/page_info.h>
 #include <folium/core/byte_reader.h>
 #include <folium/core/codepage.h>
 #include <folium/core/exception.h>
 #include <folium/core/hash.h>
 #include <folium/core/number_text.h>
 #include <folium/core/types.h>
+#include <folium/layout/atom.h>
+#include <folium/layout/cell.h>
+#include <folium/layout/image.h>
+#include <folium/layout/items.h>
+#include <folium/layout/measure.h>
+#include <folium/layout/row.h>
+#include <folium/layout/sequence.h>
+#include <folium/layout/table.h>
+#include <folium/layout/word.h>
+#include <folium/layout/writer.h>
 #include <folium/pdf/arg.h>
 #include <folium/pdf/context.h>
 #include <folium/pdf/image.h>

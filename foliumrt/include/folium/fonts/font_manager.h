@@ -7,12 +7,14 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <folium/core/exception.h>
 #include <folium/core/hash.h>
+#include <folium/fonts/truetype.h>
 #include <folium/platform/font_services.h>
 
 namespace folium {
@@ -183,6 +185,27 @@ class TFontManager {
   // preparation), with SubsetFirst, SubsetCount and InternalName set; null past the end.
   TLogicalFont* PreparedFont(int32_t index);
 
+  // The TrueType table reader and subsetter, acting on the face selected with
+  // SetFontHandle (SetCurrentFont) and on the reader's table buffer.
+  TTrueTypeReader& Reader() noexcept { return *FReader; }
+  TPDFStream& pageStream() noexcept { return FReader->GetPageStream(); }
+  bool OpenTtf(std::string_view name) { return FReader->OpenTtf(name); }
+  void NewPageStream(std::string data = {}) { FReader->NewPageStream(std::move(data)); }
+  std::string ReadTtfGlyf(int32_t offset, int32_t size) { return FReader->ReadTtfGlyf(offset, size); }
+  int32_t PosTtf() const noexcept { return FReader->PosTtf(); }
+  int32_t SizeTtf() const noexcept { return FReader->SizeTtf(); }
+  void SeekTtf(int32_t offs) { FReader->SeekTtf(offs); }
+  void SkipTtf(int32_t offs) { FReader->SkipTtf(offs); }
+  uint16_t ReadTtfWord() { return FReader->ReadTtfWord(); }
+  uint32_t ReadTtfDWord() { return FReader->ReadTtfDWord(); }
+  std::string ReadTtfShortString() { return FReader->ReadTtfShortString(); }
+  void WriteTtfWord(uint16_t value) { FReader->WriteTtfWord(value); }
+  void WriteTtfDWord(uint32_t value) { FReader->WriteTtfDWord(value); }
+  void WriteTtf(std::string_view data, int32_t size) { FReader->WriteTtf(data, size); }
+  void WriteTtfString(std::string_view data) { FReader->WriteTtfString(data); }
+  void WriteTtfUnicode(std::string_view data) { FReader->WriteTtfUnicode(data); }
+  std::unique_ptr<THashInt> ParseTtfCmapSection() { return FReader->ParseTtfCmapSection(); }
+
   TNameCollection<TPhysicalFont> Physicals;  // key: UniqueName
   TNameCollection<TPhysicalFamily> Families;  // key: family without spaces
   TNameCollection<TLogicalFont> Logicals;     // key: style "_" family (spaces kept)
@@ -192,6 +215,7 @@ class TFontManager {
 
   TLogicalFont* FCurrentFont = nullptr;
   TFontHandle* FHandle = nullptr;
+  std::unique_ptr<TTrueTypeReader> FReader;
   std::vector<TLogicalFont*> FPrepared;  // fonts counted by the last preparation, key order
   std::map<std::string, TPhysicalFamily*, TNameLess> FAliases;  // name without spaces -> alias family or null
 };
