@@ -163,6 +163,7 @@ void TPdfContext::Generate(bool AEmbedded) {
   FStream->SetPosition(0);
   FStream->SetSize(0);
   FPageTree->Add("Count", TPdfObject::Create(FPages->Count()));
+  CountContents(dynamic_cast<TPdfDictionary*>(FCatalog->GetItems("Outlines")));
 
   TPdfDictionary* resources = TPdfDictionary::Create({"ProcSet", TPdfArray::Create({"PDF", "Text", "ImageC"})});
   FPageTree->Add("Resources", resources);
