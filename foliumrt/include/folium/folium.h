@@ -11,6 +11,7 @@
 #include <folium/core/hash.h>
 #include <folium/core/number_text.h>
 #include <folium/core/types.h>
+#include <folium/fonts/font_manager.h>
 #include <folium/layout/atom.h>
 #include <folium/layout/cell.h>
 #include <folium/layout/image.h>
@@ -29,7 +30,9 @@
 #include <folium/pdf/word.h>
 #include <folium/platform/bitmap.h>
 #include <folium/platform/color.h>
+#include <folium/platform/font.h>
 #include <folium/platform/font_data.h>
+#include <folium/platform/font_services.h>
 #include <folium/platform/graphic.h>
 #include <folium/platform/jpeg_image.h>
 #include <folium/platform/metafile.h>
