@@ -60,7 +60,7 @@ class TPdfPage : public TPdfStream {
   std::vector<std::unique_ptr<TPdfWord>> FWords;
   int32_t FCurFillColor = 0;
   int32_t FCurStrokeColor = 0;
-  int32_t FCurLineWidth = 0;
+  [[maybe_unused]] int32_t FCurLineWidth = 0;  // line widths are written on every call, never cached
   TPoint FPageSize;
 };
 
