@@ -95,21 +95,21 @@ void AddTable(TRenderCell* section) {
 
 int main(int argc, char** argv) {
   if (argc < 2 || argv[1][0] == '-') return Usage();
-  TFolium folium;
+  TFolium report;
   for (int i = 2; i < argc; ++i) {
     const std::string opt = argv[i];
     if (i + 1 >= argc) return Usage();
     const std::string value = argv[++i];
     if (opt == "--fonts") {
       if (value != "embed" && value != "reference") return Usage();
-      folium.SetEmbeddedFonts(value == "embed");
+      report.SetEmbeddedFonts(value == "embed");
     } else if (opt == "--security") {
       if (value != "40" && value != "128") return Usage();
-      folium.SetSecurity(value == "40" ? sec40bit : sec128bit);
+      report.SetSecurity(value == "40" ? sec40bit : sec128bit);
     } else if (opt == "--user") {
-      folium.SetSecurityUserPassword(Utf8ToWide(value));
+      report.SetSecurityUserPassword(Utf8ToWide(value));
     } else if (opt == "--owner") {
-      folium.SetSecurityOwnerPassword(Utf8ToWide(value));
+      report.SetSecurityOwnerPassword(Utf8ToWide(value));
     } else if (opt == "--permissions") {
       TFoliumSecurityOptions options;
       std::stringstream list(value);
@@ -120,22 +120,22 @@ int main(int argc, char** argv) {
         else if (p == "modify") options.Include(secModify);
         else if (!p.empty()) return Usage();
       }
-      folium.SetSecurityOptions(options);
+      report.SetSecurityOptions(options);
     } else {
       return Usage();
     }
   }
 
   try {
-    folium.SetPdfTitle(u"Folium report sample");
-    folium.SetPdfAuthor(u"Folium developers");
-    folium.SetPdfSubject(u"What the library can do");
-    folium.GetPageInfo().SetMarginLeft(20);
-    folium.GetPageInfo().SetMarginRight(20);
-    folium.GetPageInfo().SetMarginTop(15);
-    folium.GetPageInfo().SetMarginBottom(15);
+    report.SetPdfTitle(u"Folium report sample");
+    report.SetPdfAuthor(u"Folium developers");
+    report.SetPdfSubject(u"What the library can do");
+    report.GetPageInfo().SetMarginLeft(20);
+    report.GetPageInfo().SetMarginRight(20);
+    report.GetPageInfo().SetMarginTop(15);
+    report.GetPageInfo().SetMarginBottom(15);
 
-    TFoliumDocument& doc = folium.GetDocument();
+    TFoliumDocument& doc = report.GetDocument();
     doc.GetHeader()->AddText(u"Folium report sample", MakeFont(9, TFontStyle::fsItalic, clGray), rtaRight);
     doc.GetFooter()->AddText(u"Page @PAGE@ of @PAGES@", MakeFont(9), rtaCenter);
 
@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
       TRenderCell* line = front->AddParagraph();
       line->AddText(Utf8ToWide(std::to_string(c + 1)) + u". " + kChapters[c] + u" ... page @PAGE@", MakeFont(12),
                     rtaLeft, link);
-      folium.GetContents().Add(WideToAnsi(kChapters[c]), link);
+      report.GetContents().Add(WideToAnsi(kChapters[c]), link);
     }
 
     // One body section per chapter: each starts on a new page.
@@ -168,8 +168,8 @@ int main(int argc, char** argv) {
       }
     }
 
-    folium.SetFileName(Utf8ToWide(argv[1]));
-    folium.GenerateToFile();
+    report.SetFileName(Utf8ToWide(argv[1]));
+    report.GenerateToFile();
   } catch (const EFolium& e) {
     std::fprintf(stderr, "report: %s\n", e.what());
     return 1;

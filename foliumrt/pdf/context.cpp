@@ -168,7 +168,11 @@ void TPdfContext::Generate(bool AEmbedded) {
   TPdfDictionary* resources = TPdfDictionary::Create({"ProcSet", TPdfArray::Create({"PDF", "Text", "ImageC"})});
   FPageTree->Add("Resources", resources);
 
-  WriteFontResources(resources, AEmbedded);
+  // Fonts are written for documents that show text; the registry's reset
+  // records a space in the default font even when no word is ever drawn.
+  bool hasWords = false;
+  for (const TPdfPage* page : FPageContents) hasWords = hasWords || !page->GetWords().empty();
+  if (hasWords) WriteFontResources(resources, AEmbedded);
 
   if (FXObjects->Count() > 0) {
     TPdfDictionary* xobjects = TPdfDictionary::Create();

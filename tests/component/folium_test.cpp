@@ -153,7 +153,7 @@ TEST_F(ComponentTest, GeneratingTwiceGivesAnEmptySecondDocument) {
 TEST_F(ComponentTest, GenerateToStringDecodesTheBytes) {
   TFolium folium;
   const std::u16string s = folium.GenerateToString();
-  EXPECT_EQ(s.substr(0, 14), u"%PDF-1.0\n%\u20AC\u0081\u201A\u0192\n");
+  EXPECT_EQ(s.substr(0, 15), u"%PDF-1.0\n%\u20AC\u0081\u201A\u0192\n");
 }
 
 // A picture that cannot be drawn, to make a generation fail half-way.

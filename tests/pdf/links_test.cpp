@@ -9,6 +9,7 @@
 #include <folium/pdf/page.h>
 
 #include "pdf/pdf_fixture.h"
+#include "support/test_support.h"
 
 namespace folium {
 namespace {

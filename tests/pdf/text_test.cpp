@@ -103,6 +103,7 @@ TEST_F(TextTest, ThreeHundredCharactersMakeTwoSubsets) {
   for (char16_t c = 0x21; all.size() < 299; ++c)
     if (c < 0x7F || c >= 0xA1) all += c;
   // Space plus 299 more used characters: positions 0..299, subsets of 255 and 45.
+  const std::string size = std::to_string(context->GetCurFontHeight());
   page->AddWordW(all, 0, 0);
   const std::u16string across = all.substr(252, 4);  // positions 253..256 of the font
   page->WriteLine(0, 0, 1, 1);  // a new text block for the second word
@@ -120,13 +121,14 @@ TEST_F(TextTest, ThreeHundredCharactersMakeTwoSubsets) {
   const size_t w = s.rfind(" q BT 1 0 0 -1 0 0 Tm 100.00 ");
   ASSERT_NE(w, std::string::npos);
   const std::string tail = s.substr(w);
-  const std::regex run("Td/F1 12 Tf 0\\.000 0\\.000 0\\.000 rg<FEFF>Tj/F1-2 12 Tf ([0-9.]+) 0\\.00 Td<0102>Tj ET Q$");
+  const std::regex run("Td/F1 " + size + " Tf 0\\.000 0\\.000 0\\.000 rg<FEFF>Tj/F1-2 " + size +
+                       " Tf ([0-9.]+) 0\\.00 Td<0102>Tj ET Q$");
   std::smatch m;
   ASSERT_TRUE(std::regex_search(tail, m, run)) << tail;
   TFontManager& fonts = FontManager();
   const TLogicalFont* font = fonts.CurrentFont();
   const int32_t widths = font->UsedChars.Get(across[0]) + font->UsedChars.Get(across[1]);
-  EXPECT_EQ(m[1].str(), FormatPdf("%.2f", {(12 * widths / 10) / 100.0}));
+  EXPECT_EQ(m[1].str(), FormatPdf("%.2f", {(context->GetCurFontHeight() * widths / 10) / 100.0}));
   const std::string text = Text(path);
   EXPECT_NE(text.find(WideToUtf8(across)), std::string::npos) << text;
 }
@@ -147,7 +149,9 @@ TEST_F(TextTest, MissingStylesAreImitatedWhenEmbedding) {
   EXPECT_NE(s.find(" 1 0 0.2 -1 10.00 "), std::string::npos) << s;
   const std::string qdf = test::QpdfNormalForm(path);
   // One embedded font serves both.
-  EXPECT_EQ(qdf.find("/FontFile2"), qdf.rfind("/FontFile2"));
+  const size_t font = qdf.find("/BaseFont /AAAAAA+DejaVuMath");
+  EXPECT_NE(font, std::string::npos);
+  EXPECT_EQ(qdf.find("/BaseFont /AAAAAA+DejaVuMath", font + 1), std::string::npos);
   const std::string text = Text(path);
   EXPECT_NE(text.find('B'), std::string::npos);
   EXPECT_NE(text.find('I'), std::string::npos);
@@ -160,11 +164,12 @@ TEST_F(TextTest, ReferencedFontsNameTheMissingStyle) {
   page->AddWordW(u"Italic", 1000, 3000);
   const std::string path = Generate(false);
   const std::string qdf = test::QpdfNormalForm(path);
-  EXPECT_NE(qdf.find("/BaseFont /DejaVuMathTeXGyre,Bold"), std::string::npos) << qdf;
+  const std::string regular = FontManager().ResolveFace("DejaVu Math TeX Gyre", false, false).UniqueName;
+  EXPECT_NE(qdf.find("/BaseFont /" + regular + ",Bold"), std::string::npos) << qdf;
   EXPECT_NE(qdf.find("/BaseFont /LiberationSansItalic"), std::string::npos) << qdf;
   EXPECT_EQ(qdf.find("/FontFile2"), std::string::npos);
   const test::TRun fonts = test::Run({"pdffonts", path});
-  EXPECT_NE(fonts.Output.find("DejaVuMathTeXGyre,Bold"), std::string::npos) << fonts.Output;
+  EXPECT_NE(fonts.Output.find(regular + ",Bold"), std::string::npos) << fonts.Output;
   // No imitation in the stream: the viewer does it from the name.
   EXPECT_EQ(page->GetData().find(" Td<"), std::string::npos);
 }

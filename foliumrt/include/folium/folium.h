@@ -4,7 +4,9 @@
 
 #include <folium/component/contents_item.h>
 #include <folium/component/document.h>
+#include <folium/component/folium.h>
 #include <folium/component/page_info.h>
+#include <folium/component/render_writers.h>
 #include <folium/core/byte_reader.h>
 #include <folium/core/codepage.h>
 #include <folium/core/exception.h>
@@ -12,6 +14,9 @@
 #include <folium/core/number_text.h>
 #include <folium/core/types.h>
 #include <folium/fonts/font_manager.h>
+#include <folium/fonts/glyph_names.h>
+#include <folium/fonts/sfnt_data.h>
+#include <folium/fonts/truetype.h>
 #include <folium/layout/atom.h>
 #include <folium/layout/cell.h>
 #include <folium/layout/image.h>
