@@ -7,6 +7,7 @@
 
 #include <folium/core/exception.h>
 #include <folium/core/number_text.h>
+#include <folium/fonts/font_manager.h>
 #include <folium/pdf/page.h>
 #include <folium/platform/stream.h>
 #include <folium/security/standard_security.h>
@@ -110,6 +111,8 @@ TPdfContext::TPdfContext(TStream* stream, int32_t width, int32_t height, int32_t
       FEncryptKey = key;
     }
     FPageSize = TPoint{width, height};
+    // Each document starts with fresh logical fonts.
+    FontManager().Reset();
   } catch (...) {
     gCurrent = nullptr;
     throw;
@@ -139,6 +142,7 @@ void TPdfContext::Writeln(std::string_view value) {
 
 TPdfPage* TPdfContext::AddPage() {
   FCurContent = TPdfObject::New<TPdfPage>(FPageSize);
+  FPageContents.push_back(FCurContent);
   FCurPage = TPdfDictionary::Create({"Type", "Page", "Parent", FPageTree, "Contents", FCurContent});
   FPages->Add(FCurPage);
   FCurPage->Add("MediaBox", TPdfArray::Create({0, 0, FPageSize.x, FPageSize.y}));
@@ -156,13 +160,19 @@ void TPdfContext::SetDocInfo(std::string_view Producer, std::string_view Creator
 }
 
 void TPdfContext::Generate(bool AEmbedded) {
-  (void)AEmbedded;  // font subsets are chosen by the font phase
   FStream->SetPosition(0);
   FStream->SetSize(0);
   FPageTree->Add("Count", TPdfObject::Create(FPages->Count()));
+  CountContents(dynamic_cast<TPdfDictionary*>(FCatalog->GetItems("Outlines")));
 
   TPdfDictionary* resources = TPdfDictionary::Create({"ProcSet", TPdfArray::Create({"PDF", "Text", "ImageC"})});
   FPageTree->Add("Resources", resources);
+
+  // Fonts are written for documents that show text; the registry's reset
+  // records a space in the default font even when no word is ever drawn.
+  bool hasWords = false;
+  for (const TPdfPage* page : FPageContents) hasWords = hasWords || !page->GetWords().empty();
+  if (hasWords) WriteFontResources(resources, AEmbedded);
 
   if (FXObjects->Count() > 0) {
     TPdfDictionary* xobjects = TPdfDictionary::Create();
@@ -170,6 +180,8 @@ void TPdfContext::Generate(bool AEmbedded) {
       xobjects->Add("X" + IntToAnsiStr(i + 1), FXObjects->GetItems(i));
     resources->Add("XObject", xobjects);
   }
+
+  MergeText(AEmbedded);
 
   Writeln("%PDF-1.0");
   Writeln("%\x80\x81\x82\x83");

@@ -1,5 +1,7 @@
 #include <folium/pdf/page.h>
 
+#include <folium/core/codepage.h>
+#include <folium/fonts/font_manager.h>
 #include <folium/pdf/context.h>
 #include <folium/pdf/image.h>
 #include <folium/platform/color.h>
@@ -22,6 +24,23 @@ TPdfPage::TPdfPage(TCreateKey key, TPoint PageSize) : TPdfStream(key), FPageSize
 }
 
 TPdfPage::~TPdfPage() = default;
+
+void TPdfPage::AddWordW(std::u16string_view Word, int32_t x, int32_t y) {
+  auto word = std::make_unique<TPdfWord>();
+  TFontManager& fonts = FontManager();
+  word->FWord = Word;
+  word->Font = fonts.CurrentFont();
+  word->x = x;
+  word->y = y;
+  word->Height = GetContext()->GetCurFontHeight();
+  word->Width = fonts.StringWidthW(Word);
+  word->Color = GetContext()->GetCurTextColor();
+  word->FBaseLineShift = GetContext()->GetCurFontBaseLine();
+  word->StreamPos = Size();
+  FWords.push_back(std::move(word));
+}
+
+void TPdfPage::AddWord(std::string_view Word, int32_t x, int32_t y) { AddWordW(AnsiToWide(Word), x, y); }
 
 void TPdfPage::WriteFillColor(int32_t color) {
   const int32_t rgb = ColorToRGB(color);

@@ -2,6 +2,11 @@
 // Folium: PDF documents from an in-memory document model. This umbrella header
 // brings in the whole public interface.
 
+#include <folium/component/contents_item.h>
+#include <folium/component/document.h>
+#include <folium/component/folium.h>
+#include <folium/component/page_info.h>
+#include <folium/component/render_writers.h>
 #include <folium/core/byte_reader.h>
 #include <folium/core/codepage.h>
 #include <folium/core/exception.h>
@@ -9,6 +14,19 @@
 #include <folium/core/number_text.h>
 #include <folium/core/types.h>
 #include <folium/fonts/font_manager.h>
+#include <folium/fonts/glyph_names.h>
+#include <folium/fonts/sfnt_data.h>
+#include <folium/fonts/truetype.h>
+#include <folium/layout/atom.h>
+#include <folium/layout/cell.h>
+#include <folium/layout/image.h>
+#include <folium/layout/items.h>
+#include <folium/layout/measure.h>
+#include <folium/layout/row.h>
+#include <folium/layout/sequence.h>
+#include <folium/layout/table.h>
+#include <folium/layout/word.h>
+#include <folium/layout/writer.h>
 #include <folium/pdf/arg.h>
 #include <folium/pdf/context.h>
 #include <folium/pdf/image.h>

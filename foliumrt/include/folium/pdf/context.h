@@ -4,18 +4,22 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <folium/core/types.h>
+#include <folium/fonts/font_manager.h>
 #include <folium/pdf/object.h>
 
 namespace folium {
 
 class TStream;
 class TPdfPage;
+class TFont;
+class TRenderAtom;
 
 // A local date and time with the time zone's standard bias in minutes
 // (UT = local time + bias; daylight saving time is not applied).
@@ -58,6 +62,31 @@ class TPdfContext {
   // Writes the whole file; AEmbedded asks for embedded font subsets.
   void Generate(bool AEmbedded);
 
+  // Makes font the current text font: selects it in the font registry and
+  // takes its colour, em height and baseline for the words added next.
+  void SetFont(const TFont& Font);
+  // Width of str in the current text font, in points (records its characters as used).
+  int32_t StringWidth(std::u16string_view str);
+  // Adds a link annotation to the current page: Bounds (left, top, right,
+  // bottom, points from the top-left corner) opens Link when it is an address
+  // ("scheme://..." or "mailto:...") and jumps to the anchor named Link otherwise.
+  void SetLink(std::string_view Link, const TRect& Bounds);
+  // The destination array of a link name, shared by every link and bookmark
+  // to it; empty until the anchor is drawn. Names ignore letter case.
+  TPdfArray* GetLinkData(std::string_view Name);
+  // Registers an anchor: with obj, the layout atom that carries it (the first
+  // pass); without, its position on the current page (the drawing pass). The
+  // first registration of a name wins.
+  void ResolveLink(std::string_view Link, int32_t x, int32_t y, const TRenderAtom* obj);
+  // Page number of the anchor registered under Link, 0 when there is none.
+  int32_t GetLinkPageNumber(std::string_view Link) const;
+  // Appends a bookmark at nesting level Level (0 = top level) leading to Link.
+  void AddContentsLink(std::string_view Title, std::string_view Link, int32_t Level);
+
+  // Em height (points) and baseline offset (points) of the current text font.
+  int32_t GetCurFontHeight() const noexcept { return FCurFontHeight; }
+  int32_t GetCurFontBaseLine() const noexcept { return FCurFontBaseLine; }
+
   int32_t GetPageWidth() const noexcept { return FPageSize.x; }
   int32_t GetPageHeight() const noexcept { return FPageSize.y; }
   TPdfPage* GetPage() const noexcept { return FCurContent; }
@@ -80,6 +109,13 @@ class TPdfContext {
   int32_t IndirectCount() const noexcept { return static_cast<int32_t>(FIndirects.size()); }
 
  private:
+  // Gives every outline entry with children the number of its children.
+  static void CountContents(TPdfDictionary* item);
+  // Font phase: font dictionaries, descriptors, subsets and ToUnicode maps.
+  void WriteFontResources(TPdfDictionary* resources, bool embedded);
+  // Text phase: the recorded words of every page merged into its stream.
+  void MergeText(bool embedded);
+
   TStream* FStream;
   std::vector<std::unique_ptr<TPdfObject>> FObjects;
   std::vector<TPdfObject*> FIndirects;
@@ -92,8 +128,13 @@ class TPdfContext {
   TPdfDictionary* FCrypt = nullptr;
   TPdfDictionary* FCurPage = nullptr;
   TPdfPage* FCurContent = nullptr;
+  std::vector<TPdfPage*> FPageContents;  // every page's content stream, in page order
   TPoint FPageSize;
+  int32_t FCurFontHeight = 0;
+  int32_t FCurFontBaseLine = 0;
   int32_t FCurTextColor = 0;
+  std::map<std::string, TPdfArray*, TNameLess> FLinks;
+  std::map<std::string, const TRenderAtom*, TNameLess> FLinksObjects;
   std::string FEncryptKey;
   std::string FFileId;
 };

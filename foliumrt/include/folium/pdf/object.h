@@ -196,5 +196,8 @@ std::string CompressStr(std::string_view bytes);
 
 // Formats args into fmt as TPdfStream::WriteFmt does.
 std::string FormatPdf(std::string_view fmt, TPdfArgs args);
+inline std::string FormatPdf(std::string_view fmt, std::initializer_list<TPdfArg> args) {
+  return FormatPdf(fmt, TPdfArgs(args.begin(), args.size()));
+}
 
 }  // namespace folium

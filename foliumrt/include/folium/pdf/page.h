@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include <folium/core/types.h>
@@ -42,6 +43,12 @@ class TPdfPage : public TPdfStream {
   void SetClip(int32_t x, int32_t y, int32_t width, int32_t height);
   // Restores the state saved by the matching SetClip.
   void RemoveClip();
+
+  // Records a positioned word (x, y in hundredths of a point) in the current
+  // text font of the context; it is written as text when the document is generated.
+  void AddWordW(std::u16string_view Word, int32_t x, int32_t y);
+  // Word in the 8-bit code page.
+  void AddWord(std::string_view Word, int32_t x, int32_t y);
 
   // The colour caches: -1 means nothing recorded, so the next colour is written.
   int32_t GetCurFillColor() const noexcept { return FCurFillColor; }

@@ -1,0 +1,159 @@
+#include <folium/component/folium.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <folium/component/render_writers.h>
+#include <folium/core/codepage.h>
+#include <folium/core/exception.h>
+#include <folium/layout/cell.h>
+#include <folium/layout/table.h>
+#include <folium/pdf/context.h>
+#include <folium/platform/stream.h>
+#include <folium/security/standard_security.h>
+
+namespace folium {
+namespace {
+
+// Bookmarks depth first, parents before children; the root itself is not an entry.
+void AddOutline(TPdfContext& ctx, const TFoliumContentsItem& item, int32_t level) {
+  for (int32_t i = 0; i < item.GetCounter(); ++i) {
+    const TFoliumContentsItem* child = item.GetItem(i);
+    ctx.AddContentsLink(child->Title, child->Link, level);
+    AddOutline(ctx, *child, level + 1);
+  }
+}
+
+// The mode a newly created file would get: an existing target's own mode,
+// otherwise 0666 less the process's file-creation mask.
+mode_t NewFileMode(const std::string& target) {
+  struct stat st {};
+  if (::stat(target.c_str(), &st) == 0) return st.st_mode & 07777;
+  mode_t mask = 022;
+  if (FILE* status = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+      unsigned value = 0;
+      if (std::sscanf(line, "Umask: %o", &value) == 1) {
+        mask = static_cast<mode_t>(value);
+        break;
+      }
+    }
+    std::fclose(status);
+  }
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+int32_t PermissionValue(TFoliumSecurityOptions options) noexcept {
+  int32_t p = kPermissionsNone;
+  if (options.Contains(secPrint)) p |= kPermissionPrint;
+  if (options.Contains(secExtraction)) p |= kPermissionExtraction;
+  if (options.Contains(secModify)) p |= kPermissionModify;
+  return p;
+}
+
+TFolium::TFolium()
+    : FPageInfo(std::make_unique<TFoliumPageInfo>()),
+      FDocument(std::make_unique<TFoliumDocument>()),
+      FContents(std::make_unique<TFoliumContentsItem>()) {}
+
+TFolium::~TFolium() = default;
+
+TFoliumDocument& TFolium::GetDocument() {
+  if (FDocument->MainTable() == nullptr || FPageInfo->GetWidth() != FDocument->GetWidth())
+    FDocument->Start(*FPageInfo);
+  return *FDocument;
+}
+
+void TFolium::Clear() {
+  FDocument->Clear();
+  FContents->Clear();
+}
+
+void TFolium::GenerateToStream(TStream& stream) {
+  GetDocument().GetSection(0);
+
+  const int32_t keyLength = FSecurity == sec40bit ? 40 : FSecurity == sec128bit ? 128 : 0;
+  const int32_t p = PermissionValue(FSecurityOptions);
+  const int32_t width = MillimetresToPoints(FPageInfo->GetWidth());
+  const int32_t height = MillimetresToPoints(FPageInfo->GetHeight());
+
+  TPdfContext ctx(&stream, width, height, keyLength, p, WideToAnsi(FOwnerPassword), WideToAnsi(FUserPassword));
+  TPdfWriter writer(&ctx);
+  TLinkResolver resolver(&ctx);
+  // Pieces are freed in page order: every piece but the last shares its header
+  // and footer rows with the last one, which owns them.
+  std::vector<std::unique_ptr<TRenderAtom>> pieces;
+  struct TFreeInOrder {
+    std::vector<std::unique_ptr<TRenderAtom>>& list;
+    ~TFreeInOrder() {
+      for (auto& piece : list) piece.reset();
+    }
+  } freeInOrder{pieces};
+
+  AddOutline(ctx, *FContents, 0);
+  FContents->Clear();
+  ctx.SetDocInfo(kFoliumProducer, WideToAnsi(FCreator), WideToAnsi(FTitle), WideToAnsi(FAuthor),
+                 WideToAnsi(FSubject), WideToAnsi(FKeywords));
+
+  // First pass: cut the document into pages and register every anchor, so
+  // page numbers of anchors are known before any page is drawn.
+  std::unique_ptr<TRenderAtom> table = FDocument->TakeTable();
+  while (table) {
+    int32_t splitHeight = 0;
+    std::unique_ptr<TRenderAtom> rest(table->Split(height, splitForced, splitHeight));
+    pieces.push_back(std::move(table));
+    pieces.back()->SetPageNumber(static_cast<int32_t>(pieces.size()));
+    pieces.back()->Draw(resolver, 0, 0);
+    table = std::move(rest);
+  }
+
+  // Drawing pass.
+  writer.TotalPages = static_cast<int32_t>(pieces.size());
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    writer.CurPageNum = static_cast<int32_t>(i + 1);
+    ctx.AddPage();
+    if (auto* piece = dynamic_cast<TRenderTable*>(pieces[i].get())) piece->AdjustFooter(height);
+    pieces[i]->Draw(writer, 0, 0);
+    pieces[i]->DrawOutline(writer, 0, 0);
+  }
+  ctx.Generate(FEmbedded);
+}
+
+void TFolium::GenerateToFile() {
+  if (FFileName.empty()) throw EFolium("FileName property is not assigned");
+  const std::string target = WideToUtf8(FFileName);
+  // A unique temporary file in the target's folder, so the final rename is atomic.
+  std::string temp = target + ".XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) throw EFolium("Cannot create file \"" + target + "\". " + std::strerror(errno));
+  ::fchmod(fd, NewFileMode(target));
+  ::close(fd);
+  try {
+    {
+      TFileStream file(temp, TFileMode::fmOpenReadWrite);
+      GenerateToStream(file);
+      file.Sync();
+    }
+    if (std::rename(temp.c_str(), target.c_str()) != 0)
+      throw EFolium("Cannot create file \"" + target + "\". " + std::strerror(errno));
+  } catch (...) {
+    std::remove(temp.c_str());
+    throw;
+  }
+}
+
+std::u16string TFolium::GenerateToString() {
+  TStringStream stream;
+  GenerateToStream(stream);
+  return AnsiToWide(stream.DataString());
+}
+
+}  // namespace folium

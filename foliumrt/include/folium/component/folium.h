@@ -1,0 +1,117 @@
+#pragma once
+// TFolium: the library's component. Set its page settings, information texts,
+// font embedding and protection, fill its document (header, body sections,
+// footer) and bookmark tree, then generate the PDF into a stream, a file or a
+// string. A generation consumes the document and the bookmarks.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <folium/component/contents_item.h>
+#include <folium/component/document.h>
+#include <folium/component/page_info.h>
+
+namespace folium {
+
+class TStream;
+
+enum TFoliumSecurityMode : uint8_t { secDisabled, sec40bit, sec128bit };
+
+enum TFoliumSecurityOption : uint8_t { secPrint, secExtraction, secModify };
+
+// A set of TFoliumSecurityOption (bits 0 to 2).
+class TFoliumSecurityOptions {
+ public:
+  constexpr TFoliumSecurityOptions() noexcept = default;
+  constexpr TFoliumSecurityOptions(std::initializer_list<TFoliumSecurityOption> options) noexcept {
+    for (auto o : options) Include(o);
+  }
+  constexpr bool Contains(TFoliumSecurityOption o) const noexcept { return (FBits >> o) & 1u; }
+  constexpr TFoliumSecurityOptions& Include(TFoliumSecurityOption o) noexcept {
+    FBits = static_cast<uint8_t>(FBits | (1u << o));
+    return *this;
+  }
+  constexpr TFoliumSecurityOptions& Exclude(TFoliumSecurityOption o) noexcept {
+    FBits = static_cast<uint8_t>(FBits & ~(1u << o));
+    return *this;
+  }
+  constexpr uint8_t Bits() const noexcept { return FBits; }
+  friend constexpr bool operator==(TFoliumSecurityOptions, TFoliumSecurityOptions) = default;
+
+ private:
+  uint8_t FBits = 0;
+};
+
+// The permission value P of the options.
+int32_t PermissionValue(TFoliumSecurityOptions options) noexcept;
+
+// The "Producer" of every document.
+inline constexpr const char* kFoliumProducer = "Folium Suite 2.0.0.0";
+
+class TFolium {
+ public:
+  TFolium();
+  TFolium(const TFolium&) = delete;
+  TFolium& operator=(const TFolium&) = delete;
+  ~TFolium();
+
+  bool GetEmbeddedFonts() const noexcept { return FEmbedded; }
+  void SetEmbeddedFonts(bool Value) noexcept { FEmbedded = Value; }
+  const std::u16string& GetFileName() const noexcept { return FFileName; }
+  void SetFileName(std::u16string Value) { FFileName = std::move(Value); }
+  // The component keeps its own page settings; assigning copies the values.
+  TFoliumPageInfo& GetPageInfo() noexcept { return *FPageInfo; }
+  void SetPageInfo(const TFoliumPageInfo& Value) noexcept { Value.AssignTo(*FPageInfo); }
+
+  const std::u16string& GetPdfAuthor() const noexcept { return FAuthor; }
+  void SetPdfAuthor(std::u16string Value) { FAuthor = std::move(Value); }
+  const std::u16string& GetPdfTitle() const noexcept { return FTitle; }
+  void SetPdfTitle(std::u16string Value) { FTitle = std::move(Value); }
+  const std::u16string& GetPdfCreator() const noexcept { return FCreator; }
+  void SetPdfCreator(std::u16string Value) { FCreator = std::move(Value); }
+  const std::u16string& GetPdfSubject() const noexcept { return FSubject; }
+  void SetPdfSubject(std::u16string Value) { FSubject = std::move(Value); }
+  const std::u16string& GetPdfKeywords() const noexcept { return FKeywords; }
+  void SetPdfKeywords(std::u16string Value) { FKeywords = std::move(Value); }
+
+  TFoliumSecurityMode GetSecurity() const noexcept { return FSecurity; }
+  void SetSecurity(TFoliumSecurityMode Value) noexcept { FSecurity = Value; }
+  const std::u16string& GetSecurityUserPassword() const noexcept { return FUserPassword; }
+  void SetSecurityUserPassword(std::u16string Value) { FUserPassword = std::move(Value); }
+  const std::u16string& GetSecurityOwnerPassword() const noexcept { return FOwnerPassword; }
+  void SetSecurityOwnerPassword(std::u16string Value) { FOwnerPassword = std::move(Value); }
+  TFoliumSecurityOptions GetSecurityOptions() const noexcept { return FSecurityOptions; }
+  void SetSecurityOptions(TFoliumSecurityOptions Value) noexcept { FSecurityOptions = Value; }
+
+  // The document, started with the current page settings when it has no
+  // table or when the page width changed since it was started (which
+  // discards its content).
+  TFoliumDocument& GetDocument();
+  // The root of the bookmark tree (its own title is not shown).
+  TFoliumContentsItem& GetContents() noexcept { return *FContents; }
+
+  // Writes the PDF into stream, replacing what it held.
+  void GenerateToStream(TStream& stream);
+  // Writes the PDF into FileName. The file is written beside the target under
+  // a temporary name and renamed over it only when the generation succeeded,
+  // so a failed generation leaves an existing file as it was.
+  void GenerateToFile();
+  // The PDF's bytes, each decoded through the 8-bit code page.
+  std::u16string GenerateToString();
+  // Empties the document and the bookmark tree.
+  void Clear();
+
+ private:
+  bool FEmbedded = true;
+  std::u16string FFileName;
+  std::unique_ptr<TFoliumPageInfo> FPageInfo;
+  std::u16string FAuthor, FTitle, FCreator, FSubject, FKeywords;
+  TFoliumSecurityMode FSecurity = secDisabled;
+  std::u16string FUserPassword, FOwnerPassword;
+  TFoliumSecurityOptions FSecurityOptions;
+  std::unique_ptr<TFoliumDocument> FDocument;
+  std::unique_ptr<TFoliumContentsItem> FContents;
+};
+
+}  // namespace folium

@@ -1,0 +1,54 @@
+#pragma once
+// The two writers the generation passes draw the layout through: TPdfWriter
+// puts everything on the PDF pages; TLinkResolver draws nothing and only
+// registers which layout atom carries each anchor, so page numbers of anchors
+// are known before any page is drawn.
+
+#include <cstdint>
+#include <string>
+
+#include <folium/layout/writer.h>
+
+namespace folium {
+
+class TPdfContext;
+
+class TPdfWriter : public TRenderWriter {
+ public:
+  explicit TPdfWriter(TPdfContext* _ctx) : ctx(_ctx) {}
+
+  void DrawLine(int32_t x, int32_t y, int32_t dx, int32_t dy) override;
+  void DrawRect(int32_t x, int32_t y, int32_t width, int32_t height) override;
+  void FillRect(int32_t x, int32_t y, int32_t width, int32_t height, int32_t color) override;
+  void DrawWord(int32_t x, int32_t y, const std::u16string& Word, const TFont& Font) override;
+  void DrawImage(int32_t x, int32_t y, int32_t width, int32_t height, const TGraphic& Image, bool Raster) override;
+  void SetLink(const std::string& Target, const TRect& Bounds) override;
+  void ResolveLink(const std::string& Target, int32_t X, int32_t Y, TRenderAtom* Obj) override;
+  int32_t GetLinkPageNumber(const std::string& Target) override;
+  void SetClip(int32_t x, int32_t y, int32_t width, int32_t height) override;
+  void RemoveClip() override;
+
+ private:
+  TPdfContext* ctx;
+};
+
+class TLinkResolver : public TRenderWriter {
+ public:
+  explicit TLinkResolver(TPdfContext* _ctx) : ctx(_ctx) {}
+
+  void DrawLine(int32_t, int32_t, int32_t, int32_t) override {}
+  void DrawRect(int32_t, int32_t, int32_t, int32_t) override {}
+  void FillRect(int32_t, int32_t, int32_t, int32_t, int32_t) override {}
+  void DrawWord(int32_t, int32_t, const std::u16string&, const TFont&) override {}
+  void DrawImage(int32_t, int32_t, int32_t, int32_t, const TGraphic&, bool) override {}
+  void SetLink(const std::string&, const TRect&) override {}
+  void ResolveLink(const std::string& Target, int32_t X, int32_t Y, TRenderAtom* Obj) override;
+  int32_t GetLinkPageNumber(const std::string&) override { return 0; }
+  void SetClip(int32_t, int32_t, int32_t, int32_t) override {}
+  void RemoveClip() override {}
+
+ private:
+  TPdfContext* ctx;
+};
+
+}  // namespace folium

@@ -1,0 +1,99 @@
+#pragma once
+// The base of the layout tree. Every table, row, cell, text sequence, word and
+// image is an atom: it has a size in points, a parent, an optional background
+// colour, link and anchor names, and knows how to measure, split and draw itself
+// through a TRenderWriter.
+
+#include <cstdint>
+#include <string>
+
+namespace folium {
+
+class TRenderCell;
+class TRenderWriter;
+
+// How Split divides an atom at a height.
+enum TRenderSplitMode : uint8_t {
+  splitTest,     // measure only: report the height that would stay above the cut
+  splitRegular,  // keep what fits, return the rest (or nothing)
+  splitForced,   // as regular, but the caller needs progress even when nothing fits
+};
+
+// Horizontal alignment of the lines of a text sequence.
+enum TRenderTextAlign : uint8_t { rtaLeft, rtaRight, rtaCenter, rtaJustify, rtaTerminal };
+
+// Vertical placement of a cell's content inside its row.
+enum TRenderVerticalAlign : uint8_t { rvaTop, rvaCenter, rvaBottom };
+
+class TRenderAtom {
+ public:
+  explicit TRenderAtom(int32_t _Width, TRenderAtom* _Parent = nullptr) noexcept;
+  TRenderAtom(const TRenderAtom&) = delete;
+  TRenderAtom& operator=(const TRenderAtom&) = delete;
+  virtual ~TRenderAtom();
+
+  // Height in points; containers compute it from their content.
+  virtual int32_t GetHeight();
+  // Width in hundredths of a point.
+  virtual int32_t XWidth();
+  // Refreshes values that depend on the page being drawn.
+  virtual void Recalculate(TRenderWriter& Writer);
+  // Draws the atom with its top-left corner at (X, Y) points.
+  virtual void Draw(TRenderWriter& Writer, int32_t X, int32_t Y);
+  // Second drawing pass of a page: tables draw their borders over the content.
+  virtual void DrawOutline(TRenderWriter& Writer, int32_t X, int32_t Y);
+  // Divides the atom at Y points below its top (see TRenderSplitMode). Returns
+  // the part that does not stay here, which then belongs to the caller.
+  virtual TRenderAtom* Split(int32_t Y, TRenderSplitMode mode, int32_t& SplitHeight);
+
+  // The height when it is at most Limit; otherwise some value above Limit.
+  // Lets splitting decide "does it fit" without walking content far below the
+  // cut. With the early exit switched off it is always the full height.
+  virtual int32_t HeightUpTo(int32_t Limit);
+
+  // 1-based page of this atom: its own number, else its parent's; 0 if none.
+  int32_t GetPageNumber() const noexcept;
+  void SetPageNumber(int32_t Value) noexcept { FPageNumber = Value; }
+  // The nearest background colour among the ancestors, or -1.
+  int32_t ParentColor() const noexcept;
+
+  TRenderAtom* GetParent() const noexcept { return FParent; }
+  void SetParent(TRenderAtom* Value) noexcept { FParent = Value; }
+  int32_t GetWidth() const noexcept { return FWidth; }
+  int32_t GetX() const noexcept { return FX; }
+  int32_t GetY() const noexcept { return FY; }
+  int32_t GetHSpacing() const noexcept { return FHSpacing; }
+  TRenderCell* GetCell() const noexcept { return FCell; }
+  bool IsLineBreak() const noexcept { return FLineBreak; }
+
+  int32_t BgColor = -1;     // 0x00BBGGRR; negative = transparent
+  std::string LinkTarget;   // destination this atom links to; empty = none
+  std::string LinkName;     // name under which this atom is a destination
+
+ protected:
+  // The link rectangle and the anchor of this atom drawn at (X, Y).
+  void DrawLinks(TRenderWriter& Writer, int32_t X, int32_t Y);
+
+  int32_t FX = 0;          // left, relative to the content box of the cell
+  int32_t FY = 0;          // top, relative to the same box
+  int32_t FWidth;          // points
+  int32_t FHeight = 0;     // points, as stored
+  int32_t FPageNumber = 0; // set on page tables only
+  TRenderAtom* FParent;
+  TRenderCell* FCell = nullptr;
+  int32_t FHSpacing = 0;   // hundredths of a point asked for next to the atom
+  bool FLineBreak = false; // a forced line break inside a sequence
+
+  friend class TRenderCell;
+  friend class TRenderSequence;
+  friend class TRenderRow;
+  friend class TRenderTable;
+};
+
+// Whether heights are measured with an early exit while splitting (default on).
+// Switching it off makes every measure walk the whole content, which gives the
+// same pages more slowly; tests compare the two.
+void SetLayoutEarlyExit(bool Value) noexcept;
+bool LayoutEarlyExit() noexcept;
+
+}  // namespace folium

@@ -1,0 +1,73 @@
+#pragma once
+// The container applications build content in: a document section, a table
+// cell or a paragraph. A cell holds atoms at positions inside its content box,
+// has per-side padding that falls back to its table's, per-side borders that its
+// table draws, a first-line indent and a vertical alignment inside its row.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <folium/core/types.h>
+#include <folium/layout/atom.h>
+#include <folium/layout/items.h>
+
+namespace folium {
+
+class TFont;
+class TRenderRow;
+class TRenderTable;
+
+class TRenderCell : public TRenderAtom {
+ public:
+  TRenderCell(int32_t _Width, TRenderRow* _Row);
+  ~TRenderCell() override;
+
+  // The row holding the cell; "Invalid class typecast" when it has none.
+  TRenderRow* GetParent() const;
+  // The padding in effect: each negative side of Padding taken from the table.
+  TRect GetPadding() const;
+  // The content width: the width less the left and right padding.
+  int32_t InternalWidth() const;
+
+  // Places Item with its top-left corner at (X, Y) in the content box; the cell
+  // owns it. Returns the item.
+  TRenderAtom* AddItem(int32_t X, int32_t Y, std::unique_ptr<TRenderAtom> Item);
+  // Adds text to the cell's current paragraph.
+  void AddText(std::u16string_view _Text, const TFont& _Font, TRenderTextAlign _Align = rtaLeft,
+               const std::string& _Link = {});
+  // Adds an unbreakable inline item to the current paragraph; returns it.
+  TRenderAtom* AddTextItem(std::unique_ptr<TRenderAtom> _Item);
+  // Starts a new paragraph and returns its cell.
+  TRenderCell* AddParagraph();
+
+  int32_t GetHeight() override;
+  int32_t HeightUpTo(int32_t Limit) override;
+  void Recalculate(TRenderWriter& Writer) override;
+  void Draw(TRenderWriter& Writer, int32_t X, int32_t Y) override;
+  void DrawOutline(TRenderWriter& Writer, int32_t X, int32_t Y) override;
+  TRenderAtom* Split(int32_t Y, TRenderSplitMode mode, int32_t& SplitHeight) override;
+
+  const TRenderItems& Atoms() const noexcept { return FAtoms; }
+
+  TRenderItems FAtoms;
+  // Lines on the cell's edges: -2 = the table's Border; other negative = no
+  // line; 0 or more = width in points.
+  int32_t BorderLeft = -2;
+  int32_t BorderRight = -2;
+  int32_t BorderTop = -2;
+  int32_t BorderBottom = -2;
+  int32_t Indent = 0;                       // first-line indent of the text, points
+  TRect Padding{-1, -1, -1, -1};            // negative side: the table's
+  TRenderVerticalAlign VerticalAlign = rvaTop;
+
+ private:
+  TRenderTable* Table() const;
+  // Top of the content box for drawing, with the vertical alignment applied.
+  int32_t ContentTop(int32_t Y, const TRect& padding);
+  // The cell's free drawing goes here, between background and content; cells
+  // have none yet.
+  void DrawFreeDrawing(TRenderWriter& Writer, int32_t X, int32_t Y);
+};
+
+}  // namespace folium

@@ -1,0 +1,40 @@
+#pragma once
+// One row of a table: one cell per column, as high as its highest cell.
+
+#include <cstdint>
+
+#include <folium/layout/atom.h>
+#include <folium/layout/items.h>
+
+namespace folium {
+
+class TRenderCell;
+class TRenderTable;
+
+class TRenderRow : public TRenderAtom {
+ public:
+  TRenderRow(int32_t _Width, TRenderTable* _Table);
+  ~TRenderRow() override;
+
+  // The table; "Invalid class typecast" when the row has none.
+  TRenderTable* GetParent() const;
+  TRenderCell* GetCell(int32_t Index) const;
+  int32_t GetCellCount() const noexcept { return FCells.Count(); }
+
+  int32_t GetHeight() override;
+  int32_t HeightUpTo(int32_t Limit) override;
+  void Recalculate(TRenderWriter& Writer) override;
+  void Draw(TRenderWriter& Writer, int32_t X, int32_t Y) override;
+  void DrawOutline(TRenderWriter& Writer, int32_t X, int32_t Y) override;
+  TRenderAtom* Split(int32_t Y, TRenderSplitMode mode, int32_t& SplitHeight) override;
+
+  int32_t GetForceHeight() const noexcept { return FForceHeight; }
+
+ private:
+  int32_t FForceHeight = 0;  // minimum height; set by pagination to push a footer down
+  TRenderItems FCells;
+
+  friend class TRenderTable;
+};
+
+}  // namespace folium

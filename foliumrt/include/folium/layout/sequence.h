@@ -1,0 +1,76 @@
+#pragma once
+// A paragraph of text: words, images, line-break markers and other inline
+// atoms, broken into lines against the inner width of the cell that holds it,
+// aligned, split between pages line by line and drawn word by word.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <folium/layout/atom.h>
+#include <folium/layout/items.h>
+
+namespace folium {
+
+class TFont;
+
+// A forced line break inside a sequence: no width, no height.
+class TRenderSplit : public TRenderAtom {
+ public:
+  explicit TRenderSplit(TRenderAtom* _Parent) noexcept : TRenderAtom(0, _Parent) { FLineBreak = true; }
+};
+
+class TRenderSequence : public TRenderAtom {
+ public:
+  // An empty sequence with the alignment, then AddText when _Text is not empty
+  // (which needs a font).
+  explicit TRenderSequence(std::u16string_view _Text = {}, const TFont* _Font = nullptr,
+                           TRenderTextAlign _Align = rtaLeft, const std::string& _Link = {});
+  ~TRenderSequence() override;
+
+  // Appends the text as words and line-break markers in _Font; every item added
+  // links to _Link when it is not empty.
+  void AddText(std::u16string_view _Text, const TFont* _Font, const std::string& _Link = {});
+  // Appends any atom as one unbreakable item of the line; returns it.
+  TRenderAtom* AddItem(std::unique_ptr<TRenderAtom> _Item);
+  // Appends a line-break marker.
+  void NewLine();
+
+  int32_t GetHeight() override;
+  int32_t HeightUpTo(int32_t Limit) override;
+  void Recalculate(TRenderWriter& Writer) override;
+  void Draw(TRenderWriter& Writer, int32_t X, int32_t Y) override;
+  TRenderAtom* Split(int32_t Y, TRenderSplitMode mode, int32_t& SplitHeight) override;
+
+  const TRenderItems& Items() const noexcept { return FItems; }
+  TRenderTextAlign GetAlign() const noexcept { return FAlign; }
+  bool GetSplitUp() const noexcept { return FSplitUp; }
+  bool GetSplitDown() const noexcept { return FSplitDown; }
+
+ private:
+  // One line found by BreakLines: items First to End - 1.
+  struct TLine {
+    int32_t First;
+    int32_t End;
+    int32_t Height;
+    int32_t Width;    // the items' widths, plus the indent on the first line
+    int32_t Spacing;  // the gaps between the items
+  };
+
+  // Line width and first-line indent, hundredths of a point, from the cell.
+  void LineBox(int32_t& w, int32_t& Indent) const;
+  // Breaks the items into lines and calls OnLine(const TLine&) for each in
+  // order; stops early when OnLine returns false. One pass, no allocation.
+  template <class F>
+  void BreakLines(int32_t w, int32_t Indent, F&& OnLine);
+  void DrawLine(TRenderWriter& Writer, int32_t X, int32_t Top, int32_t w, int32_t Indent, const TLine& line,
+                bool LastLine);
+  void AddWord(std::u16string Word, const std::shared_ptr<const TFont>& Font);
+
+  TRenderItems FItems;
+  TRenderTextAlign FAlign;
+  bool FSplitUp = false;    // continuation of a split sequence: no first-line indent
+  bool FSplitDown = false;  // continues in another sequence: the last line is justified
+};
+
+}  // namespace folium

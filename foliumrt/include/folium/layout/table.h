@@ -1,0 +1,76 @@
+#pragma once
+// Tables: fixed column widths and rows of cells. Tables nest (a table can be an
+// atom in a cell), paragraphs are rows of a borderless one-column table, and the
+// whole document is a table whose pieces are its pages. A table without a parent
+// is a page table: each of its body rows starts a new page and the row above its
+// footer is stretched so that the footer ends at the bottom of the page.
+
+#include <cstdint>
+#include <vector>
+
+#include <folium/core/types.h>
+#include <folium/layout/atom.h>
+#include <folium/layout/items.h>
+
+namespace folium {
+
+class TRenderCell;
+class TRenderRow;
+
+class TRenderTable : public TRenderAtom {
+ public:
+  explicit TRenderTable(std::vector<int32_t> _Widths, TRenderAtom* _Parent = nullptr);
+  ~TRenderTable() override;
+
+  // Appends a row of new cells, one per column, and returns it.
+  TRenderRow* AddRow();
+  // The last row; a table without rows gets one first.
+  TRenderRow* LastRow();
+  // The row at Index; "List index out of bounds (%d)" outside the rows.
+  TRenderRow* GetRow(int32_t Index) const;
+  int32_t GetRowCount() const noexcept { return FRows.Count(); }
+  int32_t GetColCount() const noexcept { return static_cast<int32_t>(FColWidths.size()); }
+  const std::vector<int32_t>& GetColWidths() const noexcept { return FColWidths; }
+  // Cell x of row y, adding rows while y is past the last;
+  // "Cell indexes (%d,%d) out of bounds" for a negative index or x past the columns.
+  TRenderCell* GetCells(int32_t x, int32_t y);
+  bool GetSplitted() const noexcept { return FSplitted; }
+
+  // Recalculate on every row.
+  void RecalculateAtoms(TRenderWriter& Writer);
+  // Stretches the row above the footer so that the table is Y points high.
+  void AdjustFooter(int32_t Y);
+  // Makes sure body row Index exists in a table with header and footer.
+  void ForceRows(int32_t Index);
+
+  int32_t GetHeight() override;
+  int32_t HeightUpTo(int32_t Limit) override;
+  void Draw(TRenderWriter& Writer, int32_t X, int32_t Y) override;
+  void DrawOutline(TRenderWriter& Writer, int32_t X, int32_t Y) override;
+  TRenderAtom* Split(int32_t Y, TRenderSplitMode mode, int32_t& SplitHeight) override;
+
+  int32_t Border = 0;             // default line width of every cell edge; negative = none
+  TRect Padding{0, 0, 0, 0};      // default padding of every cell side
+  bool HasHeader = false;         // row 0 repeats at the top of every piece
+  bool HasFooter = false;         // the last row repeats at the bottom of every piece
+  bool Clipping = false;          // every cell clips its content to its box
+
+ private:
+  std::unique_ptr<TRenderRow> NewRow();
+  // The row at Index, told that it belongs to this table. Rows moved to a
+  // continuation learn their new table here, when the table first walks them,
+  // rather than one by one at the split: that keeps each split as cheap as the
+  // rows that stay on the page. A borrowed header or footer keeps the parent
+  // of the piece that owns it, the newest one.
+  TRenderRow* Walk(int32_t Index);
+  // The height of the row at Index when at most Limit, else above Limit.
+  int32_t RowHeightUpTo(int32_t Index, int32_t Limit);
+
+  TRenderItems FRows;
+  std::vector<int32_t> FColWidths;
+  bool FSplitted = false;  // header and footer rows are shared with a continuation
+
+  friend class TRenderRow;
+};
+
+}  // namespace folium

@@ -1,0 +1,56 @@
+#pragma once
+// One word of text, measured once in the font it was created with. The words
+// "@PAGE@" and "@PAGES@" stand for the current page number and the number of
+// pages; they are measured again whenever the page they sit on is drawn.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <folium/layout/atom.h>
+
+namespace folium {
+
+class TFont;
+
+class TRenderWord : public TRenderAtom {
+ public:
+  // The word in a private copy of _Font.
+  TRenderWord(std::u16string _Word, const TFont& _Font);
+  // The word in a font copy that other words of the same text may share; the
+  // copy is never changed, so sharing it is the same as each word owning one.
+  TRenderWord(std::u16string _Word, std::shared_ptr<const TFont> _Font);
+  ~TRenderWord() override;
+
+  int32_t XWidth() override;
+  // Used only for a word placed directly in a cell; words in a sequence are
+  // drawn by the sequence.
+  void Draw(TRenderWriter& Writer, int32_t X, int32_t Y) override;
+
+  const std::u16string& GetWord() const noexcept { return FWord; }
+  // The text drawn instead of the word; the page number for page-number words.
+  const std::u16string& GetAlterWord() const noexcept { return FAlterWord; }
+  // The text drawn: the alternative text when there is one.
+  const std::u16string& DrawnText() const noexcept { return FAlterWord.empty() ? FWord : FAlterWord; }
+  const TFont& GetFont() const noexcept { return *FFont; }
+  int32_t GetVShift() const noexcept { return FVShift; }
+  bool IsPageNumber() const noexcept { return FPageWord != kNoPageWord; }
+  bool IsPageCount() const noexcept { return FPageWord == kPageCount; }
+
+  // Shows Value instead of a page-number word and measures the word again.
+  void SetAlterWord(std::u16string Value);
+
+ private:
+  static constexpr uint8_t kNoPageWord = 0;
+  static constexpr uint8_t kPageNumber = 1;
+  static constexpr uint8_t kPageCount = 2;
+
+  int32_t FXWidth = 0;  // hundredths of a point
+  int32_t FVShift = 0;  // half the font's descent, points
+  uint8_t FPageWord = kNoPageWord;
+  std::shared_ptr<const TFont> FFont;
+  std::u16string FWord;
+  std::u16string FAlterWord;
+};
+
+}  // namespace folium

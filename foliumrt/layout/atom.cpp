@@ -1,0 +1,54 @@
+#include <folium/layout/atom.h>
+
+#include <folium/layout/writer.h>
+
+namespace folium {
+
+namespace {
+bool gEarlyExit = true;
+}  // namespace
+
+void SetLayoutEarlyExit(bool Value) noexcept { gEarlyExit = Value; }
+bool LayoutEarlyExit() noexcept { return gEarlyExit; }
+
+TRenderWriter::~TRenderWriter() = default;
+
+TRenderAtom::TRenderAtom(int32_t _Width, TRenderAtom* _Parent) noexcept : FWidth(_Width), FParent(_Parent) {}
+
+TRenderAtom::~TRenderAtom() = default;
+
+int32_t TRenderAtom::GetHeight() { return FHeight; }
+
+int32_t TRenderAtom::XWidth() { return FWidth * 100; }
+
+void TRenderAtom::Recalculate(TRenderWriter& /*Writer*/) {}
+
+void TRenderAtom::Draw(TRenderWriter& Writer, int32_t X, int32_t Y) { DrawLinks(Writer, X, Y); }
+
+void TRenderAtom::DrawOutline(TRenderWriter& /*Writer*/, int32_t /*X*/, int32_t /*Y*/) {}
+
+TRenderAtom* TRenderAtom::Split(int32_t /*Y*/, TRenderSplitMode /*mode*/, int32_t& SplitHeight) {
+  SplitHeight = 0;
+  return nullptr;
+}
+
+int32_t TRenderAtom::HeightUpTo(int32_t /*Limit*/) { return GetHeight(); }
+
+void TRenderAtom::DrawLinks(TRenderWriter& Writer, int32_t X, int32_t Y) {
+  if (!LinkTarget.empty()) Writer.SetLink(LinkTarget, TRect{X, Y, X + FWidth, Y + GetHeight()});
+  if (!LinkName.empty()) Writer.ResolveLink(LinkName, X, Y, this);
+}
+
+int32_t TRenderAtom::GetPageNumber() const noexcept {
+  const TRenderAtom* atom = this;
+  while (atom->FPageNumber == 0 && atom->FParent != nullptr) atom = atom->FParent;
+  return atom->FPageNumber;
+}
+
+int32_t TRenderAtom::ParentColor() const noexcept {
+  const TRenderAtom* atom = FParent;
+  while (atom != nullptr && atom->BgColor < 0) atom = atom->FParent;
+  return atom != nullptr ? atom->BgColor : -1;
+}
+
+}  // namespace folium

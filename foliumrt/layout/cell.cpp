@@ -1,0 +1,181 @@
+#include <folium/layout/cell.h>
+
+#include <algorithm>
+
+#include <folium/layout/row.h>
+#include <folium/layout/sequence.h>
+#include <folium/layout/table.h>
+#include <folium/layout/writer.h>
+
+namespace folium {
+
+TRenderCell::TRenderCell(int32_t _Width, TRenderRow* _Row) : TRenderAtom(_Width, _Row) {}
+
+TRenderCell::~TRenderCell() = default;
+
+TRenderRow* TRenderCell::GetParent() const { return AtomAs<TRenderRow>(FParent); }
+
+TRenderTable* TRenderCell::Table() const { return GetParent()->GetParent(); }
+
+TRect TRenderCell::GetPadding() const {
+  TRect result = Padding;
+  const TRect& table = Table()->Padding;
+  if (result.Left < 0) result.Left = table.Left;
+  if (result.Top < 0) result.Top = table.Top;
+  if (result.Right < 0) result.Right = table.Right;
+  if (result.Bottom < 0) result.Bottom = table.Bottom;
+  return result;
+}
+
+int32_t TRenderCell::InternalWidth() const {
+  const TRect padding = GetPadding();
+  return FWidth - padding.Left - padding.Right;
+}
+
+TRenderAtom* TRenderCell::AddItem(int32_t X, int32_t Y, std::unique_ptr<TRenderAtom> Item) {
+  TRenderAtom* item = Item.get();
+  item->FX = X;
+  item->FY = Y;
+  item->FCell = this;
+  item->FParent = this;
+  FAtoms.Add(std::move(Item));
+  return item;
+}
+
+void TRenderCell::AddText(std::u16string_view _Text, const TFont& _Font, TRenderTextAlign _Align,
+                          const std::string& _Link) {
+  if (!FAtoms.Empty()) {
+    if (auto* sequence = dynamic_cast<TRenderSequence*>(FAtoms.Last())) {
+      sequence->AddText(_Text, &_Font, _Link);
+      return;
+    }
+    if (auto* table = dynamic_cast<TRenderTable*>(FAtoms.First())) {
+      table->LastRow()->GetCell(0)->AddText(_Text, _Font, _Align, _Link);
+      return;
+    }
+  }
+  AddItem(0, 0, std::make_unique<TRenderSequence>(_Text, &_Font, _Align, _Link));
+}
+
+TRenderAtom* TRenderCell::AddTextItem(std::unique_ptr<TRenderAtom> _Item) {
+  if (!FAtoms.Empty()) {
+    if (auto* sequence = dynamic_cast<TRenderSequence*>(FAtoms.Last())) return sequence->AddItem(std::move(_Item));
+    if (auto* table = dynamic_cast<TRenderTable*>(FAtoms.First()))
+      return table->LastRow()->GetCell(0)->AddTextItem(std::move(_Item));
+  }
+  auto* sequence = static_cast<TRenderSequence*>(
+      AddItem(0, 0, std::make_unique<TRenderSequence>(std::u16string_view{}, nullptr, rtaJustify)));
+  return sequence->AddItem(std::move(_Item));
+}
+
+TRenderCell* TRenderCell::AddParagraph() {
+  if (!FAtoms.Empty()) {
+    if (auto* table = dynamic_cast<TRenderTable*>(FAtoms.First())) return table->AddRow()->GetCell(0);
+  }
+  auto paragraphs = std::make_unique<TRenderTable>(std::vector<int32_t>{InternalWidth()}, this);
+  paragraphs->Border = -1;
+  if (!FAtoms.Empty()) {
+    // The content so far becomes the first paragraph, with the cell's padding and indent.
+    TRenderCell* first = paragraphs->GetCells(0, 0);
+    while (!FAtoms.Empty()) {
+      TAtomPtr atom = FAtoms.Extract(0);
+      const int32_t x = atom->FX;
+      const int32_t y = atom->FY;
+      first->AddItem(x, y, std::unique_ptr<TRenderAtom>(atom.release()));
+    }
+    first->Indent = Indent;
+    first->Padding = Padding;
+    Indent = 0;
+    Padding = TRect{-1, -1, -1, -1};
+  }
+  auto* table = static_cast<TRenderTable*>(AddItem(0, 0, std::move(paragraphs)));
+  return table->AddRow()->GetCell(0);
+}
+
+int32_t TRenderCell::GetHeight() {
+  int32_t h = 0;
+  for (int32_t k = 0; k < FAtoms.Count(); ++k) {
+    TRenderAtom* atom = FAtoms[k];
+    h = std::max(h, atom->GetHeight() + atom->FY);
+  }
+  const TRect padding = GetPadding();
+  return h + padding.Top + padding.Bottom;
+}
+
+int32_t TRenderCell::HeightUpTo(int32_t Limit) {
+  if (!LayoutEarlyExit()) return GetHeight();
+  const TRect padding = GetPadding();
+  const int32_t vertical = padding.Top + padding.Bottom;
+  int32_t h = 0;
+  for (int32_t k = 0; k < FAtoms.Count(); ++k) {
+    TRenderAtom* atom = FAtoms[k];
+    h = std::max(h, atom->HeightUpTo(Limit - vertical - atom->FY) + atom->FY);
+    if (h + vertical > Limit) break;
+  }
+  return h + vertical;
+}
+
+void TRenderCell::Recalculate(TRenderWriter& Writer) {
+  for (int32_t k = 0; k < FAtoms.Count(); ++k) FAtoms[k]->Recalculate(Writer);
+}
+
+int32_t TRenderCell::ContentTop(int32_t Y, const TRect& padding) {
+  int32_t y0 = Y + padding.Top;
+  if (VerticalAlign != rvaTop) {
+    const int32_t d = GetParent()->GetHeight() - GetHeight();
+    if (d > 0) y0 += VerticalAlign == rvaCenter ? d / 2 : d;
+  }
+  return y0;
+}
+
+void TRenderCell::DrawFreeDrawing(TRenderWriter& /*Writer*/, int32_t /*X*/, int32_t /*Y*/) {}
+
+void TRenderCell::Draw(TRenderWriter& Writer, int32_t X, int32_t Y) {
+  DrawLinks(Writer, X, Y);
+  if (BgColor >= 0 && BgColor != ParentColor()) Writer.FillRect(X, Y, FWidth, GetParent()->GetHeight(), BgColor);
+  DrawFreeDrawing(Writer, X, Y);
+  if (FAtoms.Empty()) return;
+  const TRect padding = GetPadding();
+  const bool clipping = Table()->Clipping;
+  if (clipping) Writer.SetClip(X, Y, FWidth, GetParent()->GetHeight());
+  const int32_t x0 = X + padding.Left;
+  const int32_t y0 = ContentTop(Y, padding);
+  for (int32_t k = 0; k < FAtoms.Count(); ++k) {
+    TRenderAtom* atom = FAtoms[k];
+    atom->Draw(Writer, x0 + atom->FX, y0 + atom->FY);
+  }
+  if (clipping) Writer.RemoveClip();
+}
+
+void TRenderCell::DrawOutline(TRenderWriter& Writer, int32_t X, int32_t Y) {
+  if (FAtoms.Empty()) return;
+  const TRect padding = GetPadding();
+  const int32_t x0 = X + padding.Left;
+  const int32_t y0 = ContentTop(Y, padding);
+  for (int32_t k = 0; k < FAtoms.Count(); ++k) {
+    TRenderAtom* atom = FAtoms[k];
+    atom->DrawOutline(Writer, x0 + atom->FX, y0 + atom->FY);
+  }
+}
+
+TRenderAtom* TRenderCell::Split(int32_t Y, TRenderSplitMode mode, int32_t& SplitHeight) {
+  SplitHeight = 0;
+  const TRect padding = GetPadding();
+  const int32_t vertical = padding.Top + padding.Bottom;
+  if (vertical >= Y || HeightUpTo(Y) <= Y || FAtoms.Count() != 1 || FAtoms[0]->FY != 0) return nullptr;
+  TRenderAtom* atom = FAtoms[0];
+  std::unique_ptr<TRenderAtom> rest(atom->Split(Y - vertical, mode, SplitHeight));
+  if (mode == splitTest) {
+    if (SplitHeight != 0) SplitHeight += vertical;
+    return nullptr;
+  }
+  if (!rest) return nullptr;
+  auto continuation = std::make_unique<TRenderCell>(FWidth, nullptr);
+  continuation->BgColor = BgColor;
+  continuation->Padding = Padding;
+  continuation->AddItem(atom->FX, 0, std::move(rest));
+  VerticalAlign = rvaTop;
+  return continuation.release();
+}
+
+}  // namespace folium

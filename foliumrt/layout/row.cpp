@@ -1,0 +1,90 @@
+#include <folium/layout/row.h>
+
+#include <algorithm>
+
+#include <folium/layout/cell.h>
+#include <folium/layout/table.h>
+#include <folium/layout/writer.h>
+
+namespace folium {
+
+TRenderRow::TRenderRow(int32_t _Width, TRenderTable* _Table) : TRenderAtom(_Width, _Table) {}
+
+TRenderRow::~TRenderRow() = default;
+
+TRenderTable* TRenderRow::GetParent() const { return AtomAs<TRenderTable>(FParent); }
+
+TRenderCell* TRenderRow::GetCell(int32_t Index) const { return ItemAs<TRenderCell>(FCells, Index); }
+
+int32_t TRenderRow::GetHeight() {
+  int32_t h = 0;
+  for (int32_t k = 0; k < FCells.Count(); ++k) h = std::max(h, FCells[k]->GetHeight());
+  return std::max(h, FForceHeight);
+}
+
+int32_t TRenderRow::HeightUpTo(int32_t Limit) {
+  if (!LayoutEarlyExit()) return GetHeight();
+  int32_t h = 0;
+  for (int32_t k = 0; k < FCells.Count() && h <= Limit; ++k) h = std::max(h, FCells[k]->HeightUpTo(Limit));
+  return std::max(h, FForceHeight);
+}
+
+void TRenderRow::Recalculate(TRenderWriter& Writer) {
+  for (int32_t k = 0; k < FCells.Count(); ++k) FCells[k]->Recalculate(Writer);
+}
+
+void TRenderRow::Draw(TRenderWriter& Writer, int32_t X, int32_t Y) {
+  DrawLinks(Writer, X, Y);
+  if (BgColor >= 0 && BgColor != ParentColor()) Writer.FillRect(X, Y, FWidth, GetHeight(), BgColor);
+  int32_t x = X;
+  for (int32_t k = 0; k < FCells.Count(); ++k) {
+    TRenderAtom* cell = FCells[k];
+    cell->Draw(Writer, x, Y);
+    x += cell->FWidth;
+  }
+}
+
+void TRenderRow::DrawOutline(TRenderWriter& Writer, int32_t X, int32_t Y) {
+  int32_t x = X;
+  for (int32_t k = 0; k < FCells.Count(); ++k) {
+    TRenderAtom* cell = FCells[k];
+    cell->DrawOutline(Writer, x, Y);
+    x += cell->FWidth;
+  }
+}
+
+TRenderAtom* TRenderRow::Split(int32_t Y, TRenderSplitMode mode, int32_t& SplitHeight) {
+  SplitHeight = 0;
+  if (HeightUpTo(Y) <= Y) return nullptr;
+  int32_t h = 0;
+  int32_t hh = 0;
+  for (int32_t k = 0; k < FCells.Count(); ++k) {
+    TRenderAtom* cell = FCells[k];
+    hh = cell->HeightUpTo(Y);
+    if (hh > Y) {
+      cell->Split(Y, splitTest, hh);
+      // A cell that must be divided but can leave nothing here moves the whole row on.
+      if (hh == 0 && mode != splitForced) return nullptr;
+    }
+    h = std::max(h, hh);
+  }
+  if (mode == splitTest) {
+    SplitHeight = h;
+    return nullptr;
+  }
+  if (mode == splitForced && hh > 0) mode = splitRegular;
+  std::unique_ptr<TRenderRow> continuation = GetParent()->NewRow();
+  continuation->BgColor = BgColor;
+  bool divided = false;
+  for (int32_t k = 0; k < FCells.Count(); ++k) {
+    std::unique_ptr<TRenderAtom> rest(FCells[k]->Split(Y, mode, SplitHeight));
+    if (!rest) continue;
+    AtomAs<TRenderCell>(rest.get());
+    rest->FParent = continuation.get();
+    continuation->FCells.SetItems(k, TAtomPtr(rest.release()));
+    divided = true;
+  }
+  return divided ? continuation.release() : nullptr;
+}
+
+}  // namespace folium

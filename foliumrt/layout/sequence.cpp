@@ -1,0 +1,288 @@
+#include <folium/layout/sequence.h>
+
+#include <algorithm>
+
+#include <folium/core/exception.h>
+#include <folium/layout/cell.h>
+#include <folium/layout/word.h>
+#include <folium/layout/writer.h>
+#include <folium/platform/font.h>
+
+namespace folium {
+
+namespace {
+
+constexpr char16_t kCR = 0x000D;
+constexpr char16_t kLF = 0x000A;
+
+bool IsBlank(char16_t c) noexcept { return c <= 0x0020; }
+
+std::u16string PageText(int32_t n) {
+  const std::string digits = std::to_string(n);
+  return std::u16string(digits.begin(), digits.end());
+}
+
+}  // namespace
+
+TRenderSequence::TRenderSequence(std::u16string_view _Text, const TFont* _Font, TRenderTextAlign _Align,
+                                 const std::string& _Link)
+    : TRenderAtom(0), FAlign(_Align) {
+  if (!_Text.empty()) AddText(_Text, _Font, _Link);
+}
+
+TRenderSequence::~TRenderSequence() = default;
+
+void TRenderSequence::AddWord(std::u16string Word, const std::shared_ptr<const TFont>& Font) {
+  FItems.Add(std::make_unique<TRenderWord>(std::move(Word), Font));
+}
+
+void TRenderSequence::AddText(std::u16string_view _Text, const TFont* _Font, const std::string& _Link) {
+  if (_Text.empty()) return;
+  if (_Font == nullptr) throw EFolium("Text added without a font");
+  const int32_t before = FItems.Count();
+  // Every word of this text shares one copy of the font.
+  const auto font = std::make_shared<const TFont>(*_Font);
+  auto emptyLineWord = [&] {
+    if (FItems.Empty() || FItems.Last()->IsLineBreak()) AddWord(u" ", font);
+  };
+  const size_t len = _Text.size();
+  size_t pos = 0;
+  if (FAlign == rtaTerminal) {
+    // Each text line is one word, spaces and tabs included.
+    while (pos < len) {
+      std::u16string word;
+      while (pos < len && _Text[pos] != kLF) {
+        if (_Text[pos] != kCR) word.push_back(_Text[pos]);
+        ++pos;
+      }
+      if (!word.empty()) AddWord(std::move(word), font);
+      if (pos < len) {  // at a line feed
+        emptyLineWord();
+        NewLine();
+        ++pos;
+      }
+    }
+  } else {
+    for (;;) {
+      while (pos < len && IsBlank(_Text[pos])) {
+        if (_Text[pos] == kCR || _Text[pos] == kLF) {
+          emptyLineWord();
+          NewLine();
+        }
+        ++pos;
+      }
+      const size_t start = pos;
+      while (pos < len && !IsBlank(_Text[pos])) ++pos;
+      if (start == pos) break;
+      AddWord(std::u16string(_Text.substr(start, pos - start)), font);
+    }
+  }
+  if (!_Link.empty()) {
+    for (int32_t k = before; k < FItems.Count(); ++k) FItems[k]->LinkTarget = _Link;
+  }
+}
+
+TRenderAtom* TRenderSequence::AddItem(std::unique_ptr<TRenderAtom> _Item) {
+  TRenderAtom* item = _Item.get();
+  FItems.Add(std::move(_Item));
+  return item;
+}
+
+void TRenderSequence::NewLine() { FItems.Add(std::make_unique<TRenderSplit>(this)); }
+
+void TRenderSequence::LineBox(int32_t& w, int32_t& Indent) const {
+  TRenderCell* cell = AtomAs<TRenderCell>(FParent);
+  w = cell->InternalWidth() * 100;
+  Indent = (!FSplitUp && (FAlign == rtaLeft || FAlign == rtaJustify)) ? cell->Indent * 100 : 0;
+}
+
+template <class F>
+void TRenderSequence::BreakLines(int32_t w, int32_t Indent, F&& OnLine) {
+  const int32_t n = FItems.Count();
+  if (n == 0) return;
+  TRenderAtom* prev = FItems[0];
+  TLine line{0, 0, prev->GetHeight(), prev->XWidth() + Indent, 0};
+  int32_t curw = line.Width;
+  for (int32_t i = 1; i < n; ++i) {
+    TRenderAtom* item = FItems[i];
+    const int32_t gap = std::max(prev->FHSpacing, item->FHSpacing);
+    const int32_t xw = item->XWidth();
+    curw += gap + xw;
+    if (curw > w || (prev->FLineBreak && !item->FLineBreak)) {
+      line.End = i;
+      if (!OnLine(static_cast<const TLine&>(line))) return;
+      curw = xw;
+      line = TLine{i, i, item->GetHeight(), xw, 0};
+    } else {
+      line.Width += xw;
+      line.Spacing += gap;
+      line.Height = std::max(line.Height, item->GetHeight());
+    }
+    prev = item;
+  }
+  line.End = n;
+  OnLine(static_cast<const TLine&>(line));
+}
+
+int32_t TRenderSequence::GetHeight() {
+  if (FItems.Empty()) return 0;
+  int32_t w = 0;
+  int32_t indent = 0;
+  LineBox(w, indent);
+  int32_t h = 0;
+  BreakLines(w, indent, [&h](const TLine& line) {
+    h += line.Height;
+    return true;
+  });
+  return h;
+}
+
+int32_t TRenderSequence::HeightUpTo(int32_t Limit) {
+  if (!LayoutEarlyExit()) return GetHeight();
+  if (FItems.Empty()) return 0;
+  int32_t w = 0;
+  int32_t indent = 0;
+  LineBox(w, indent);
+  int32_t h = 0;
+  BreakLines(w, indent, [&h, Limit](const TLine& line) {
+    h += line.Height;
+    return h <= Limit;
+  });
+  return h;
+}
+
+void TRenderSequence::Recalculate(TRenderWriter& Writer) {
+  for (int32_t k = 0; k < FItems.Count(); ++k) {
+    auto* word = dynamic_cast<TRenderWord*>(FItems[k]);
+    if (word == nullptr || !word->IsPageNumber()) continue;
+    word->SetAlterWord(PageText(word->IsPageCount() ? Writer.TotalPages : Writer.CurPageNum));
+  }
+}
+
+TRenderAtom* TRenderSequence::Split(int32_t Y, TRenderSplitMode mode, int32_t& SplitHeight) {
+  SplitHeight = 0;
+  if (HeightUpTo(Y) <= Y) return nullptr;
+  int32_t w = 0;
+  int32_t indent = 0;
+  LineBox(w, indent);
+  int32_t h = 0;
+  int32_t first = 0;
+  BreakLines(w, indent, [&](const TLine& line) {
+    if (h + line.Height > Y) return false;
+    h += line.Height;
+    first = line.End;
+    return true;
+  });
+  if (mode == splitTest) {
+    SplitHeight = h;
+    return nullptr;
+  }
+  auto rest = std::make_unique<TRenderSequence>(std::u16string_view{}, nullptr, FAlign);
+  rest->FItems = FItems.ExtractFrom(first);
+  FSplitDown = true;
+  rest->FSplitUp = true;
+  return rest.release();
+}
+
+void TRenderSequence::Draw(TRenderWriter& Writer, int32_t X, int32_t Y) {
+  if (FItems.Empty()) return;
+  X *= 100;
+  int32_t w = 0;
+  int32_t indent = 0;
+  LineBox(w, indent);
+  for (int32_t k = 0; k < FItems.Count(); ++k) {
+    auto* word = dynamic_cast<TRenderWord*>(FItems[k]);
+    if (word == nullptr || !word->IsPageNumber()) continue;
+    int32_t n = 0;
+    if (word->IsPageCount()) {
+      n = Writer.TotalPages;
+    } else {
+      if (!word->LinkTarget.empty()) n = Writer.GetLinkPageNumber(word->LinkTarget);
+      if (n == 0) n = Writer.CurPageNum;
+    }
+    word->SetAlterWord(PageText(n));
+  }
+  int32_t top = Y;
+  const int32_t n = FItems.Count();
+  BreakLines(w, indent, [&](const TLine& line) {
+    DrawLine(Writer, X, top, w, indent, line, line.End == n);
+    top += line.Height;
+    indent = 0;
+    return true;
+  });
+}
+
+void TRenderSequence::DrawLine(TRenderWriter& Writer, int32_t X, int32_t Top, int32_t w, int32_t Indent,
+                               const TLine& line, bool LastLine) {
+  const int32_t maxh = line.Height;
+  DrawLinks(Writer, X / 100, Top);
+
+  bool linkPending = false;
+  std::string linkTarget;
+  TRect linkRect;
+  bool underlinePending = false;
+  int32_t underLeft = 0;
+  int32_t underRight = 0;
+  int32_t underColor = 0;
+  auto MakeLink = [&] {
+    if (linkPending) Writer.SetLink(linkTarget, linkRect);
+    linkPending = false;
+    linkTarget.clear();
+  };
+  auto MakeUnderline = [&] {
+    if (!underlinePending) return;
+    Writer.DrawThinkness = maxh / 20;
+    Writer.DrawColor = underColor;
+    Writer.DrawLine(underLeft, Top + maxh * 9 / 10, underRight - underLeft, 0);
+    underlinePending = false;
+  };
+
+  const int32_t asw = w - line.Width - line.Spacing;
+  const int32_t k = line.End - line.First - 1;
+  int32_t xx = FAlign == rtaRight ? asw : FAlign == rtaCenter ? asw / 2 : 0;
+  xx += Indent;
+  const bool justify = FAlign == rtaJustify && k != 0 && (!LastLine || FSplitDown) &&
+                       !FItems[line.End - 1]->FLineBreak;
+  int32_t count = 0;
+  for (int32_t m = line.First; m < line.End; ++m) {
+    ++count;
+    TRenderAtom* item = FItems[m];
+    std::string target = std::move(item->LinkTarget);
+    item->LinkTarget.clear();
+    const int32_t left = (X + xx) / 100;
+    auto* word = dynamic_cast<TRenderWord*>(item);
+    bool underlined = false;
+    if (word != nullptr) {
+      const TFont& font = word->GetFont();
+      Writer.DrawWord(X + xx, (Top + maxh - word->GetHeight() - word->GetVShift()) * 100, word->DrawnText(), font);
+      underlined = font.GetStyle().Contains(TFontStyle::fsUnderline);
+      if (underlined) {
+        if (!underlinePending) {
+          underlinePending = true;
+          underLeft = left;
+          underColor = font.GetColor();
+        }
+        underRight = left + item->FWidth;
+      }
+    } else {
+      item->Draw(Writer, left, Top + maxh - item->GetHeight());
+    }
+    if (!underlined) MakeUnderline();
+    item->LinkTarget = std::move(target);
+    if (item->LinkTarget != linkTarget) {
+      MakeLink();
+      linkTarget = item->LinkTarget;
+      linkPending = !linkTarget.empty();
+      linkRect = TRect{left, Top, left + item->FWidth, Top + maxh};
+    } else if (!item->LinkTarget.empty()) {
+      linkRect.Right = left + item->FWidth;
+    }
+    xx += item->XWidth();
+    if (m + 1 < line.End) xx += std::max(item->FHSpacing, FItems[m + 1]->FHSpacing);
+    if (justify) xx += (asw * count) / k - ((count - 1) * asw) / k;
+  }
+  MakeLink();
+  MakeUnderline();
+}
+
+}  // namespace folium

@@ -1,0 +1,227 @@
+#include <folium/layout/table.h>
+
+#include <numeric>
+#include <string>
+
+#include <folium/layout/cell.h>
+#include <folium/layout/row.h>
+#include <folium/layout/writer.h>
+
+namespace folium {
+
+namespace {
+
+int32_t SumOf(const std::vector<int32_t>& widths) { return std::accumulate(widths.begin(), widths.end(), 0); }
+
+// The edge width that applies: the table's border unless a cell sets one (-2 = not set).
+void Override(int32_t& width, int32_t cellValue) {
+  if (cellValue != -2) width = cellValue;
+}
+
+}  // namespace
+
+TRenderTable::TRenderTable(std::vector<int32_t> _Widths, TRenderAtom* _Parent)
+    : TRenderAtom(SumOf(_Widths), _Parent), FColWidths(std::move(_Widths)) {}
+
+TRenderTable::~TRenderTable() = default;
+
+std::unique_ptr<TRenderRow> TRenderTable::NewRow() {
+  auto row = std::make_unique<TRenderRow>(FWidth, this);
+  for (const int32_t width : FColWidths) row->FCells.Add(std::make_unique<TRenderCell>(width, row.get()));
+  return row;
+}
+
+TRenderRow* TRenderTable::AddRow() {
+  std::unique_ptr<TRenderRow> row = NewRow();
+  TRenderRow* result = row.get();
+  FRows.Add(std::move(row));
+  return result;
+}
+
+TRenderRow* TRenderTable::LastRow() {
+  if (FRows.Empty()) return AddRow();
+  return Walk(FRows.Count() - 1);
+}
+
+TRenderRow* TRenderTable::GetRow(int32_t Index) const { return ItemAs<TRenderRow>(FRows, Index); }
+
+TRenderRow* TRenderTable::Walk(int32_t Index) {
+  TRenderAtom* row = FRows[Index];
+  if (FRows.Owns(Index)) row->FParent = this;
+  return static_cast<TRenderRow*>(row);
+}
+
+int32_t TRenderTable::RowHeightUpTo(int32_t Index, int32_t Limit) { return Walk(Index)->HeightUpTo(Limit); }
+
+TRenderCell* TRenderTable::GetCells(int32_t x, int32_t y) {
+  if (y < 0 || x < 0 || x >= GetColCount())
+    throw EFolium("Cell indexes (" + std::to_string(x) + "," + std::to_string(y) + ") out of bounds");
+  while (y >= FRows.Count()) AddRow();
+  return GetRow(y)->GetCell(x);
+}
+
+void TRenderTable::RecalculateAtoms(TRenderWriter& Writer) {
+  for (int32_t k = 0; k < FRows.Count(); ++k) Walk(k)->Recalculate(Writer);
+}
+
+int32_t TRenderTable::GetHeight() {
+  int32_t h = 0;
+  for (int32_t k = 0; k < FRows.Count(); ++k) h += Walk(k)->GetHeight();
+  return h;
+}
+
+int32_t TRenderTable::HeightUpTo(int32_t Limit) {
+  if (!LayoutEarlyExit()) return GetHeight();
+  int32_t h = 0;
+  for (int32_t k = 0; k < FRows.Count() && h <= Limit; ++k) h += RowHeightUpTo(k, Limit - h);
+  return h;
+}
+
+void TRenderTable::AdjustFooter(int32_t Y) {
+  const int32_t d = Y - GetHeight();
+  if (d > 0 && HasFooter && FRows.Count() >= 2) {
+    TRenderRow* row = Walk(FRows.Count() - 2);
+    row->FForceHeight = row->GetHeight() + d;
+  }
+}
+
+void TRenderTable::ForceRows(int32_t Index) {
+  if (FRows.Count() - 3 >= Index) return;
+  TAtomPtr footer = FRows.ExtractLast();
+  while (FRows.Count() - 2 < Index) AddRow();
+  FRows.Add(std::move(footer));
+}
+
+void TRenderTable::Draw(TRenderWriter& Writer, int32_t X, int32_t Y) {
+  DrawLinks(Writer, X, Y);
+  RecalculateAtoms(Writer);
+  if (BgColor >= 0 && BgColor != ParentColor()) Writer.FillRect(X, Y, FWidth, GetHeight(), BgColor);
+  int32_t y = Y;
+  for (int32_t k = 0; k < FRows.Count(); ++k) {
+    TRenderRow* row = Walk(k);
+    row->Draw(Writer, X, y);
+    y += row->GetHeight();
+  }
+}
+
+void TRenderTable::DrawOutline(TRenderWriter& Writer, int32_t X, int32_t Y) {
+  const int32_t rows = FRows.Count();
+  const int32_t cols = GetColCount();
+  std::vector<int32_t> heights(static_cast<size_t>(rows));
+  int32_t y = Y;
+  for (int32_t i = 0; i < rows; ++i) {
+    TRenderRow* row = Walk(i);
+    row->DrawOutline(Writer, X, y);
+    heights[static_cast<size_t>(i)] = row->GetHeight();
+    y += heights[static_cast<size_t>(i)];
+  }
+  Writer.DrawColor = 0;
+  y = Y;
+  for (int32_t i = 0; i <= rows; ++i) {
+    int32_t x = X;
+    for (int32_t j = 0; j <= cols; ++j) {
+      if (j < cols) {
+        int32_t width = Border;
+        if (i > 0) Override(width, GetRow(i - 1)->GetCell(j)->BorderBottom);
+        if (i < rows) Override(width, GetRow(i)->GetCell(j)->BorderTop);
+        if (width >= 0) {
+          Writer.DrawThinkness = width;
+          Writer.DrawLine(x, y, FColWidths[static_cast<size_t>(j)], 0);
+        }
+      }
+      if (i < rows) {
+        int32_t width = Border;
+        if (j > 0) Override(width, GetRow(i)->GetCell(j - 1)->BorderRight);
+        if (j < cols) Override(width, GetRow(i)->GetCell(j)->BorderLeft);
+        if (width >= 0) {
+          Writer.DrawThinkness = width;
+          Writer.DrawLine(x, y, 0, heights[static_cast<size_t>(i)]);
+        }
+      }
+      if (j < cols) x += FColWidths[static_cast<size_t>(j)];
+    }
+    if (i < rows) y += heights[static_cast<size_t>(i)];
+  }
+}
+
+TRenderAtom* TRenderTable::Split(int32_t Y, TRenderSplitMode mode, int32_t& SplitHeight) {
+  SplitHeight = 0;
+  const int32_t count = FRows.Count();
+  const int32_t first = HasHeader ? 1 : 0;
+  const int32_t last = HasFooter ? count - 2 : count - 1;
+  const bool pageTable = FParent == nullptr;
+  int32_t fixed = 0;
+  if (HasHeader && count > 0) fixed += Walk(0)->GetHeight();
+  if (HasFooter && count > 0) fixed += Walk(count - 1)->GetHeight();
+  if (!(HeightUpTo(Y) > Y || (pageTable && last > first))) return nullptr;
+  Y -= fixed;
+  if (Y < 0) return nullptr;
+
+  // Whole rows; a page table takes at most its first body row.
+  int32_t used = 0;
+  int32_t i = first;
+  while (i <= last) {
+    if (pageTable && i > first) break;
+    const int32_t h = RowHeightUpTo(i, Y - used);
+    if (h + used > Y) break;
+    used += h;
+    ++i;
+  }
+
+  std::unique_ptr<TRenderAtom> rest;
+  if ((!pageTable || i == first) && i <= last) {
+    if (i > first && mode == splitForced) mode = splitRegular;  // progress is already made
+    rest.reset(Walk(i)->Split(Y - used, mode, SplitHeight));
+  } else {
+    SplitHeight = 0;
+  }
+  if (mode == splitTest) {
+    if (i > first || SplitHeight != 0) SplitHeight += used + fixed;
+    return nullptr;
+  }
+  // Progress: the first body row stays here whole even though it overflows.
+  if (i == first && !rest && mode == splitForced) i = first + 1;
+  if (!rest && (i >= count || (HasFooter && i >= count - 1))) return nullptr;
+
+  auto continuation = std::make_unique<TRenderTable>(FColWidths);
+  continuation->Padding = Padding;
+  continuation->BgColor = BgColor;
+  continuation->Border = Border;
+  continuation->HasHeader = HasHeader;
+  continuation->HasFooter = HasFooter;
+
+  if (rest) {
+    used += Walk(i)->GetHeight();
+    ++i;
+  }
+  // The rows from i move to the continuation; the shared footer goes with them
+  // as its owner and stays listed here.
+  TRenderItems moved = FRows.ExtractFrom(i);
+  TAtomPtr footer;
+  if (HasFooter) {
+    footer = moved.ExtractLast();
+    FRows.AddBorrowed(footer.get());
+  }
+  continuation->FRows = std::move(moved);
+  if (rest) {
+    rest->FParent = continuation.get();
+    continuation->FRows.AddFirst(TAtomPtr(rest.release()));
+  }
+  if (HasHeader) {
+    TRenderAtom* header = FRows[0];
+    header->FParent = continuation.get();
+    continuation->FRows.AddFirst(FRows.SetItems(0, TAtomPtr(header, TAtomDeleter{false})));
+  }
+  if (HasFooter) {
+    footer->FParent = continuation.get();
+    continuation->FRows.Add(std::move(footer));
+    if (pageTable && FRows.Count() > 1) {
+      TRenderRow* above = Walk(FRows.Count() - 2);
+      above->FForceHeight = above->GetHeight() + Y - used;
+    }
+  }
+  FSplitted = true;
+  return continuation.release();
+}
+
+}  // namespace folium

@@ -1,0 +1,103 @@
+// Links, anchors and the outline. Every link name owns one destination array,
+// shared by all links and bookmarks to it and filled when the anchor is drawn,
+// so links may point forward without a second output pass.
+
+#include <folium/core/number_text.h>
+#include <folium/layout/atom.h>
+#include <folium/pdf/context.h>
+#include <folium/pdf/page.h>
+
+namespace folium {
+namespace {
+
+// An address opens in the viewer; anything else names an anchor. A scheme of
+// three to five letters is followed by "://"; "mailto:" is the exception.
+bool IsExternalLink(std::string_view link) {
+  for (size_t at : {3u, 4u, 5u})
+    if (link.size() >= at + 3 && link.compare(at, 3, "://") == 0) return true;
+  return link.rfind("mailto:", 0) == 0;
+}
+
+}  // namespace
+
+TPdfArray* TPdfContext::GetLinkData(std::string_view Name) {
+  const auto it = FLinks.find(Name);
+  if (it != FLinks.end()) return it->second;
+  TPdfArray* dest = TPdfArray::Create();
+  FLinks.emplace(std::string(Name), dest);
+  return dest;
+}
+
+void TPdfContext::SetLink(std::string_view Link, const TRect& Bounds) {
+  const int32_t h = FCurContent->GetPageHeight();
+  TPdfDictionary* annot = TPdfDictionary::Create(
+      {"Type", "Annot", "Subtype", "Link", "Rect",
+       TPdfArray::Create({Bounds.Left, h - Bounds.Top, Bounds.Right, h - Bounds.Bottom}), "Border",
+       TPdfArray::Create({0, 0, 0})});
+  if (IsExternalLink(Link))
+    annot->Add("A", TPdfDictionary::Create({"Type", "Action", "S", "URI", "URI", "(" + std::string(Link)}));
+  else
+    annot->Add("Dest", GetLinkData(Link));
+  auto* annots = dynamic_cast<TPdfArray*>(FCurPage->GetItems("Annots"));
+  if (annots == nullptr) {
+    annots = TPdfArray::Create();
+    FCurPage->Add("Annots", annots);
+  }
+  annots->Add(annot);
+}
+
+void TPdfContext::ResolveLink(std::string_view Link, int32_t x, int32_t y, const TRenderAtom* obj) {
+  if (obj != nullptr) {
+    FLinksObjects.emplace(std::string(Link), obj);  // the first registration stays
+    return;
+  }
+  TPdfArray* dest = GetLinkData(Link);
+  if (dest->Count() > 0) return;  // the first anchor drawn is the destination
+  dest->Add(FCurPage);
+  dest->Add({"XYZ", x, FCurContent->GetPageHeight() - y, 0});
+}
+
+int32_t TPdfContext::GetLinkPageNumber(std::string_view Link) const {
+  const auto it = FLinksObjects.find(Link);
+  return it == FLinksObjects.end() ? 0 : it->second->GetPageNumber();
+}
+
+void TPdfContext::AddContentsLink(std::string_view Title, std::string_view Link, int32_t Level) {
+  auto* root = dynamic_cast<TPdfDictionary*>(FCatalog->GetItems("Outlines"));
+  if (root == nullptr) {
+    root = TPdfDictionary::Create("Outlines");
+    FCatalog->Add("Outlines", root);
+  }
+  // A level deeper than the tree so far attaches to the deepest last entry.
+  TPdfDictionary* parent = root;
+  while (Level > 0) {
+    auto* last = dynamic_cast<TPdfDictionary*>(parent->GetItems("Last"));
+    --Level;
+    if (last == nullptr) break;
+    parent = last;
+  }
+  TPdfDictionary* item =
+      TPdfDictionary::Create({"Title", "(" + std::string(Title), "Parent", parent, "Dest", GetLinkData(Link)});
+  if (parent->GetItems("First") != nullptr) {
+    TPdfObject* prev = parent->GetItems("Last");
+    item->Add("Prev", prev);
+    static_cast<TPdfDictionary*>(prev)->Add("Next", item);
+  } else {
+    parent->Add("First", item);
+  }
+  parent->Add("Last", item);
+}
+
+void TPdfContext::CountContents(TPdfDictionary* item) {
+  if (item == nullptr) return;
+  auto* child = dynamic_cast<TPdfDictionary*>(item->GetItems("First"));
+  if (child == nullptr) return;
+  int32_t count = 0;
+  for (; child != nullptr; child = dynamic_cast<TPdfDictionary*>(child->GetItems("Next"))) {
+    ++count;
+    CountContents(child);
+  }
+  item->Add("Count", TPdfObject::Create(count));
+}
+
+}  // namespace folium

@@ -1,0 +1,195 @@
+// The component end to end: documents generated into files and judged by
+// qpdf, poppler's pdftotext and pdfinfo.
+
+#include <folium/component/folium.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include <folium/core/codepage.h>
+#include <folium/core/exception.h>
+#include <folium/layout/cell.h>
+#include <folium/layout/image.h>
+#include <folium/platform/bitmap.h>
+#include <folium/platform/font.h>
+#include <folium/platform/stream.h>
+
+#include "pdf/pdf_fixture.h"
+#include "support/test_support.h"
+
+namespace folium {
+namespace {
+
+class ComponentTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { test::UseTestFonts(); }
+
+  TFont Font(int size = 10) {
+    TFont f;
+    f.SetName(u"Arial");
+    f.SetSize(size);
+    return f;
+  }
+
+  // Generates into a scratch file, has qpdf check it, returns the path.
+  std::string Generate(TFolium& folium, const std::string& name, const std::string& password = "") {
+    const std::string path = test::ScratchFile(name);
+    folium.SetFileName(Utf8ToWide(path));
+    folium.GenerateToFile();
+    test::ExpectQpdfCheck(path, password);
+    return path;
+  }
+
+  std::string Text(const std::string& path) {
+    const test::TRun run = test::Run({"pdftotext", "-layout", path, "-"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Output;
+    return run.Output;
+  }
+
+  test::TReproducible fixed;
+};
+
+TEST_F(ComponentTest, DefaultDocumentIsOneEmptyA4Page) {
+  TFolium folium;
+  const std::string path = Generate(folium, "default.pdf");
+  const std::string qdf = test::QpdfNormalForm(path);
+  EXPECT_NE(qdf.find("/MediaBox [\n    0\n    0\n    595\n    841\n  ]"), std::string::npos) << qdf;
+  EXPECT_NE(qdf.find("/Producer (Folium Suite 2.0.0.0)"), std::string::npos);
+  EXPECT_NE(qdf.find("/Title ()"), std::string::npos);
+  EXPECT_EQ(qdf.find("/Encrypt"), std::string::npos);
+  EXPECT_NE(qdf.find("/Count 1"), std::string::npos);
+}
+
+TEST_F(ComponentTest, SecurityPropertiesChooseKeyAndPermissions) {
+  const struct {
+    TFoliumSecurityMode mode;
+    TFoliumSecurityOptions options;
+    const char* dictionary;
+  } cases[] = {
+      {sec40bit, {}, "/Filter /Standard /V 1 /Length 40 /R 2 /P 2147479744"},
+      {sec128bit, {secPrint, secExtraction, secModify}, "/Filter /Standard /V 2 /Length 128 /R 3 /P 2147483644"},
+  };
+  for (const auto& c : cases) {
+    TFolium folium;
+    folium.SetSecurity(c.mode);
+    folium.SetSecurityOptions(c.options);
+    folium.SetSecurityUserPassword(u"user");
+    folium.SetSecurityOwnerPassword(u"owner");
+    folium.GetDocument().GetSection(0)->AddText(u"Protected text", Font());
+    const std::string path = Generate(folium, "protected.pdf", "user");
+    EXPECT_NE(test::ReadFile(path).find(c.dictionary), std::string::npos) << c.dictionary;
+    test::ExpectQpdfCheck(path, "owner");
+    const test::TRun text = test::Run({"pdftotext", "-upw", "user", path, "-"});
+    EXPECT_NE(text.Output.find("Protected text"), std::string::npos) << text.Output;
+    const test::TRun owner = test::Run({"pdftotext", "-opw", "owner", path, "-"});
+    EXPECT_NE(owner.Output.find("Protected text"), std::string::npos) << owner.Output;
+  }
+}
+
+TEST_F(ComponentTest, PageNumbersHeaderAndFooterRepeat) {
+  TFolium folium;
+  TFoliumDocument& doc = folium.GetDocument();
+  TRenderCell* footer = doc.GetFooter();
+  footer->AddText(u"Page @PAGE@ of @PAGES@", Font());
+  doc.GetHeader()->AddText(u"Running head", Font());
+  TRenderCell* body = doc.GetSection(0);
+  for (int i = 0; i < 150; ++i) body->AddParagraph()->AddText(u"Line " + Utf8ToWide(std::to_string(i)), Font());
+  const std::string path = Generate(folium, "pages.pdf");
+  const std::string text = Text(path);
+  const test::TRun info = test::Run({"pdfinfo", path});
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(info.Output, m, std::regex("Pages:\\s+(\\d+)")));
+  const int pages = std::stoi(m[1]);
+  EXPECT_GE(pages, 2);
+  for (int p = 1; p <= pages; ++p)
+    EXPECT_NE(text.find("Page " + std::to_string(p) + " of " + std::to_string(pages)), std::string::npos) << p;
+  size_t heads = 0;
+  for (size_t at = text.find("Running head"); at != std::string::npos; at = text.find("Running head", at + 1)) ++heads;
+  EXPECT_EQ(heads, static_cast<size_t>(pages));
+  EXPECT_NE(text.find("Line 149"), std::string::npos);
+}
+
+TEST_F(ComponentTest, ContentsLinesShowAnchorPages) {
+  TFolium folium;
+  TFoliumDocument& doc = folium.GetDocument();
+  TRenderCell* body = doc.GetSection(0);
+  // A contents line before its target, then three pages of sections.
+  body->AddParagraph()->AddText(u"Chapter two is on page @PAGE@", Font(), rtaLeft, "CHAPTER2");
+  for (int section = 1; section <= 3; ++section) {
+    TRenderCell* s = doc.GetSection(section);
+    TRenderCell* title = s->AddParagraph();
+    title->AddText(u"Chapter " + Utf8ToWide(std::to_string(section)), Font(14));
+    title->LinkName = "chapter" + std::to_string(section);  // names ignore letter case
+  }
+  doc.GetSection(3)->AddParagraph()->AddText(u"Back to page @PAGE@", Font(), rtaLeft, "Chapter1");
+  TFoliumContentsItem& contents = folium.GetContents();
+  TFoliumContentsItem* one = contents.Add("One", "chapter1");
+  one->Add("One, first part", "chapter1");
+  TFoliumContentsItem* two = contents.Add("Two", "chapter2");
+  two->Add("Two, first part", "chapter2");
+  const std::string path = Generate(folium, "contents.pdf");
+  const std::string text = Text(path);
+  EXPECT_NE(text.find("Chapter two is on page 3"), std::string::npos) << text;
+  EXPECT_NE(text.find("Back to page 2"), std::string::npos) << text;
+  // The outline: two entries with one child each, levels 0 1 0 1.
+  const std::string qdf = test::QpdfNormalForm(path);
+  EXPECT_NE(qdf.find("/Type /Outlines"), std::string::npos);
+  EXPECT_NE(qdf.find("/Title (One, first part)"), std::string::npos);
+  EXPECT_EQ(folium.GetContents().GetCounter(), 0);  // the generation consumed the bookmarks
+}
+
+TEST_F(ComponentTest, GeneratingTwiceGivesAnEmptySecondDocument) {
+  TFolium folium;
+  folium.GetDocument().GetSection(0)->AddText(u"Once", Font());
+  const std::string first = Text(Generate(folium, "first.pdf"));
+  EXPECT_NE(first.find("Once"), std::string::npos);
+  const std::string second = Text(Generate(folium, "second.pdf"));
+  EXPECT_EQ(second.find("Once"), std::string::npos);
+}
+
+TEST_F(ComponentTest, GenerateToStringDecodesTheBytes) {
+  TFolium folium;
+  const std::u16string s = folium.GenerateToString();
+  EXPECT_EQ(s.substr(0, 15), u"%PDF-1.0\n%\u20AC\u0081\u201A\u0192\n");
+}
+
+// A picture that cannot be drawn, to make a generation fail half-way.
+class TBrokenGraphic : public TBitmap {
+ public:
+  TBrokenGraphic() : TBitmap(4, 4) {}
+  void Draw(TBitmap&) const override { throw EFolium("the picture is broken"); }
+  std::unique_ptr<TGraphic> Clone() const override { return std::make_unique<TBrokenGraphic>(); }
+};
+
+TEST_F(ComponentTest, FailedGenerationLeavesTheExistingFile) {
+  TFolium folium;
+  try {
+    folium.GenerateToFile();
+    FAIL();
+  } catch (const EFolium& e) {
+    EXPECT_STREQ(e.what(), "FileName property is not assigned");
+  }
+  const std::string dir = test::ScratchDir() + "/target";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string path = dir + "/out.pdf";
+  test::WriteFile(path, "precious");
+  folium.SetFileName(Utf8ToWide(path));
+  TBrokenGraphic broken;
+  folium.GetDocument().GetSection(0)->AddItem(0, 0, std::make_unique<TRenderImage>(broken, true));
+  EXPECT_THROW(folium.GenerateToFile(), EFolium);
+  EXPECT_EQ(test::ReadFile(path), "precious");
+  size_t files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) files += e.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(files, 1u);  // no temporary file left behind
+  // A good generation replaces the file.
+  folium.GetDocument().GetSection(0)->AddText(u"Fine", Font());
+  folium.GenerateToFile();
+  EXPECT_EQ(test::ReadFile(path).substr(0, 8), "%PDF-1.0");
+}
+
+}  // namespace
+}  // namespace folium

@@ -1,0 +1,196 @@
+// Words recorded on pages, turned into font objects and text blocks when the
+// document is generated; judged exactly and by poppler.
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include <folium/core/codepage.h>
+#include <folium/fonts/font_manager.h>
+#include <folium/pdf/context.h>
+#include <folium/pdf/page.h>
+#include <folium/platform/color.h>
+#include <folium/platform/font.h>
+#include <folium/platform/stream.h>
+
+#include "pdf/pdf_fixture.h"
+#include "support/test_support.h"
+
+namespace folium {
+namespace {
+
+class TextTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { test::UseTestFonts(); }
+
+  void SetUp() override {
+    stream = std::make_unique<TMemoryStream>();
+    context = std::make_unique<TPdfContext>(stream.get(), 595, 842, 0, 0, "", "");
+    page = context->AddPage();
+  }
+
+  TFont Font(const char* name, int size, TFontStyles style = {}) {
+    TFont f;
+    f.SetName(Utf8ToWide(name));
+    f.SetSize(size);
+    f.SetStyle(style);
+    return f;
+  }
+
+  // Generates, writes the file, has qpdf check it and returns its path.
+  std::string Generate(bool embedded, const std::string& name = "text.pdf") {
+    context->Generate(embedded);
+    const std::string path = test::ScratchFile(name);
+    stream->SaveToFile(path);
+    test::ExpectQpdfCheck(path);
+    return path;
+  }
+
+  std::string Text(const std::string& path) {
+    const test::TRun run = test::Run({"pdftotext", "-layout", path, "-"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Output;
+    return run.Output;
+  }
+
+  test::TReproducible fixed;
+  std::unique_ptr<TMemoryStream> stream;
+  std::unique_ptr<TPdfContext> context;
+  TPdfPage* page = nullptr;
+};
+
+TEST_F(TextTest, OneWordMakesOneBlockAfterTheGraphics) {
+  const TFont f = Font("Arial", 10);
+  context->SetFont(f);
+  EXPECT_EQ(context->GetCurFontHeight(), 13);
+  page->WriteLine(0, 0, 10, 10);
+  page->AddWordW(u"Hi", 7200, 3600);
+  const int32_t shift = context->GetCurFontBaseLine();
+  const std::string path = Generate(true);
+  // Used characters of the font, ascending: space, H, i; codes 1, 2, 3.
+  const std::string y = FormatPdf("%.2f", {-(3600 + 100.0 * shift) / 100.0});
+  EXPECT_EQ(page->GetData(), "1 0 0 -1 0 842 cm 2 J 0 0 m 10 10 l S q BT 1 0 0 -1 0 0 Tm 72.00 " + y +
+                                 " Td/F1 13 Tf 0.000 0.000 0.000 rg<0203>Tj ET Q");
+  EXPECT_NE(Text(path).find("Hi"), std::string::npos);
+}
+
+TEST_F(TextTest, GraphicsBetweenWordsSplitTheBlocks) {
+  context->SetFont(Font("Arial", 10));
+  page->AddWordW(u"one", 1000, 1000);
+  page->AddWordW(u"two", 5000, 1000);  // same stream position: same block
+  page->WriteFillRect(0, 0, 5, 5);
+  page->AddWordW(u"three", 1000, 3000);
+  Generate(true);
+  const std::string& s = page->GetData();
+  const size_t first = s.find(" q BT");
+  const size_t rect = s.find(" 0 0 5 5 re f");
+  const size_t second = s.find(" q BT", first + 1);
+  ASSERT_NE(first, std::string::npos);
+  ASSERT_NE(rect, std::string::npos);
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_LT(first, rect);
+  EXPECT_LT(rect, second);
+  EXPECT_EQ(s.find(" ET Q"), rect - 5);  // the first block closes right before the rectangle
+  EXPECT_EQ(s.find(" q BT", second + 1), std::string::npos);
+  EXPECT_EQ(s.substr(s.size() - 5), " ET Q");
+  // One Tf for the two words of the first block.
+  EXPECT_EQ(s.find("Tf", s.find("Tf") + 1), s.find("Tf", second));
+}
+
+TEST_F(TextTest, ThreeHundredCharactersMakeTwoSubsets) {
+  context->SetFont(Font("Arial", 12));
+  std::u16string all;
+  for (char16_t c = 0x21; all.size() < 299; ++c)
+    if (c < 0x7F || c >= 0xA1) all += c;
+  // Space plus 299 more used characters: positions 0..299, subsets of 255 and 45.
+  const std::string size = std::to_string(context->GetCurFontHeight());
+  page->AddWordW(all, 0, 0);
+  const std::u16string across = all.substr(252, 4);  // positions 253..256 of the font
+  page->WriteLine(0, 0, 1, 1);  // a new text block for the second word
+  page->AddWordW(across, 10000, 10000);
+  const std::string path = Generate(true);
+  const std::string qdf = test::QpdfNormalForm(path);
+  EXPECT_NE(qdf.find("/BaseFont /AAAAAA+LiberationSans"), std::string::npos);
+  EXPECT_NE(qdf.find("/BaseFont /AAAAAB+LiberationSans"), std::string::npos);
+  EXPECT_NE(qdf.find("/LastChar 255"), std::string::npos);
+  EXPECT_NE(qdf.find("/LastChar 45"), std::string::npos);
+  EXPECT_NE(qdf.find("45 beginbfrange"), std::string::npos);
+  // The second word switches subsets inside itself: two characters in F1,
+  // then two in F1-2 after a Td by the first run's width.
+  const std::string& s = page->GetData();
+  const size_t w = s.rfind(" q BT 1 0 0 -1 0 0 Tm 100.00 ");
+  ASSERT_NE(w, std::string::npos);
+  const std::string tail = s.substr(w);
+  const std::regex run("Td/F1 " + size + " Tf 0\\.000 0\\.000 0\\.000 rg<FEFF>Tj/F1-2 " + size +
+                       " Tf ([0-9.]+) 0\\.00 Td<0102>Tj ET Q$");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(tail, m, run)) << tail;
+  TFontManager& fonts = FontManager();
+  const TLogicalFont* font = fonts.CurrentFont();
+  const int32_t widths = font->UsedChars.Get(across[0]) + font->UsedChars.Get(across[1]);
+  EXPECT_EQ(m[1].str(), FormatPdf("%.2f", {(context->GetCurFontHeight() * widths / 10) / 100.0}));
+  const std::string text = Text(path);
+  EXPECT_NE(text.find(WideToUtf8(across)), std::string::npos) << text;
+}
+
+TEST_F(TextTest, MissingStylesAreImitatedWhenEmbedding) {
+  // This family has a regular face only.
+  context->SetFont(Font("DejaVu Math TeX Gyre", 10, TFontStyle::fsBold));
+  page->AddWordW(u"B", 1000, 1000);
+  context->SetFont(Font("DejaVu Math TeX Gyre", 10, TFontStyle::fsItalic));
+  page->AddWordW(u"I", 1000, 3000);
+  const std::string path = Generate(true);
+  const std::string& s = page->GetData();
+  // Bold: the run four times, offset by a hundredth of the size.
+  EXPECT_NE(s.find(">Tj 0.130 0 Td<"), std::string::npos) << s;
+  EXPECT_NE(s.find(">Tj 0 0.130 Td<"), std::string::npos) << s;
+  EXPECT_NE(s.find(">Tj -0.130 0 Td<"), std::string::npos) << s;
+  // Italic: the slanted matrix, then the upright one again.
+  EXPECT_NE(s.find(" 1 0 0.2 -1 10.00 "), std::string::npos) << s;
+  const std::string qdf = test::QpdfNormalForm(path);
+  // One embedded font serves both.
+  const size_t font = qdf.find("/BaseFont /AAAAAA+DejaVuMath");
+  EXPECT_NE(font, std::string::npos);
+  EXPECT_EQ(qdf.find("/BaseFont /AAAAAA+DejaVuMath", font + 1), std::string::npos);
+  const std::string text = Text(path);
+  EXPECT_NE(text.find('B'), std::string::npos);
+  EXPECT_NE(text.find('I'), std::string::npos);
+}
+
+TEST_F(TextTest, ReferencedFontsNameTheMissingStyle) {
+  context->SetFont(Font("DejaVu Math TeX Gyre", 10, TFontStyle::fsBold));
+  page->AddWordW(u"Bold", 1000, 1000);
+  context->SetFont(Font("Arial", 10, TFontStyle::fsItalic));
+  page->AddWordW(u"Italic", 1000, 3000);
+  const std::string path = Generate(false);
+  const std::string qdf = test::QpdfNormalForm(path);
+  const std::string regular = FontManager().ResolveFace("DejaVu Math TeX Gyre", false, false).UniqueName;
+  EXPECT_NE(qdf.find("/BaseFont /" + regular + ",Bold"), std::string::npos) << qdf;
+  EXPECT_NE(qdf.find("/BaseFont /LiberationSansItalic"), std::string::npos) << qdf;
+  EXPECT_EQ(qdf.find("/FontFile2"), std::string::npos);
+  const test::TRun fonts = test::Run({"pdffonts", path});
+  EXPECT_NE(fonts.Output.find(regular + ",Bold"), std::string::npos) << fonts.Output;
+  // No imitation in the stream: the viewer does it from the name.
+  EXPECT_EQ(page->GetData().find(" Td<"), std::string::npos);
+}
+
+TEST_F(TextTest, EmbeddedSubsetsCarryUnicodeMaps) {
+  context->SetFont(Font("Times New Roman", 14));
+  page->AddWordW(u"Ab\u00E9\u20AC", 1000, 1000);
+  const std::string path = Generate(true);
+  const std::string qdf = test::QpdfNormalForm(path);
+  // Codes 1.. in ascending character order: space, A, b, e acute, euro.
+  EXPECT_NE(qdf.find("5 beginbfrange\n<01> <01> <0020>\n<02> <02> <0041>\n<03> <03> <0062>\n<04> <04> <00E9>\n"
+                     "<05> <05> <20AC>\nendbfrange"),
+            std::string::npos)
+      << qdf;
+  EXPECT_NE(stream->Data().find("/Differences [1 /space /A /b /eacute /Euro]"), std::string::npos);
+  // pdffonts: embedded, subset, with a Unicode map.
+  const test::TRun fonts = test::Run({"pdffonts", path});
+  EXPECT_TRUE(std::regex_search(fonts.Output, std::regex("AAAAAA\\+LiberationSerif\\s+TrueType\\s+\\S+\\s+yes\\s+yes\\s+yes")))
+      << fonts.Output;
+  EXPECT_NE(Text(path).find("Ab\xC3\xA9\xE2\x82\xAC"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace folium
