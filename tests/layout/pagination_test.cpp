@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 
 #include <folium/layout/cell.h>
 #include <folium/layout/row.h>
@@ -20,8 +21,8 @@ using test::TRecordingWriter;
 constexpr int32_t kPageHeight = 200;
 
 // A page table laid out as a document: header row, body sections, footer row.
-std::unique_ptr<TRenderTable> PageTable(int32_t sections, int32_t margin = 5) {
-  auto table = std::make_unique<TRenderTable>(std::vector<int32_t>{150});
+std::unique_ptr<TRenderTable> PageTable(int32_t sections, int32_t margin = 5, int32_t width = 150) {
+  auto table = std::make_unique<TRenderTable>(std::vector<int32_t>{width});
   table->Padding = TRect{margin, margin, margin, margin};
   table->Border = -1;
   table->HasHeader = true;
@@ -237,6 +238,77 @@ TEST(Pagination, EarlyExitGivesTheSamePages) {
       for (size_t k = 0; k < plain.size(); ++k) EXPECT_EQ(plain[k], quick[k]) << name << " " << height << " page " << k;
     }
   }
+}
+
+// A random document: sections of paragraphs, boxes and nested tables with
+// random padding, borders, alignment and headers. Every line fits on a page
+// whatever the repeated header and footer rows around it: when they leave no
+// room for one line, forced splitting moves the whole content on, page after
+// page.
+std::unique_ptr<TRenderTable> RandomDocument(uint32_t seed) {
+  std::mt19937 random(seed);
+  auto pick = [&random](int32_t low, int32_t high) { return std::uniform_int_distribution<int32_t>(low, high)(random); };
+  const TFont fonts[] = {TestFont(8), TestFont(12, TFontStyle::fsBold), TestFont(10, TFontStyle::fsUnderline)};
+  const char16_t* texts[] = {u"short", u"a few words of text here", u"line\r\nbreaks\nand  spaces",
+                             u"@PAGE@ / @PAGES@", u"Mostly longer sentences that wrap over several lines of a cell."};
+  auto table = PageTable(pick(1, 4), pick(0, 12), 500);
+  std::function<void(TRenderCell*, int32_t)> fill = [&](TRenderCell* cell, int32_t depth) {
+    const int32_t paragraphs = pick(1, depth == 0 ? 12 : 3);
+    for (int32_t p = 0; p < paragraphs; ++p) {
+      // A cell holding two atoms never divides; one taller than a page inside a
+      // nested row keeps moving to the next page whole, so content is added
+      // directly only to an empty cell.
+      TRenderCell* paragraph = pick(0, 3) == 0 && cell->Atoms().Empty() ? cell : cell->AddParagraph();
+      paragraph->Indent = pick(0, 2) * 5;
+      const int32_t kind = pick(0, 5);
+      if (kind == 0 && depth < 2 && paragraph->InternalWidth() > 60) {
+        const int32_t half = paragraph->InternalWidth() / 2;
+        auto nested = std::make_unique<TRenderTable>(std::vector<int32_t>{half, half});
+        nested->HasHeader = pick(0, 1) == 1;
+        nested->HasFooter = pick(0, 2) == 1;
+        nested->Border = pick(-1, 1);
+        nested->Padding = TRect{pick(0, 2), pick(0, 2), pick(0, 2), pick(0, 2)};
+        const int32_t rows = pick(1, 6);
+        for (int32_t r = 0; r < rows; ++r) {
+          for (int32_t c = 0; c < 2; ++c) {
+            TRenderCell* inner = nested->GetCells(c, r);
+            inner->VerticalAlign = static_cast<TRenderVerticalAlign>(pick(0, 2));
+            inner->BorderBottom = pick(-2, 1);
+            const bool repeated = (r == 0 && nested->HasHeader) || (r == rows - 1 && nested->HasFooter);
+            if (repeated) {
+              inner->AddText(u"Repeated row", fonts[0]);
+            } else {
+              fill(inner, depth + 1);
+            }
+          }
+        }
+        paragraph->AddItem(0, 0, std::move(nested));
+      } else if (kind == 1) {
+        paragraph->AddTextItem(std::make_unique<TBox>(pick(1, 9), pick(1, 40), pick(1, 30), pick(0, 300)));
+      } else {
+        const int32_t pieces = pick(1, 3);
+        for (int32_t k = 0; k < pieces; ++k)
+          paragraph->AddText(texts[pick(0, 4)], fonts[pick(0, 2)], static_cast<TRenderTextAlign>(pick(0, 4)),
+                             pick(0, 3) == 0 ? "link" : "");
+      }
+    }
+  };
+  for (int32_t s = 0; s < table->GetRowCount() - 2; ++s) fill(Section(*table, s), 0);
+  return table;
+}
+
+TEST(Pagination, EarlyExitGivesTheSamePagesOnRandomDocuments) {
+  size_t total = 0;
+  for (uint32_t seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE(seed);
+    const TBuilder build = [seed] { return RandomDocument(seed); };
+    const std::vector<std::string> plain = Transcripts(build, false, 600);
+    const std::vector<std::string> quick = Transcripts(build, true, 600);
+    ASSERT_EQ(plain.size(), quick.size()) << seed;
+    for (size_t k = 0; k < plain.size(); ++k) EXPECT_EQ(plain[k], quick[k]) << "seed " << seed << " page " << k;
+    total += plain.size();
+  }
+  EXPECT_GT(total, 200u);  // the documents do run over many pages
 }
 
 }  // namespace
