@@ -2,6 +2,7 @@
 //
 //   fonts --list
 //   fonts --resolve FAMILY [--bold] [--italic] [--text T]
+//   fonts --subset FAMILY TEXT OUT.ttf
 
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <folium/core/codepage.h>
 #include <folium/core/exception.h>
 #include <folium/fonts/font_manager.h>
+#include <folium/platform/stream.h>
 
 using namespace folium;
 
@@ -20,7 +22,8 @@ const char* const kStyleNames[4] = {"regular", "bold", "italic", "bold italic"};
 int Usage() {
   std::fprintf(stderr,
                "usage: fonts --list\n"
-               "       fonts --resolve FAMILY [--bold] [--italic] [--text T]\n");
+               "       fonts --resolve FAMILY [--bold] [--italic] [--text T]\n"
+               "       fonts --subset FAMILY TEXT OUT.ttf\n");
   return 2;
 }
 
@@ -65,6 +68,32 @@ int Resolve(int argc, char** argv) {
   return 0;
 }
 
+// Writes the embedded program of the first subset holding TEXT (and the space).
+int Subset(int argc, char** argv) {
+  if (argc != 5) return Usage();
+  TFontManager& fm = FontManager();
+  fm.Reset();
+  TLogicalFont& font = fm.SelectFont(WideToAnsi(Utf8ToWide(argv[2])), false, false);
+  fm.StringWidthW(Utf8ToWide(argv[3]));
+  const int32_t count = fm.PrepareForEmbedding();
+  for (int32_t i = 0; i < count; ++i) {
+    if (fm.PreparedFont(i) != font.OrigFont) continue;
+    std::string name, body;
+    std::vector<std::string> post;
+    THashInt widths;
+    fm.GetSubset(*font.OrigFont, name, body, post, widths);
+    if (body.empty()) {
+      std::fprintf(stderr, "fonts: %s has no TrueType outlines to embed\n", name.c_str());
+      return 1;
+    }
+    TMemoryStream(body).SaveToFile(argv[4]);
+    std::printf("%s: %d characters, %zu bytes\n", name.c_str(), font.OrigFont->SubsetCount, body.size());
+    for (size_t k = 0; k < post.size(); ++k) std::printf("  %3zu %-16s %d\n", k + 1, post[k].c_str(), widths.Get(static_cast<int32_t>(k) + 1));
+    return 0;
+  }
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -74,6 +103,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (argc >= 2 && std::strcmp(argv[1], "--resolve") == 0) return Resolve(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "--subset") == 0) return Subset(argc, argv);
     return Usage();
   } catch (const EFolium& e) {
     std::fprintf(stderr, "fonts: %s\n", e.what());

@@ -5,6 +5,7 @@
 #include <folium/core/codepage.h>
 #include <folium/core/exception.h>
 
+#include <folium/fonts/glyph_names.h>
 #include <folium/fonts/truetype.h>
 
 namespace folium {
@@ -189,6 +190,66 @@ TFontHandle* TFontManager::RemoveFontHandle() noexcept {
   TFontHandle* previous = FHandle;
   SetFontHandle(nullptr);
   return previous;
+}
+
+void TFontManager::GenerateTtfSubset(TPhysicalFont& font, std::span<const int32_t> subset,
+                                     std::string_view postScript) {
+  THashInt& map = font.GetUnicodeMap();
+  SetFontHandle(&font.GetHandle());
+  FReader->GenerateTtfSubset(*FHandle, map, subset, postScript);
+}
+
+void TFontManager::GetPostScriptNames(std::span<const int32_t> subset, std::vector<std::string>& post) {
+  if (!FCurrentFont || !FHandle) throw EFolium("No font selected");
+  FReader->GetPostScriptNames(*FHandle, FCurrentFont->PhysFont->GetUnicodeMap(), subset, post);
+}
+
+void TFontManager::GetSubset(TLogicalFont& log, std::string& name, std::string& body, std::vector<std::string>& post,
+                             THashInt& widths) {
+  SetCurrentFont(&log);
+  TPhysicalFont& font = *log.PhysFont;
+  std::vector<int32_t> subset;
+  subset.reserve(static_cast<size_t>(std::max(log.SubsetCount, 0)));
+  for (int32_t i = 0; i < log.SubsetCount; ++i) subset.push_back(log.UsedChars.GetIndex(log.SubsetFirst + i));
+
+  name = font.UniqueName;
+  // The subset's number as two letters: AAAAAA+ for the first subset of a font,
+  // AAAAAB+ for the second.
+  const int32_t k = log.SubsetFirst / 255;
+  const std::string tag = std::string("AAAA") + static_cast<char>('A' + k / 26) +
+                          static_cast<char>('A' + k % 26) + "+";
+  auto fillWidths = [&] {
+    for (size_t i = 0; i < subset.size(); ++i)
+      widths.Put(static_cast<int32_t>(i) + 1, log.UsedChars.Get(subset[i]));
+  };
+
+  if (font.IsRaster()) {
+    body.clear();
+    name = tag + name;
+    for (int32_t c : subset) post.push_back(GlyphPostScriptName(c));
+    fillWidths();
+    return;
+  }
+  if (log.Embedded) {
+    name = tag + name;
+    GenerateTtfSubset(font, subset, name);
+    body = FReader->GetPageStream().DataString();
+    NewPageStream();
+    SetFontHandle(&font.GetHandle());
+    GetPostScriptNames(subset, post);
+    // The subset's own 'post' table and character map name every glyph after
+    // its character.
+    for (size_t i = 0; i < subset.size() && i < post.size(); ++i) post[i] = GlyphPostScriptName(subset[i]);
+  } else {
+    name += StyleSuffix[static_cast<size_t>(log.Style & ~log.OrigFont->Style & 3)];
+    body.clear();
+    NewPageStream();
+    SetFontHandle(&font.GetHandle());
+    GetPostScriptNames(subset, post);
+    for (size_t i = 0; i < subset.size() && i < post.size(); ++i)
+      if (post[i].empty()) post[i] = GlyphPostScriptName(subset[i]);
+  }
+  fillWidths();
 }
 
 int32_t TFontManager::CharWidth(int32_t code) {

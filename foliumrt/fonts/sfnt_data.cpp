@@ -50,6 +50,12 @@ std::string_view TSfntFontData::Table(uint32_t tag) const noexcept {
   return it == FTables.end() ? std::string_view() : it->second;
 }
 
+std::vector<uint32_t> TSfntFontData::Tags() const {
+  std::vector<uint32_t> tags;
+  for (const auto& entry : FTables) tags.push_back(entry.first);
+  return tags;
+}
+
 int64_t TSfntFontData::GetFontData(uint32_t tag, uint32_t offset, void* buffer, uint32_t length) {
   const auto it = FTables.find(tag);
   if (it == FTables.end()) return -1;

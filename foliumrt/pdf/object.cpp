@@ -36,8 +36,6 @@ TPdfContext* TPdfObject::RequireContext() {
 }
 
 void TPdfObject::Register(TPdfContext* context, std::unique_ptr<TPdfObject> obj) {
-  obj->FContext = context;
-  obj->FParent = nullptr;
   context->AddObj(std::move(obj));
 }
 

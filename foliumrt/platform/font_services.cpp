@@ -340,6 +340,17 @@ struct TFontHandle::TImpl {
   double Scale = 0;    // pixels per font unit
   int32_t WinAscent = 0, WinDescent = 0, HheaAscender = 0, HheaDescender = 0, LineGap = 0;
   bool SizeSet = false;
+  bool Symbol = false;  // the face's only character map is a Windows symbol map
+
+  // The glyph of a UTF-16 unit. A symbol face maps its characters at 0xF000 +
+  // code; a code below 256 finds them there too, as the platform's own text
+  // functions do.
+  FT_UInt Glyph(char16_t code) const {
+    FT_Face face = Face.get();
+    FT_UInt g = FT_Get_Char_Index(face, code);
+    if (g == 0 && Symbol && code < 256) g = FT_Get_Char_Index(face, 0xF000u + code);
+    return g;
+  }
 };
 
 TFontHandle::TFontHandle(std::unique_ptr<TImpl> impl) : FImpl(std::move(impl)) {}
@@ -352,9 +363,9 @@ std::unique_ptr<TFontHandle> TFontHandle::Create(const TLogFont& logFont, const 
   const bool outlineOnly = lf.OutPrecision == kOutPrecisionOutlineOnly;
   if (!lf.FileName.empty()) impl->Face = OpenFace(lf.FileName, lf.FaceIndex);
   if (!impl->Face || (outlineOnly && !FT_IS_SCALABLE(impl->Face.get()))) {
-    std::shared_ptr<TFontConfig> system;
     if (!config) {
-      system = TFontConfig::System();
+      // The machine's configuration, loaded once: loading it scans every font directory.
+      static const std::shared_ptr<TFontConfig> system = TFontConfig::System();
       config = system.get();
     }
     std::string file;
@@ -370,6 +381,9 @@ std::unique_ptr<TFontHandle> TFontHandle::Create(const TLogFont& logFont, const 
   if (!impl->Face) throw EFolium("Cannot open the font \"" + WideToUtf8(lf.FaceName) + "\"");
 
   FT_Face face = impl->Face.get();
+  if ((!face->charmap || face->charmap->encoding != FT_ENCODING_UNICODE) &&
+      FT_Select_Charmap(face, FT_ENCODING_MS_SYMBOL) == 0)
+    impl->Symbol = true;
   if (FT_IS_SCALABLE(face)) {
     const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
     const auto* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
@@ -420,7 +434,7 @@ double TFontHandle::EmHeight() const noexcept { return FImpl->Em; }
 
 bool TFontHandle::GetCharWidth(char16_t code, int32_t& width) {
   FT_Face face = FImpl->Face.get();
-  const FT_UInt glyph = FT_Get_Char_Index(face, code);
+  const FT_UInt glyph = FImpl->Glyph(code);
   if (glyph == 0) return false;
   if (!FT_IS_SCALABLE(face)) {
     if (FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT) != 0) return false;
@@ -479,7 +493,8 @@ TMonoBitmap TFontHandle::RenderChar(char16_t ch, int32_t width, int32_t height) 
     if (FT_Set_Char_Size(face, 0, std::max<FT_F26Dot6>(ppem, 1), 72, 72) != 0) return bitmap;
     FImpl->SizeSet = true;
   }
-  if (FT_Load_Char(face, ch, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) != 0) return bitmap;
+  if (FT_Load_Glyph(face, FImpl->Glyph(ch), FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) != 0)
+    return bitmap;
   const FT_GlyphSlot slot = face->glyph;
   const FT_Bitmap& src = slot->bitmap;
   const int32_t baseline = GetTextMetrics().Ascent;

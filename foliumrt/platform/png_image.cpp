@@ -4,6 +4,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <png.h>
@@ -161,9 +162,10 @@ void TPngImage::Draw(TBitmap& target) const {
   if (width != png_uint_32(FWidth) || height != png_uint_32(FHeight) || png_get_channels(png.get(), info.get()) != 4 ||
       png_get_bit_depth(png.get(), info.get()) != 8 || png_get_rowbytes(png.get(), info.get()) != size_t{width} * 4)
     r.Fail("unexpected pixel layout after conversion");
-  std::vector<png_byte> pixels(size_t{width} * 4 * height);
+  // libpng writes every byte, so the buffer need not be cleared first.
+  const auto pixels = std::make_unique_for_overwrite<png_byte[]>(size_t{width} * 4 * height);
   std::vector<png_bytep> rows(height);
-  for (png_uint_32 y = 0; y < height; ++y) rows[y] = pixels.data() + size_t{y} * width * 4;
+  for (png_uint_32 y = 0; y < height; ++y) rows[y] = pixels.get() + size_t{y} * width * 4;
   if (!PngReadImage(png.get(), rows.data())) r.Fail(source.Message);
 
   // Composite over the target: out = source * alpha + target * (1 - alpha).

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include <folium/core/exception.h>
+#include <folium/fonts/sfnt_data.h>
 
+#include "fonts/font_builder.h"
 #include "support/test_support.h"
 
 namespace folium {
@@ -195,20 +198,39 @@ TEST_F(FontManagerTest, CharacterTheFaceLacksIsMeasuredAndRecordedAsSpace) {
   EXPECT_EQ(f.UsedChars.Get(32), 278);
 }
 
+// A symbol font: DejaVu Sans with a Windows symbol character map only, holding
+// its 'A' (glyph 36) at 0xF041 and its 'B' (glyph 37) at 0xF042.
+std::string WriteSymbolFont() {
+  const auto source = TSfntFontData::LoadFromFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  std::map<std::string, std::string> tables;
+  for (const char* tag : {"head", "hhea", "hmtx", "maxp", "OS/2", "post", "name", "glyf", "loca"})
+    tables[tag] = std::string(source->Table(MakeTag(tag)));
+  tables["cmap"] = test::CmapTable({{3, 0, test::Cmap4({{0xF041, 0xF042, static_cast<uint16_t>(36 - 0xF041), {}}})}});
+  const std::string path = test::ScratchFile("symbol.ttf");
+  test::WriteFile(path, test::BuildSfnt(tables));
+  return path;
+}
+
 TEST_F(FontManagerTest, SymbolFontCharactersMoveOutOfThePrivateRange) {
-  // A face mapping its characters at 0xF000 + code, as symbol fonts do: made here
-  // from DejaVu Sans by moving the entry of 'A'.
-  fm.SelectFont("DejaVu Sans", false, false);
+  TEnumLogFont e;
+  e.LogFont.FaceName = u"Symbol Test";
+  e.LogFont.FileName = WriteSymbolFont();
+  e.FullName = u"Symbol Test";
+  fm.RegisterFont(e, "Symbol Test", kFontTypeTrueType);
+  fm.SelectFont("Symbol Test", false, false);
   THashInt& map = fm.AvailableCharacters();
-  const int32_t glyph = map.Get(0x41);
-  ASSERT_NE(glyph, 0);
-  map.Delete(0x41);
-  map.Put(0xF041, glyph);
-  EXPECT_EQ(fm.CharWidth(0x41), 684);
-  EXPECT_EQ(map.Get(0x41), glyph);
+  ASSERT_EQ(map.Get(0xF041), 36);
+  ASSERT_EQ(map.Get(0x41), 0);
+  // The face has no space: the space of SelectFont went to its smallest character.
+  EXPECT_EQ(fm.CurrentFont()->UsedChars.GetIndex(0), 0xF041);
+  EXPECT_EQ(fm.CharWidth(0x41), 684);  // DejaVu's A, 1401 units
+  EXPECT_EQ(map.Get(0x41), 36);
   EXPECT_EQ(map.Get(0xF041), 0);
   EXPECT_NE(map.IndexOfIndex(0xF041), -1);  // left as a zero entry
   EXPECT_EQ(fm.CurrentFont()->UsedChars.Get(0x41), 684);
+  // Later measurements find the character directly.
+  EXPECT_EQ(fm.CharWidth(0x42), 686);  // DejaVu's B, 1405 units
+  EXPECT_EQ(map.Get(0x42), 37);
 }
 
 // Measures count characters of DejaVu Sans besides the space, all distinct.
@@ -288,6 +310,98 @@ TEST_F(FontManagerTest, TableReaderReadsTheCurrentFace) {
   ASSERT_EQ(fm.FontHandle()->GetFontData(MakeTag("hhea"), 34, direct, 2), 2);
   EXPECT_EQ(fm.ReadTtfWord(), (direct[0] << 8) | direct[1]);  // numberOfHMetrics of Liberation Mono
   EXPECT_NE(direct[0] | direct[1], 0);
+}
+
+TEST_F(FontManagerTest, EmbeddedSubsetCarriesTaggedNameProgramNamesAndWidths) {
+  TLogicalFont& f = fm.SelectFont("DejaVu Sans", false, false);
+  fm.StringWidthW(u"cab\u20AC");
+  ASSERT_EQ(fm.PrepareForEmbedding(), 2);
+  ASSERT_EQ(fm.PreparedFont(0), &f);
+  std::string name, body;
+  std::vector<std::string> post;
+  THashInt widths;
+  fm.GetSubset(f, name, body, post, widths);
+  EXPECT_EQ(name, "AAAAAA+DejaVuSans");
+  EXPECT_EQ(post, (std::vector<std::string>{"space", "a", "b", "c", "Euro"}));
+  ASSERT_EQ(widths.Count(), 5);
+  EXPECT_EQ(widths.Get(1), 318);  // the space, code 1
+  EXPECT_EQ(widths.Get(2), f.UsedChars.Get(u'a'));
+  EXPECT_EQ(widths.Get(5), f.UsedChars.Get(0x20AC));
+  // A program of the five glyphs, nothing else.
+  const TSfntFontData program(body);
+  const std::string_view maxp = program.Table(MakeTag("maxp"));
+  ASSERT_GE(maxp.size(), 6u);
+  EXPECT_EQ((static_cast<uint8_t>(maxp[4]) << 8) | static_cast<uint8_t>(maxp[5]), 5);
+  EXPECT_FALSE(program.HasTable(MakeTag("OS/2")));
+  EXPECT_EQ(body.substr(0, 4), std::string("\0\1\0\0", 4));
+}
+
+TEST_F(FontManagerTest, LaterSubsetsAreTaggedByNumber) {
+  TLogicalFont& f = fm.SelectFont("DejaVu Sans", false, false);
+  UseCharacters(fm, 255);
+  fm.PrepareForEmbedding();
+  ASSERT_EQ(fm.PreparedFont(1), &f);
+  std::string name, body;
+  std::vector<std::string> post;
+  THashInt widths;
+  fm.GetSubset(f, name, body, post, widths);
+  EXPECT_EQ(name, "AAAAAB+DejaVuSans");
+  EXPECT_EQ(post.size(), 1u);
+  EXPECT_EQ(widths.Count(), 1);
+  EXPECT_EQ(widths.Get(1), f.UsedChars.GetValueAt(255));
+}
+
+TEST_F(FontManagerTest, ReferencedFontsAreNamedWithTheStyleTheFaceLacks) {
+  fm.SelectFont("DejaVu Sans Light", false, false);
+  fm.StringWidthW(u"a");
+  TLogicalFont& bold = fm.SelectFont("DejaVu Sans Light", true, true);
+  fm.StringWidthW(u"b\u4E00");  // the last one is drawn as a space
+  const int32_t count = fm.PrepareForNative();
+  TLogicalFont* found = nullptr;
+  for (int32_t i = 0; i < count && !found; ++i)
+    if (fm.PreparedFont(i) == &bold) found = &bold;
+  ASSERT_NE(found, nullptr);
+  std::string name, body = "x";
+  std::vector<std::string> post;
+  THashInt widths;
+  fm.GetSubset(bold, name, body, post, widths);
+  EXPECT_EQ(name, "DejaVuSansExtraLight,BoldItalic");
+  EXPECT_TRUE(body.empty());
+  EXPECT_EQ(post, (std::vector<std::string>{"space", "b"}));  // the face's own glyph names
+  EXPECT_EQ(widths.Count(), 2);
+}
+
+TEST_F(FontManagerTest, RasterFacesAreMeasuredWithoutAMapAndDrawnWithTheirOriginal) {
+  // A raster entry; its face is opened with outline precision, here DejaVu Sans.
+  TEnumLogFont e;
+  e.LogFont.FaceName = u"Raster Test";
+  e.LogFont.FileName = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  e.FullName = u"Raster Test";
+  e.FontType = kFontTypeRaster;
+  fm.RegisterFont(e, "Raster Test", kFontTypeRaster);
+  TLogicalFont& regular = fm.SelectFont("Raster Test", false, false);
+  EXPECT_EQ(fm.StringWidthW(u"A"), 684);
+  TLogicalFont& bold = fm.SelectFont("Raster Test", true, false);
+  // No character map is consulted: a character the face lacks is asked for as it
+  // is, and the failure counts as one em.
+  EXPECT_EQ(fm.CharWidth(0x4E00), 1000);
+  EXPECT_EQ(bold.UsedChars.Get(0x4E00), 1000);
+
+  // Referenced by name, the derived raster font is still drawn with its original.
+  const int32_t count = fm.PrepareForNative();
+  EXPECT_EQ(count, 2);  // 0_Liberation Sans (Arial) and 0_Raster Test
+  EXPECT_EQ(regular.UsedChars.Get(0x4E00), 1000);
+  EXPECT_EQ(bold.InternalIndex, 0);
+  TLogicalFont* prepared = fm.PreparedFont(1);
+  ASSERT_EQ(prepared, &regular);
+  std::string name, body = "x";
+  std::vector<std::string> post;
+  THashInt widths;
+  fm.GetSubset(regular, name, body, post, widths);
+  EXPECT_EQ(name, "AAAAAA+RasterTest");
+  EXPECT_TRUE(body.empty());
+  EXPECT_EQ(post, (std::vector<std::string>{"space", "A", "uni4E00"}));
+  EXPECT_EQ(widths.Get(3), 1000);
 }
 
 TEST(FontManagerGlobal, ProcessWideRegistryCanBeRebuiltFromAConfiguration) {

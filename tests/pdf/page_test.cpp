@@ -2,12 +2,37 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include <folium/pdf/image.h>
+#include <folium/platform/bitmap.h>
+#include <folium/platform/color.h>
+#include <folium/platform/jpeg_image.h>
+#include <folium/platform/metafile.h>
+
 #include "pdf/pdf_fixture.h"
 
 namespace folium {
 namespace {
 
 using test::PdfTest;
+
+class PageTest : public PdfTest {
+ protected:
+  void SetUp() override {
+    PdfTest::SetUp();
+    page = context->AddPage();
+    start = page->GetData().size();
+  }
+  // What the page stream received since the last call.
+  std::string Written() {
+    const std::string out = page->GetData().substr(start);
+    start = page->GetData().size();
+    return out;
+  }
+  TPdfPage* page = nullptr;
+  size_t start = 0;
+};
 
 TEST_F(PdfTest, NewPageFlipsTheYAxisAndBecomesCurrent) {
   TPdfPage* page = context->AddPage();
@@ -20,6 +45,121 @@ TEST_F(PdfTest, NewPageFlipsTheYAxisAndBecomesCurrent) {
   EXPECT_EQ(context->GetPage(), second);
   EXPECT_EQ(context->GetPages()->Count(), 2);
   EXPECT_EQ(context->GetPages()->GetItems(1), context->GetCurPage());
+}
+
+TEST_F(PageTest, OperatorGroups) {
+  page->WriteStrokeWidth(2);
+  page->WriteStrokeWidth(2);  // widths are not cached
+  EXPECT_EQ(Written(), " 2 w 2 w");
+  page->WriteLine(10, 20, 0, 30);
+  EXPECT_EQ(Written(), " 10 20 m 10 50 l S");
+  page->WriteRect(5, 6, -7, 8);
+  EXPECT_EQ(Written(), " 5 6 -7 8 re S");
+  page->WriteFillRect(1, 2, 3, 4);
+  EXPECT_EQ(Written(), " 1 2 3 4 re f");
+  page->SetClip(0, 0, 100, 50);
+  EXPECT_EQ(Written(), " q 0 0 100 50 re W n");
+  page->WriteArc(0, 0, 100, 50);
+  EXPECT_EQ(Written(),
+            " 0 25.000 m"
+            " 0 11.193 22.386 0 50.000 0 c"
+            " 77.614 0 100 11.193 100 25.000 c"
+            " 100 38.807 77.614 50 50.000 50 c"
+            " 22.386 50 0 38.807 0 25.000 c");
+  page->RemoveClip();
+  EXPECT_EQ(Written(), " Q");
+}
+
+TEST_F(PageTest, ColourCaches) {
+  page->WriteFillColor(clBlack);  // black is in force on a new page
+  EXPECT_EQ(Written(), "");
+  page->WriteFillColor(clRed);
+  EXPECT_EQ(Written(), " 1.000 0.000 0.000 rg");
+  page->WriteFillColor(clRed);
+  EXPECT_EQ(Written(), "");
+  page->WriteStrokeColor(RGB(0, 128, 255));
+  EXPECT_EQ(Written(), " 0.000 0.502 1.000 RG");
+  page->WriteStrokeColor(RGB(0, 128, 255));
+  EXPECT_EQ(Written(), "");
+  // After a restored state the colours in force are unknown: write them again.
+  page->SetClip(0, 0, 1, 1);
+  page->RemoveClip();
+  Written();
+  page->WriteFillColor(clRed);
+  page->WriteStrokeColor(RGB(0, 128, 255));
+  EXPECT_EQ(Written(), " 1.000 0.000 0.000 rg 0.000 0.502 1.000 RG");
+  // A system colour is resolved before the comparison.
+  page->WriteFillColor(clWindow);
+  EXPECT_EQ(Written(), " 1.000 1.000 1.000 rg");
+  page->WriteFillColor(clWhite);
+  EXPECT_EQ(Written(), "");
+}
+
+TEST_F(PageTest, PicturesAreStoredOncePerIdentity) {
+  TBitmap logo(2, 1);
+  logo.SetPixel(0, 0, clRed);
+  logo.SetPixel(1, 0, clBlue);
+  page->WriteImage(10, 20, 30, 40, &logo, false);
+  EXPECT_EQ(Written(), " q 30 0 0 -40 10 60 cm /X1 Do Q");
+  context->AddPage();
+  TPdfPage* third = context->AddPage();
+  third->WriteImage(0, 0, 5, 5, &logo, false);
+  EXPECT_NE(third->GetData().find(" q 5 0 0 -5 0 5 cm /X1 Do Q"), std::string::npos);
+  EXPECT_EQ(context->GetXObjects()->Count(), 1);
+
+  // A copy of the picture is another picture; so is a picture that takes
+  // the place of a released one.
+  auto copy = logo.Clone();
+  page->WriteImage(0, 0, 1, 1, copy.get(), false);
+  EXPECT_EQ(Written(), " q 1 0 0 -1 0 1 cm /X2 Do Q");
+  copy.reset();
+  auto later = std::make_unique<TBitmap>(2, 1);
+  page->WriteImage(0, 0, 1, 1, later.get(), false);
+  EXPECT_EQ(Written(), " q 1 0 0 -1 0 1 cm /X3 Do Q");
+  const auto* third_image = dynamic_cast<TPdfImage*>(context->GetXObjects()->GetItems(2));
+  ASSERT_NE(third_image, nullptr);
+  EXPECT_EQ(Full(third_image->GetItems("Name")), "/X3");
+}
+
+TEST_F(PageTest, RasterDataIsRgbRowsFromTheTop) {
+  TBitmap b(2, 2);
+  b.SetPixel(0, 0, clRed);
+  b.SetPixel(1, 0, clBlue);
+  b.SetPixel(0, 1, RGB(1, 2, 3));
+  TPdfBitmap* image = TPdfBitmap::Create(b);
+  EXPECT_EQ(image->GetData(), std::string("\xFF\0\0\0\0\xFF\x01\x02\x03\xFF\xFF\xFF", 12));
+  image->GetRef();
+  const std::string printed = Full(image);
+  EXPECT_EQ(printed.substr(0, printed.find(">> stream")),
+            "<</Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+            "/Name /X1 /Length 12");
+}
+
+// The smallest enhanced metafile: a header record and an end-of-file record.
+std::string TinyEmf() {
+  std::string emf;
+  auto u32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) emf += static_cast<char>(v >> (8 * i));
+  };
+  u32(1); u32(88);                     // EMR_HEADER and its size
+  u32(0); u32(0); u32(9); u32(9);      // bounds, device pixels
+  u32(0); u32(0); u32(254); u32(254);  // frame, 0.01 mm
+  u32(0x464D4520); u32(0x10000);       // " EMF", version
+  u32(108); u32(2); u32(1);            // file size, records, handles (and reserved)
+  u32(0); u32(0); u32(0);              // description, palette entries
+  u32(1024); u32(768); u32(320); u32(240);  // device size in pixels and millimetres
+  u32(14); u32(20); u32(0); u32(16); u32(20);  // EMR_EOF
+  return emf;
+}
+
+TEST_F(PageTest, MetafilesAreNotImagesUnlessRasterised) {
+  TMetafile emf;
+  emf.LoadFromBytes(TinyEmf());
+  page->WriteImage(0, 0, 10, 10, &emf, false);
+  EXPECT_EQ(context->GetXObjects()->Count(), 0);
+  page->WriteImage(0, 0, 10, 10, &emf, true);
+  EXPECT_EQ(context->GetXObjects()->Count(), 1);
+  EXPECT_NE(dynamic_cast<TPdfBitmap*>(context->GetXObjects()->GetItems(0)), nullptr);
 }
 
 }  // namespace

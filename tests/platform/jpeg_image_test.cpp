@@ -133,6 +133,15 @@ TEST(TJPEGImage, DecodingErrorsBecomeExceptions) {
       ++i;
     }
   }
+  // A progressive file whose last scan repeats endlessly: libjpeg only warns
+  // about the bogus progression, so the scan count must stop it.
+  const std::string progressive = Fixture("progressive.jpg");
+  const size_t lastScan = progressive.rfind("\xFF\xDA"s);
+  const size_t end = progressive.rfind("\xFF\xD9"s);
+  ASSERT_TRUE(lastScan != std::string::npos && end != std::string::npos);
+  std::string manyScans = progressive.substr(0, lastScan);
+  for (int i = 0; i < 600; ++i) manyScans += progressive.substr(lastScan, end - lastScan);
+  manyScans += "\xFF\xD9"s;
   std::string huge = good;
   huge.replace(sof + 5, 4, "\xFF\x00\xFF\x00"s);  // 65280 x 65280
   const size_t scan = good.find("\xFF\xDA"s);
@@ -140,6 +149,7 @@ TEST(TJPEGImage, DecodingErrorsBecomeExceptions) {
   const TCase cases[] = {
       {"cut in the scan", good.substr(0, scan + 30), "Premature end of JPEG file"},
       {"missing quantisation tables", noTables, "Quantization table 0x00 was not defined"},
+      {"endless scans", manyScans, "more than 500 scans"},
       {"too large to rasterise", huge, "image too large to decode (65280 x 65280 pixels)"},
   };
   for (const TCase& c : cases) {

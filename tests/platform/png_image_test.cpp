@@ -30,6 +30,7 @@ TEST(TPngImage, DecodesEveryLayoutAndCompositesAlphaOverWhite) {
       {"grey1.png", 1, 0, {clBlack, clWhite}},
       {"grey16.png", 16, 0, {clBlack, clWhite}},
       {"grey_alpha.png", 8, 4, {clBlack, clWhite}},
+      {"interlaced.png", 8, 2, {clRed, clBlue}},
   };
   for (const TCase& c : cases) {
     TPngImage png;

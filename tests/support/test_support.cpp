@@ -100,6 +100,53 @@ std::string QpdfNormalForm(const std::string& path, const std::string& password)
   return ReadFile(out);
 }
 
+unsigned TRaster::Pixel(int x, int y) const {
+  EXPECT_TRUE(x >= 0 && y >= 0 && x < Width && y < Height) << x << "," << y;
+  if (x < 0 || y < 0 || x >= Width || y >= Height) return 0xFFFFFFFF;
+  const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(Width) + static_cast<size_t>(x)) * 3;
+  return (unsigned{Rgb[i]} << 16) | (unsigned{Rgb[i + 1]} << 8) | Rgb[i + 2];
+}
+
+TRaster RenderPage(const std::string& pdf, int page, int dpi, const std::string& password) {
+  TRaster r;
+  const std::string prefix = pdf + ".page" + std::to_string(page);
+  std::vector<std::string> argv = {"pdftoppm", "-r", std::to_string(dpi), "-f", std::to_string(page),
+                                   "-l", std::to_string(page), "-singlefile"};
+  if (!password.empty()) {
+    argv.push_back("-upw");
+    argv.push_back(password);
+  }
+  argv.push_back(pdf);
+  argv.push_back(prefix);
+  const TRun run = Run(argv);
+  EXPECT_EQ(run.ExitCode, 0) << run.Output;
+  const std::string ppm = ReadFile(prefix + ".ppm");
+  // P6 header: magic, width, height, maxval, one whitespace byte, samples.
+  std::istringstream in(ppm);
+  std::string magic;
+  int maxval = 0;
+  in >> magic >> r.Width >> r.Height >> maxval;
+  in.get();
+  if (magic != "P6" || maxval != 255 || r.Width <= 0 || r.Height <= 0) {
+    ADD_FAILURE() << "pdftoppm wrote no usable picture for " << pdf;
+    r.Width = r.Height = 0;
+    return r;
+  }
+  const auto offset = static_cast<size_t>(in.tellg());
+  r.Rgb.assign(ppm.begin() + static_cast<long>(offset), ppm.end());
+  EXPECT_EQ(r.Rgb.size(), static_cast<size_t>(r.Width) * static_cast<size_t>(r.Height) * 3);
+  return r;
+}
+
+bool Near(unsigned actual, unsigned expected, int tolerance) {
+  for (int shift : {16, 8, 0}) {
+    const int a = static_cast<int>((actual >> shift) & 0xFF);
+    const int e = static_cast<int>((expected >> shift) & 0xFF);
+    if (a - e > tolerance || e - a > tolerance) return false;
+  }
+  return true;
+}
+
 std::shared_ptr<TFontConfig> TestFontConfig() {
   static const std::shared_ptr<TFontConfig> config = TFontConfig::FromDirectories(
       {"/usr/share/fonts/truetype/liberation", "/usr/share/fonts/truetype/liberation2",

@@ -33,6 +33,21 @@ std::string ExpectQpdfCheck(const std::string& path, const std::string& password
 // Decompressed, readable normal form of a PDF file (qpdf --qdf --object-streams=disable).
 std::string QpdfNormalForm(const std::string& path, const std::string& password = "");
 
+// A page rendered by poppler (pdftoppm) as 8-bit RGB.
+struct TRaster {
+  int Width = 0;
+  int Height = 0;
+  std::vector<unsigned char> Rgb;  // rows from the top, 3 bytes a pixel
+  // 0x00RRGGBB of a pixel; fails the test outside the raster.
+  unsigned Pixel(int x, int y) const;
+};
+
+// Renders one page (1-based) at the given resolution.
+TRaster RenderPage(const std::string& pdf, int page, int dpi = 72, const std::string& password = "");
+
+// True when each channel of a pixel is within tolerance of 0x00RRGGBB expected.
+bool Near(unsigned actual, unsigned expected, int tolerance = 8);
+
 // A font configuration that sees only Debian's Liberation and DejaVu fonts
 // (fonts-liberation, fonts-liberation2, fonts-dejavu-core), with its cache under
 // the build tree, so that tests do not depend on the machine's other fonts.

@@ -52,3 +52,21 @@ la = Image.new("LA", (2, 1))
 la.putpixel((0, 0), (0, 255))
 la.putpixel((1, 0), (0, 0))
 la.save("grey_alpha.png")
+
+# Interlaced (Adam7) RGB, 2 x 1: red, blue. Pillow cannot write interlaced
+# files, so the chunks are written here: pass 1 holds pixel 0, pass 6 pixel 1.
+import struct
+import zlib
+
+
+def chunk(kind, data):
+    body = kind + data
+    return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+
+raw = b"\x00\xff\x00\x00" + b"\x00\x00\x00\xff"
+with open("interlaced.png", "wb") as f:
+    f.write(b"\x89PNG\r\n\x1a\n")
+    f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", 2, 1, 8, 2, 0, 0, 1)))
+    f.write(chunk(b"IDAT", zlib.compress(raw)))
+    f.write(chunk(b"IEND", b""))

@@ -205,6 +205,19 @@ class TFontManager {
   void WriteTtfString(std::string_view data) { FReader->WriteTtfString(data); }
   void WriteTtfUnicode(std::string_view data) { FReader->WriteTtfUnicode(data); }
   std::unique_ptr<THashInt> ParseTtfCmapSection() { return FReader->ParseTtfCmapSection(); }
+  // Selects font's face, then leaves the subset program of the characters of
+  // subset (ascending) in the table buffer.
+  void GenerateTtfSubset(TPhysicalFont& font, std::span<const int32_t> subset, std::string_view postScript);
+  // One glyph name (or an empty entry) per subset character from the current
+  // font's 'post' table.
+  void GetPostScriptNames(std::span<const int32_t> subset, std::vector<std::string>& post);
+  // What the PDF writer needs for the subset of log last prepared with
+  // PreparedFont: the font name (with a subset tag, or a style suffix for a
+  // referenced font), the program to embed (empty when none), one glyph name per
+  // character and the widths by code in the subset, 1 to SubsetCount. Post and
+  // Widths are expected empty.
+  void GetSubset(TLogicalFont& log, std::string& name, std::string& body, std::vector<std::string>& post,
+                 THashInt& widths);
 
   TNameCollection<TPhysicalFont> Physicals;  // key: UniqueName
   TNameCollection<TPhysicalFamily> Families;  // key: family without spaces

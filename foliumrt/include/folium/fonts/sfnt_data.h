@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <folium/platform/font_data.h>
 
@@ -29,6 +30,8 @@ class TSfntFontData : public TFontDataSource {
   // The table's bytes, or an empty view when the face lacks it.
   std::string_view Table(uint32_t tag) const noexcept;
   bool HasTable(uint32_t tag) const noexcept { return FTables.count(tag) != 0; }
+  // The face's table tags in ascending order.
+  std::vector<uint32_t> Tags() const;
 
  private:
   std::string FBytes;

@@ -42,7 +42,8 @@ class TPdfObject {
   };
 
  public:
-  explicit TPdfObject(TCreateKey) {}
+  // Objects belong to the context that is current when they are made.
+  explicit TPdfObject(TCreateKey) : FContext(PdfContext()) {}
   TPdfObject(const TPdfObject&) = delete;
   TPdfObject& operator=(const TPdfObject&) = delete;
   virtual ~TPdfObject();

@@ -1,0 +1,63 @@
+#include <folium/pdf/image.h>
+
+#include <folium/core/number_text.h>
+#include <folium/pdf/context.h>
+#include <folium/platform/bitmap.h>
+#include <folium/platform/graphic.h>
+#include <folium/platform/jpeg_image.h>
+
+namespace folium {
+
+TPdfImage::TPdfImage(TCreateKey key, const TGraphic& image)
+    : TPdfStream(key), FGraphic(&image), FGraphicSerial(image.GetSerial()) {
+  Add({"Type", "XObject", "Subtype", "Image", "Width", image.GetWidth(), "Height", image.GetHeight(), "ColorSpace",
+       "DeviceRGB", "BitsPerComponent", 8});
+}
+
+void TPdfImage::Enlist() {
+  TPdfArray* images = GetContext()->GetXObjects();
+  images->Add(this);
+  Add("Name", TPdfObject::Create("X" + IntToAnsiStr(images->Count())));
+}
+
+TPdfJpeg::TPdfJpeg(TCreateKey key, const TJPEGImage& image) : TPdfImage(key, image) {
+  // A grey or CMYK JPEG declared RGB would render wrongly: the colour space
+  // follows the frame's component count.
+  if (image.GetComponents() == 1) Add("ColorSpace", TPdfObject::Create("DeviceGray"));
+  if (image.GetComponents() == 4) Add("ColorSpace", TPdfObject::Create("DeviceCMYK"));
+  Write(image.Data());
+}
+
+TPdfJpeg* TPdfJpeg::Create(const TJPEGImage& image) {
+  TPdfJpeg* obj = New<TPdfJpeg>(image);
+  obj->Enlist();
+  // Adobe's CMYK JPEGs store inverted samples.
+  if (image.IsInvertedCmyk()) obj->Add("Decode", TPdfArray::Create({1, 0, 1, 0, 1, 0, 1, 0}));
+  obj->Add("Filter", TPdfObject::Create("DCTDecode"));
+  return obj;
+}
+
+TPdfBitmap::TPdfBitmap(TCreateKey key, const TGraphic& image) : TPdfImage(key, image) {
+  const int32_t width = image.GetWidth();
+  const int32_t height = image.GetHeight();
+  TBitmap raster(width, height);
+  image.Draw(raster);
+  std::string& data = Data();
+  data.reserve(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+  for (int32_t row = 0; row < height; ++row) {
+    const uint8_t* bgr = raster.ScanLine(row);
+    for (int32_t x = 0; x < width; ++x, bgr += 3) {
+      data += static_cast<char>(bgr[2]);
+      data += static_cast<char>(bgr[1]);
+      data += static_cast<char>(bgr[0]);
+    }
+  }
+}
+
+TPdfBitmap* TPdfBitmap::Create(const TGraphic& image) {
+  TPdfBitmap* obj = New<TPdfBitmap>(image);
+  obj->Enlist();
+  return obj;
+}
+
+}  // namespace folium
