@@ -15,9 +15,13 @@ int32_t gCalcFontShift = 0;
 
 // The metrics of the font measured last. Documents measure thousands of words
 // in a handful of fonts; opening a face for each copy of a font only to read
-// the same metrics again would dominate the cost of building a document.
+// the same metrics again would dominate the cost of building a document. The
+// face file is part of the key, so a registry filled again cannot hand out
+// another face's metrics.
 struct TLastMetrics {
   bool Valid = false;
+  std::string FileName;
+  int32_t FaceIndex = 0;
   std::u16string Name;
   int32_t Height = 0;
   uint8_t Style = 0;
@@ -25,8 +29,8 @@ struct TLastMetrics {
   TFontPitch Pitch = TFontPitch::fpDefault;
   TTextMetric Metrics;
 
-  bool Matches(const TFont& font) const {
-    return Valid && font.GetHeight() == Height && font.GetStyle().Bits() == Style && font.GetCharset() == Charset &&
+  bool Matches(const TFont& font, const TPhysicalFont& face) const {
+    return Valid && face.LogFont.FaceIndex == FaceIndex && face.LogFont.FileName == FileName && font.GetHeight() == Height && font.GetStyle().Bits() == Style && font.GetCharset() == Charset &&
            font.GetPitch() == Pitch && font.GetName() == Name;
   }
 };
@@ -37,10 +41,13 @@ TLastMetrics gLast;
 
 void SetFontForCalc(const TFont& Font) {
   const TFontStyles style = Font.GetStyle();
-  FontManager().SelectFont(WideToAnsi(Font.GetName()), style.Contains(TFontStyle::fsBold),
-                           style.Contains(TFontStyle::fsItalic));
-  if (!gLast.Matches(Font)) {
+  const TLogicalFont& selected = FontManager().SelectFont(
+      WideToAnsi(Font.GetName()), style.Contains(TFontStyle::fsBold), style.Contains(TFontStyle::fsItalic));
+  const TPhysicalFont& face = *selected.PhysFont;
+  if (!gLast.Matches(Font, face)) {
     gLast.Metrics = GetTextMetrics(Font);
+    gLast.FileName = face.LogFont.FileName;
+    gLast.FaceIndex = face.LogFont.FaceIndex;
     gLast.Name = Font.GetName();
     gLast.Height = Font.GetHeight();
     gLast.Style = style.Bits();

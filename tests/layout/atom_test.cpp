@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <folium/layout/items.h>
+#include <folium/layout/measure.h>
+
+#include "layout/recording_writer.h"
+
+namespace folium {
+namespace {
+
+using test::TBox;
+using test::TRecordingWriter;
+
+TEST(RenderAtom, LinkRectangleComesBeforeAnchor) {
+  TBox box(1, 12, 7);
+  box.LinkTarget = "there";
+  box.LinkName = "here";
+  TRecordingWriter writer;
+  box.Draw(writer, 3, 4);
+  ASSERT_EQ(writer.Calls.size(), 3u);
+  EXPECT_EQ(writer.Calls[0].ToString(), "SetLink(3,4,15,11,there)");
+  EXPECT_EQ(writer.Calls[1].ToString(), "ResolveLink(3,4,here)");
+  EXPECT_EQ(writer.Calls[1].Obj, &box);
+}
+
+TEST(RenderAtom, NoLinkNoCall) {
+  TRenderAtom atom(12);
+  TRecordingWriter writer;
+  atom.Draw(writer, 0, 0);
+  EXPECT_TRUE(writer.Calls.empty());
+  EXPECT_EQ(atom.XWidth(), 1200);
+}
+
+TEST(RenderAtom, PageNumberAndColourFollowTheParents) {
+  TRenderAtom page(10);
+  TRenderAtom middle(10, &page);
+  TRenderAtom leaf(10, &middle);
+  EXPECT_EQ(leaf.GetPageNumber(), 0);
+  EXPECT_EQ(leaf.ParentColor(), -1);
+  page.SetPageNumber(3);
+  page.BgColor = 0x112233;
+  EXPECT_EQ(leaf.GetPageNumber(), 3);
+  EXPECT_EQ(leaf.ParentColor(), 0x112233);
+  middle.BgColor = 0x445566;
+  EXPECT_EQ(leaf.ParentColor(), 0x445566);
+  EXPECT_EQ(middle.ParentColor(), 0x112233);  // its own colour does not count
+}
+
+TEST(RenderAtom, PlainAtomNeverSplits) {
+  for (const TRenderSplitMode mode : {splitTest, splitRegular, splitForced}) {
+    TBox box(1, 10, 100);
+    int32_t splitHeight = 77;
+    EXPECT_EQ(box.Split(50, mode, splitHeight), nullptr);
+    EXPECT_EQ(splitHeight, 0);
+  }
+}
+
+// Counts how many instances are alive, to see what a list destroys.
+class TCounted : public TRenderAtom {
+ public:
+  explicit TCounted(int32_t id) : TRenderAtom(id) { ++Alive; }
+  ~TCounted() override { --Alive; }
+  static inline int Alive = 0;
+};
+
+TEST(RenderItems, ExtractionMovesWithoutDestroying) {
+  {
+    TRenderItems list;
+    for (int k = 0; k < 6; ++k) list.Add(std::make_unique<TCounted>(k));
+    TAtomPtr second = list.Extract(1);
+    EXPECT_EQ(second->GetWidth(), 1);
+    EXPECT_EQ(TCounted::Alive, 6);
+    TRenderItems tail = list.ExtractFrom(2);  // 0, 2 | 3, 4, 5
+    ASSERT_EQ(list.Count(), 2);
+    ASSERT_EQ(tail.Count(), 3);
+    EXPECT_EQ(tail[0]->GetWidth(), 3);
+    tail.AddFirst(std::move(second));  // reuses a free slot at the front
+    tail.AddFirst(list.Extract(0));
+    ASSERT_EQ(tail.Count(), 5);
+    const int32_t expected[] = {0, 1, 3, 4, 5};
+    for (int k = 0; k < 5; ++k) EXPECT_EQ(tail[k]->GetWidth(), expected[k]);
+    TAtomPtr old = tail.SetItems(4, TAtomPtr(new TCounted(9)));  // NOLINT: the list takes it
+    EXPECT_EQ(old->GetWidth(), 5);
+    EXPECT_EQ(TCounted::Alive, 7);
+    EXPECT_THROW(tail.GetItems(5), EFolium);
+    EXPECT_THROW(tail.GetItems(-1), EFolium);
+  }
+  EXPECT_EQ(TCounted::Alive, 0);
+}
+
+TEST(RenderItems, BorrowedEntriesAreNotDestroyed) {
+  TCounted shared(5);
+  {
+    TRenderItems list;
+    list.AddBorrowed(&shared);
+    list.Add(std::make_unique<TCounted>(1));
+    EXPECT_FALSE(list.Owns(0));
+    EXPECT_TRUE(list.Owns(1));
+  }
+  EXPECT_EQ(TCounted::Alive, 1);
+}
+
+TEST(RenderItems, RepeatedCutsKeepOrder) {
+  TRenderItems list;
+  for (int k = 0; k < 100; ++k) list.Add(std::make_unique<TRenderAtom>(k));
+  int next = 0;
+  while (!list.Empty()) {
+    TRenderItems rest = list.ExtractFrom(std::min(7, list.Count()));
+    for (int k = 0; k < list.Count(); ++k) EXPECT_EQ(list[k]->GetWidth(), next++);
+    list = std::move(rest);
+  }
+  EXPECT_EQ(next, 100);
+}
+
+TEST(Measure, SizeTenMeasuresThirteenPoints) {
+  const TFont font = test::TestFont(10);
+  SetFontForCalc(font);
+  EXPECT_EQ(CalcFontHeight(), 13);
+  EXPECT_EQ(CalcFontShift(), GetTextMetrics(font).Descent / 2);
+  EXPECT_EQ(CalcStringWidth(u"Hello"), test::TextWidth(font, u"Hello"));
+  EXPECT_EQ(CalcStringWidth(u""), 0);
+  // The measuring font is the registry's current font, which records the characters.
+  TLogicalFont* current = FontManager().CurrentFont();
+  ASSERT_NE(current, nullptr);
+  SetFontForCalc(font);
+  int32_t position = 0;
+  EXPECT_FALSE(current->UsedChars.Find(0xE9, position));
+  CalcStringWidth(u"\u00e9");
+  EXPECT_TRUE(current->UsedChars.Find(0xE9, position));
+}
+
+TEST(Measure, BoldIsMeasuredInTheBoldFace) {
+  const TFont regular = test::TestFont(12);
+  const TFont bold = test::TestFont(12, TFontStyle::fsBold);
+  SetFontForCalc(regular);
+  const int32_t plain = CalcStringWidth(u"Wide words");
+  SetFontForCalc(bold);
+  EXPECT_GT(CalcStringWidth(u"Wide words"), plain);
+  EXPECT_EQ(CalcStringWidth(u"Wide words"), test::TextWidth(bold, u"Wide words"));
+}
+
+}  // namespace
+}  // namespace folium

@@ -1,0 +1,397 @@
+#include <gtest/gtest.h>
+
+#include <folium/layout/cell.h>
+#include <folium/layout/measure.h>
+#include <folium/layout/row.h>
+#include <folium/layout/sequence.h>
+#include <folium/layout/table.h>
+#include <folium/layout/word.h>
+
+#include "layout/recording_writer.h"
+
+namespace folium {
+namespace {
+
+using test::TBox;
+using test::TCall;
+using test::TestFont;
+using test::TextWidth;
+using test::TRecordingWriter;
+
+// The items of a sequence: words by their text, markers as "|", others as "#".
+std::string Describe(const TRenderSequence& sequence) {
+  std::string s;
+  for (int32_t k = 0; k < sequence.Items().Count(); ++k) {
+    TRenderAtom* item = sequence.Items()[k];
+    if (!s.empty()) s += "/";
+    if (item->IsLineBreak()) {
+      s += "|";
+    } else if (auto* word = dynamic_cast<TRenderWord*>(item)) {
+      s += WideToUtf8(word->GetWord());
+    } else {
+      s += "#";
+    }
+  }
+  return s;
+}
+
+// A sequence placed in a cell whose content box is Width points wide.
+struct TPlaced {
+  explicit TPlaced(int32_t Width, TRenderTextAlign Align = rtaLeft, int32_t Indent = 0)
+      : Table(std::vector<int32_t>{Width}) {
+    Cell = Table.GetCells(0, 0);
+    Cell->Indent = Indent;
+    Sequence = static_cast<TRenderSequence*>(
+        Cell->AddItem(0, 0, std::make_unique<TRenderSequence>(std::u16string_view{}, nullptr, Align)));
+  }
+  TRenderTable Table;
+  TRenderCell* Cell;
+  TRenderSequence* Sequence;
+};
+
+struct TCutCase {
+  const char16_t* Text;
+  TRenderTextAlign Align;
+  const char* Items;
+};
+
+TEST(TextCutting, Cases) {
+  const TCutCase cases[] = {
+      {u"one   two", rtaLeft, "one/two"},
+      {u"one\ttwo", rtaJustify, "one/two"},
+      {u"one\r\ntwo", rtaLeft, "one/|/ /|/two"},
+      {u"\nfirst", rtaLeft, " /|/first"},
+      {u"a\n\nb", rtaCenter, "a/|/ /|/b"},
+      {u"trailing   ", rtaLeft, "trailing"},
+      {u"   ", rtaLeft, ""},
+      {u"no\u00a0break", rtaLeft, "no\u00a0break"},
+      {u"a  b\r\nc", rtaTerminal, "a  b/|/c"},
+      {u"a\n\nb", rtaTerminal, "a/|/ /|/b"},
+      {u"\n", rtaTerminal, " /|"},
+      {u"tab\there ", rtaTerminal, "tab\there "},
+  };
+  const TFont font = TestFont();
+  for (const TCutCase& c : cases) {
+    TRenderSequence sequence(c.Text, &font, c.Align);
+    EXPECT_EQ(Describe(sequence), c.Items) << WideToUtf8(c.Text);
+  }
+}
+
+TEST(TextCutting, LinkReachesEveryItemOfTheCall) {
+  const TFont font = TestFont();
+  TRenderSequence sequence(u"plain", &font, rtaLeft);
+  sequence.AddText(u"a\r\nb", &font, "target");
+  ASSERT_EQ(Describe(sequence), "plain/a/|/ /|/b");
+  EXPECT_EQ(sequence.Items()[0]->LinkTarget, "");
+  for (int32_t k = 1; k < sequence.Items().Count(); ++k) EXPECT_EQ(sequence.Items()[k]->LinkTarget, "target");
+}
+
+TEST(TextCutting, TextWithoutFontFails) {
+  TRenderSequence sequence;
+  EXPECT_THROW(sequence.AddText(u"x", nullptr), EFolium);
+  EXPECT_NO_THROW(sequence.AddText(u"", nullptr));
+}
+
+TEST(RenderWord, MeasuredInItsOwnFont) {
+  TFont font = TestFont(10);
+  TRenderWord word(u"Hello", font);
+  font.SetSize(30);  // later changes do not reach the word
+  const TFont original = TestFont(10);
+  EXPECT_EQ(word.XWidth(), TextWidth(original, u"Hello"));
+  EXPECT_EQ(word.GetWidth(), word.XWidth() / 100);
+  EXPECT_EQ(word.GetHSpacing(), TextWidth(original, u" "));
+  EXPECT_EQ(word.GetHeight(), 13);
+  EXPECT_EQ(word.GetVShift(), GetTextMetrics(original).Descent / 2);
+  EXPECT_EQ(word.GetFont().GetSize(), 10);
+  TRenderWord page(u"@PAGE@", original);
+  EXPECT_EQ(page.XWidth(), 0);
+}
+
+TEST(RenderWord, DrawnAloneAboveItsShift) {
+  const TFont font = TestFont(10);
+  TRenderWord word(u"Hi", font);
+  TRecordingWriter writer;
+  word.Draw(writer, 10, 20);
+  ASSERT_EQ(writer.Calls.size(), 1u);
+  EXPECT_EQ(writer.Calls[0].Args[0], 1000);
+  EXPECT_EQ(writer.Calls[0].Args[1], (20 - word.GetVShift()) * 100);
+}
+
+// The left edges of the boxes a line draws, in points.
+std::vector<int32_t> BoxLefts(const TRecordingWriter& writer) {
+  std::vector<int32_t> lefts;
+  for (const TCall& call : writer.Only("FillRect")) lefts.push_back(call.Args[0]);
+  return lefts;
+}
+
+std::unique_ptr<TBox> Box(int32_t id, int32_t width, int32_t height = 10, int32_t spacing = 0) {
+  return std::make_unique<TBox>(id, width, height, spacing);
+}
+
+TEST(LineBreaking, JustificationSpreadsTheSpaceCumulatively) {
+  // Four boxes of 10 points in a 50-point line: 10 points over 3 gaps gives 3, 3, 4.
+  TPlaced placed(50, rtaJustify);
+  for (int id = 1; id <= 4; ++id) placed.Sequence->AddItem(Box(id, 10));
+  placed.Sequence->NewLine();
+  placed.Sequence->AddItem(Box(5, 10));
+  placed.Sequence->AddItem(Box(6, 10));
+  placed.Sequence->AddItem(Box(7, 10));
+  placed.Sequence->AddItem(Box(8, 10));
+  placed.Sequence->AddItem(Box(9, 10));
+  placed.Sequence->AddItem(Box(10, 10));
+  TRecordingWriter writer;
+  placed.Sequence->Draw(writer, 0, 0);
+  // Line 1 ends with a marker: natural gaps. Line 2 (five boxes) is full.
+  // Line 3 is the paragraph's last line: natural gaps.
+  EXPECT_EQ(BoxLefts(writer), (std::vector<int32_t>{0, 10, 20, 30, 0, 10, 20, 30, 40, 0}));
+
+  TPlaced full(50, rtaJustify);
+  for (int id = 1; id <= 4; ++id) full.Sequence->AddItem(Box(id, 10));
+  full.Sequence->AddItem(Box(5, 11));
+  TRecordingWriter writer2;
+  full.Sequence->Draw(writer2, 0, 0);
+  // The first line (the fifth box does not fit) is stretched; the last keeps its gaps.
+  EXPECT_EQ(BoxLefts(writer2), (std::vector<int32_t>{0, 13, 26, 40, 0}));
+}
+
+TEST(LineBreaking, SplitDownJustifiesTheLastLine) {
+  TPlaced placed(50, rtaJustify);
+  for (int id = 1; id <= 4; ++id) placed.Sequence->AddItem(Box(id, 10, 10));
+  for (int id = 5; id <= 7; ++id) placed.Sequence->AddItem(Box(id, 11, 10));
+  int32_t splitHeight = 0;
+  std::unique_ptr<TRenderAtom> rest(placed.Sequence->Split(10, splitRegular, splitHeight));
+  ASSERT_NE(rest, nullptr);
+  EXPECT_TRUE(placed.Sequence->GetSplitDown());
+  TRecordingWriter writer;
+  placed.Sequence->Draw(writer, 0, 0);
+  EXPECT_EQ(BoxLefts(writer), (std::vector<int32_t>{0, 13, 26, 40}));
+}
+
+struct TAlignCase {
+  TRenderTextAlign Align;
+  int32_t Indent;
+  std::vector<int32_t> Lefts;
+};
+
+TEST(LineBreaking, AlignmentAndIndent) {
+  // Boxes of 10 points with 2 points of spacing in a 40-point line, indent 5:
+  // left/justify: first line 5+10+2+10+2+10 = 39 fits three; others fit three without indent.
+  const TAlignCase cases[] = {
+      {rtaLeft, 5, {5, 17, 29, 0}},
+      {rtaJustify, 5, {5, 17, 30, 0}},
+      {rtaCenter, 5, {3, 15, 27, 15}},
+      {rtaRight, 5, {6, 18, 30, 30}},
+      {rtaTerminal, 5, {0, 12, 24, 0}},
+  };
+  for (const TAlignCase& c : cases) {
+    TPlaced placed(40, c.Align, c.Indent);
+    for (int id = 1; id <= 4; ++id) placed.Sequence->AddItem(Box(id, 10, 10, 200));
+    TRecordingWriter writer;
+    placed.Sequence->Draw(writer, 0, 0);
+    EXPECT_EQ(BoxLefts(writer), c.Lefts) << int(c.Align);
+  }
+}
+
+TEST(LineBreaking, ContinuationIsNotIndented) {
+  TPlaced placed(40, rtaLeft, 5);
+  for (int id = 1; id <= 6; ++id) placed.Sequence->AddItem(Box(id, 10, 10, 200));
+  int32_t splitHeight = 0;
+  std::unique_ptr<TRenderAtom> rest(placed.Sequence->Split(15, splitRegular, splitHeight));
+  ASSERT_NE(rest, nullptr);
+  TRenderTable other(std::vector<int32_t>{40});
+  other.GetCells(0, 0)->Indent = 5;
+  auto* continuation = static_cast<TRenderSequence*>(other.GetCells(0, 0)->AddItem(0, 0, std::move(rest)));
+  EXPECT_TRUE(continuation->GetSplitUp());
+  TRecordingWriter writer;
+  continuation->Draw(writer, 0, 0);
+  EXPECT_EQ(BoxLefts(writer), (std::vector<int32_t>{0, 12, 24}));
+}
+
+TEST(LineBreaking, WordWiderThanTheLineStandsAlone) {
+  const TFont font = TestFont(10);
+  const int32_t wide = TextWidth(font, u"Incomprehensibilities") / 100;
+  for (const TRenderTextAlign align : {rtaLeft, rtaRight}) {
+    TPlaced placed(wide / 2, align);
+    placed.Sequence->AddText(u"a Incomprehensibilities b", &font);
+    EXPECT_EQ(placed.Sequence->GetHeight(), 3 * 13);
+    TRecordingWriter writer;
+    placed.Sequence->Draw(writer, 0, 0);
+    const std::vector<TCall> words = writer.Only("DrawWord");
+    ASSERT_EQ(words.size(), 3u);
+    EXPECT_NE(words[0].Args[1], words[1].Args[1]);
+    EXPECT_NE(words[1].Args[1], words[2].Args[1]);
+    if (align == rtaRight) {
+      EXPECT_EQ(words[1].Args[0], (wide / 2) * 100 - TextWidth(font, u"Incomprehensibilities"));
+      EXPECT_LT(words[1].Args[0], 0);  // starts left of the content box
+    } else {
+      EXPECT_EQ(words[1].Args[0], 0);
+    }
+  }
+}
+
+TEST(LineBreaking, WordsSitOnTheBottomOfTheLine) {
+  const TFont small = TestFont(10);
+  const TFont big = TestFont(20);
+  TPlaced placed(500);
+  placed.Sequence->AddText(u"small", &small);
+  placed.Sequence->AddText(u"BIG", &big);
+  TRecordingWriter writer;
+  placed.Sequence->Draw(writer, 7, 100);
+  const std::vector<TCall> words = writer.Only("DrawWord");
+  ASSERT_EQ(words.size(), 2u);
+  const int32_t maxh = test::EmHeight(big);
+  SetFontForCalc(small);
+  const int32_t smallShift = CalcFontShift();
+  SetFontForCalc(big);
+  const int32_t bigShift = CalcFontShift();
+  EXPECT_EQ(words[0].Args[0], 700);
+  EXPECT_EQ(words[0].Args[1], (100 + maxh - 13 - smallShift) * 100);
+  EXPECT_EQ(words[1].Args[0], 700 + TextWidth(small, u"small") + std::max(TextWidth(small, u" "), TextWidth(big, u" ")));
+  EXPECT_EQ(words[1].Args[1], (100 + maxh - maxh - bigShift) * 100);
+  EXPECT_EQ(placed.Sequence->GetHeight(), maxh);
+}
+
+TEST(Underline, OneSpanPerRunAndLine) {
+  const TFont under = TestFont(20, TFontStyle::fsUnderline, 0x0000FF);
+  const TFont plain = TestFont(20);
+  const int32_t maxh = test::EmHeight(under);
+  TPlaced placed(1000);
+  placed.Sequence->AddText(u"one two three", &under);
+  placed.Sequence->AddText(u"plain", &plain);
+  TRecordingWriter writer;
+  placed.Sequence->Draw(writer, 0, 0);
+  const std::vector<TCall> lines = writer.Only("DrawLine");
+  ASSERT_EQ(lines.size(), 1u);
+  const int32_t space = TextWidth(under, u" ");
+  const int32_t thirdLeft = (TextWidth(under, u"one") + TextWidth(under, u"two") + 2 * space) / 100;
+  const int32_t right = thirdLeft + TextWidth(under, u"three") / 100;
+  EXPECT_EQ(lines[0].Args, (std::vector<int32_t>{0, maxh * 9 / 10, right, 0, maxh / 20, 0x0000FF}));
+
+  // The same run over two lines gives two spans.
+  TPlaced narrow(TextWidth(under, u"one two") / 100 + 1);
+  narrow.Sequence->AddText(u"one two three", &under);
+  TRecordingWriter writer2;
+  narrow.Sequence->Draw(writer2, 0, 0);
+  const std::vector<TCall> spans = writer2.Only("DrawLine");
+  ASSERT_EQ(spans.size(), 2u);
+  EXPECT_EQ(spans[0].Args[1], maxh * 9 / 10);
+  EXPECT_EQ(spans[1].Args[1], maxh + maxh * 9 / 10);
+  EXPECT_EQ(spans[1].Args[2], TextWidth(under, u"three") / 100);
+}
+
+TEST(Underline, ThinLinesUnderTwentyPoints) {
+  const TFont under = TestFont(10, TFontStyle::fsUnderline);
+  TPlaced placed(1000);
+  placed.Sequence->AddText(u"x", &under);
+  TRecordingWriter writer;
+  placed.Sequence->Draw(writer, 0, 0);
+  ASSERT_EQ(writer.Only("DrawLine").size(), 1u);
+  EXPECT_EQ(writer.Only("DrawLine")[0].Args[4], 0);
+}
+
+TEST(Links, OneRectanglePerRunAndLine) {
+  const TFont font = TestFont(10);
+  const int32_t space = TextWidth(font, u" ");
+  const int32_t a = TextWidth(font, u"alpha");
+  const int32_t b = TextWidth(font, u"beta");
+  TPlaced placed((a + space + b) / 100 + 1);
+  placed.Sequence->AddText(u"alpha beta", &font, "dest");
+  placed.Sequence->AddText(u"go", &font, "dest");
+  placed.Sequence->AddText(u"up", &font, "other");
+  placed.Sequence->LinkName = "para";
+  TRecordingWriter writer;
+  placed.Sequence->Draw(writer, 0, 0);
+  std::vector<std::string> links;
+  for (const TCall& call : writer.Calls)
+    if (call.Op == "SetLink" || call.Op == "ResolveLink") links.push_back(call.ToString());
+  const std::string line1 = "SetLink(0,0," + std::to_string((a + space) / 100 + b / 100) + ",13,dest)";
+  const int32_t gamma = TextWidth(font, u"go");
+  const int32_t deltaLeft = (gamma + space) / 100;
+  EXPECT_EQ(links, (std::vector<std::string>{
+                       "ResolveLink(0,0,para)", line1, "ResolveLink(0,13,para)",
+                       "SetLink(0,13," + std::to_string(gamma / 100) + ",26,dest)",
+                       "SetLink(" + std::to_string(deltaLeft) + ",13," +
+                           std::to_string(deltaLeft + TextWidth(font, u"up") / 100) + ",26,other)"}));
+}
+
+TEST(PageNumbers, FilledInWhenDrawn) {
+  const TFont font = TestFont(10);
+  TPlaced placed(500);
+  placed.Sequence->AddText(u"@PAGE@ @PAGES@", &font);
+  placed.Sequence->AddText(u"@PAGE@", &font, "chapter");
+  placed.Sequence->AddText(u"@PAGE@", &font, "nowhere");
+  TRecordingWriter writer;
+  writer.CurPageNum = 2;
+  writer.TotalPages = 17;
+  writer.Pages["chapter"] = 4;
+  placed.Sequence->Draw(writer, 0, 0);
+  std::vector<std::string> texts;
+  for (const TCall& call : writer.Only("DrawWord")) texts.push_back(call.Text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"2", "17", "4", "2"}));
+  auto* count = static_cast<TRenderWord*>(placed.Sequence->Items()[1]);
+  EXPECT_EQ(count->XWidth(), TextWidth(font, u"17"));
+  EXPECT_EQ(count->GetWidth(), TextWidth(font, u"17") / 100);
+
+  // Recalculate shows the current page, whatever the link.
+  writer.CurPageNum = 9;
+  writer.TotalPages = 120;
+  placed.Sequence->Recalculate(writer);
+  EXPECT_EQ(WideToUtf8(static_cast<TRenderWord*>(placed.Sequence->Items()[2])->GetAlterWord()), "9");
+  EXPECT_EQ(count->XWidth(), TextWidth(font, u"120"));
+}
+
+TEST(SequenceSplit, LineByLine) {
+  const TFont font = TestFont(10);
+  TPlaced placed(TextWidth(font, u"word word") / 100 + 1);
+  placed.Sequence->AddText(u"word word word word word word", &font);  // three lines of 13
+  ASSERT_EQ(placed.Sequence->GetHeight(), 39);
+  struct TCase {
+    int32_t Y;
+    TRenderSplitMode Mode;
+    int32_t SplitHeight;
+    bool Rest;
+    int32_t Stays;
+  } cases[] = {
+      {39, splitRegular, 0, false, 6}, {38, splitTest, 26, false, 6}, {12, splitTest, 0, false, 6},
+      {30, splitRegular, 0, true, 4},  {12, splitForced, 0, true, 0},
+  };
+  for (const TCase& c : cases) {
+    TPlaced p(TextWidth(font, u"word word") / 100 + 1);
+    p.Sequence->AddText(u"word word word word word word", &font);
+    int32_t splitHeight = -1;
+    std::unique_ptr<TRenderAtom> rest(p.Sequence->Split(c.Y, c.Mode, splitHeight));
+    EXPECT_EQ(rest != nullptr, c.Rest) << c.Y;
+    EXPECT_EQ(p.Sequence->Items().Count(), c.Stays) << c.Y;
+    if (c.Mode == splitTest) {
+      EXPECT_EQ(splitHeight, c.SplitHeight) << c.Y;
+    }
+    if (rest) {
+      auto* continuation = dynamic_cast<TRenderSequence*>(rest.get());
+      ASSERT_NE(continuation, nullptr);
+      EXPECT_EQ(continuation->Items().Count(), 6 - c.Stays);
+      EXPECT_EQ(continuation->GetAlign(), rtaLeft);
+    }
+  }
+}
+
+TEST(Sequence, EmptyDrawsNothing) {
+  TPlaced placed(100);
+  EXPECT_EQ(placed.Sequence->GetHeight(), 0);
+  TRecordingWriter writer;
+  placed.Sequence->LinkName = "x";
+  placed.Sequence->Draw(writer, 0, 0);
+  EXPECT_TRUE(writer.Calls.empty());
+}
+
+TEST(Sequence, MarkerThenItemStartsANewLine) {
+  TPlaced placed(100);
+  placed.Sequence->AddItem(Box(1, 10, 5));
+  placed.Sequence->NewLine();
+  placed.Sequence->NewLine();
+  placed.Sequence->AddItem(Box(2, 10, 7));
+  // The two markers stay on the first line; the box after them starts the second.
+  EXPECT_EQ(placed.Sequence->GetHeight(), 12);
+}
+
+}  // namespace
+}  // namespace folium

@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include <folium/layout/cell.h>
+#include <folium/layout/row.h>
+#include <folium/layout/sequence.h>
+#include <folium/layout/table.h>
+
+#include "layout/recording_writer.h"
+
+namespace folium {
+namespace {
+
+using test::TBox;
+using test::TCall;
+using test::TRecordingWriter;
+
+std::unique_ptr<TBox> Box(int32_t id, int32_t width, int32_t height) {
+  return std::make_unique<TBox>(id, width, height);
+}
+
+TEST(RenderTable, CellsAreCreatedOnDemand) {
+  TRenderTable table(std::vector<int32_t>{100, 50, 50});
+  EXPECT_EQ(table.GetWidth(), 200);
+  EXPECT_EQ(table.GetRowCount(), 0);
+  TRenderCell* cell = table.GetCells(2, 3);
+  EXPECT_EQ(table.GetRowCount(), 4);
+  EXPECT_EQ(cell, table.GetRow(3)->GetCell(2));
+  EXPECT_EQ(cell->GetWidth(), 50);
+  EXPECT_EQ(table.GetRow(3)->GetWidth(), 200);
+  EXPECT_EQ(table.GetRow(3)->GetParent(), &table);
+  for (const auto& [x, y, message] : {std::tuple{3, 0, "Cell indexes (3,0) out of bounds"},
+                                      std::tuple{-1, 0, "Cell indexes (-1,0) out of bounds"},
+                                      std::tuple{0, -2, "Cell indexes (0,-2) out of bounds"}}) {
+    try {
+      table.GetCells(x, y);
+      ADD_FAILURE() << message;
+    } catch (const EFolium& e) {
+      EXPECT_STREQ(e.what(), message);
+    }
+  }
+  EXPECT_THROW(table.GetRow(4), EFolium);
+  EXPECT_EQ(table.GetRowCount(), 4);
+}
+
+TEST(RenderTable, ForceRowsAddsBodyRowsBeforeTheFooter) {
+  TRenderTable table(std::vector<int32_t>{100});
+  for (int k = 0; k < 3; ++k) table.AddRow();
+  TRenderRow* header = table.GetRow(0);
+  TRenderRow* body = table.GetRow(1);
+  TRenderRow* footer = table.GetRow(2);
+  table.ForceRows(0);
+  EXPECT_EQ(table.GetRowCount(), 3);
+  table.ForceRows(2);
+  ASSERT_EQ(table.GetRowCount(), 5);
+  EXPECT_EQ(table.GetRow(0), header);
+  EXPECT_EQ(table.GetRow(1), body);
+  EXPECT_EQ(table.GetRow(4), footer);
+}
+
+struct TAdjustCase {
+  bool HasFooter;
+  int32_t Rows;
+  int32_t Y;
+  int32_t ForceHeight;  // of the row above the last
+};
+
+TEST(RenderTable, AdjustFooter) {
+  const TAdjustCase cases[] = {
+      {true, 3, 100, 80}, {true, 3, 30, 0}, {true, 3, 20, 0}, {false, 3, 100, 0}, {true, 1, 100, 0},
+  };
+  for (const TAdjustCase& c : cases) {
+    TRenderTable table(std::vector<int32_t>{100});
+    table.HasFooter = c.HasFooter;
+    for (int k = 0; k < c.Rows; ++k) table.GetCells(0, k)->AddItem(0, 0, Box(k, 10, 10));
+    table.AdjustFooter(c.Y);
+    const int32_t above = c.Rows >= 2 ? c.Rows - 2 : 0;
+    EXPECT_EQ(table.GetRow(above)->GetForceHeight(), c.ForceHeight) << c.Y;
+    if (c.ForceHeight != 0) {
+      EXPECT_EQ(table.GetHeight(), c.Y);
+    }
+  }
+}
+
+struct TBorderCase {
+  int32_t TableBorder;
+  int32_t UpperBottom;
+  int32_t LowerTop;
+  int32_t Expected;  // width of the shared edge; -1 = not drawn
+};
+
+TEST(RenderTable, BorderResolution) {
+  const TBorderCase cases[] = {
+      {1, 2, -2, 2}, {1, 2, -1, -1}, {1, -2, -2, 1}, {1, -2, 3, 3}, {-1, -2, -2, -1}, {-1, 0, -2, 0},
+      {0, -2, -2, 0}, {1, -1, 4, 4},
+  };
+  for (const TBorderCase& c : cases) {
+    TRenderTable table(std::vector<int32_t>{30});
+    table.Border = c.TableBorder;
+    table.GetCells(0, 0)->AddItem(0, 0, Box(1, 10, 10));
+    table.GetCells(0, 1)->AddItem(0, 0, Box(2, 10, 20));
+    table.GetCells(0, 0)->BorderBottom = c.UpperBottom;
+    table.GetCells(0, 1)->BorderTop = c.LowerTop;
+    TRecordingWriter writer;
+    table.DrawOutline(writer, 5, 7);
+    int32_t found = -1;
+    for (const TCall& call : writer.Only("DrawLine"))
+      if (call.Args[1] == 17 && call.Args[3] == 0) found = call.Args[4];
+    EXPECT_EQ(found, c.Expected) << c.TableBorder << " " << c.UpperBottom << " " << c.LowerTop;
+  }
+}
+
+TEST(RenderTable, GridLines) {
+  TRenderTable table(std::vector<int32_t>{30, 20});
+  table.GetCells(1, 1)->AddItem(0, 0, Box(1, 10, 10));
+  table.GetCells(0, 0)->BorderRight = 3;  // shared with cell (1, 0): the right cell's -2 keeps it
+  table.GetCells(1, 0)->BorderLeft = -2;
+  TRecordingWriter writer;
+  table.DrawOutline(writer, 0, 0);
+  std::vector<std::string> lines;
+  for (const TCall& call : writer.Calls) lines.push_back(call.ToString());
+  // Row 0 is 0 high, row 1 is 10 high: three horizontal lines per column, three vertical per row.
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "DrawLine(0,0,30,0,0,0)", "DrawLine(0,0,0,0,0,0)", "DrawLine(30,0,20,0,0,0)",
+                       "DrawLine(30,0,0,0,3,0)", "DrawLine(50,0,0,0,0,0)", "DrawLine(0,0,30,0,0,0)",
+                       "DrawLine(0,0,0,10,0,0)", "DrawLine(30,0,20,0,0,0)", "DrawLine(30,0,0,10,0,0)",
+                       "DrawLine(50,0,0,10,0,0)", "DrawLine(0,10,30,0,0,0)", "DrawLine(30,10,20,0,0,0)"}));
+  table.Border = -1;
+  table.GetCells(0, 0)->BorderRight = -2;
+  TRecordingWriter none;
+  table.DrawOutline(none, 0, 0);
+  EXPECT_TRUE(none.Calls.empty());
+}
+
+TEST(RenderTable, NestedTablesDrawTheirGridInPlace) {
+  TRenderTable outer(std::vector<int32_t>{100});
+  outer.Border = -1;
+  outer.Padding = TRect{4, 6, 0, 0};
+  auto inner = std::make_unique<TRenderTable>(std::vector<int32_t>{20});
+  inner->GetCells(0, 0)->AddItem(0, 0, Box(1, 10, 10));
+  outer.GetCells(0, 0)->AddItem(3, 2, std::move(inner));
+  TRecordingWriter writer;
+  outer.DrawOutline(writer, 100, 200);
+  ASSERT_FALSE(writer.Calls.empty());
+  EXPECT_EQ(writer.Calls[0].ToString(), "DrawLine(107,208,20,0,0,0)");
+}
+
+// A table nested in a cell of an outer table, the way paragraphs and sections nest.
+struct TNested {
+  TNested() : Outer(std::vector<int32_t>{100}) {
+    auto table = std::make_unique<TRenderTable>(std::vector<int32_t>{100});
+    Inner = static_cast<TRenderTable*>(Outer.GetCells(0, 0)->AddItem(0, 0, std::move(table)));
+  }
+  TRenderTable Outer;
+  TRenderTable* Inner;
+};
+
+TEST(TableSplit, NestedTableThatFitsIsNotSplit) {
+  for (const TRenderSplitMode mode : {splitTest, splitRegular, splitForced}) {
+    TNested n;
+    for (int k = 0; k < 3; ++k) n.Inner->GetCells(0, k)->AddItem(0, 0, Box(k, 10, 10));
+    int32_t splitHeight = 9;
+    EXPECT_EQ(n.Inner->Split(30, mode, splitHeight), nullptr);
+    EXPECT_EQ(splitHeight, 0);
+    EXPECT_EQ(n.Inner->GetRowCount(), 3);
+  }
+}
+
+TEST(TableSplit, HeaderAndFooterRepeatOnEveryPiece) {
+  TNested n;
+  n.Inner->HasHeader = true;
+  n.Inner->HasFooter = true;
+  n.Inner->BgColor = 0x111111;
+  n.Inner->Border = 2;
+  n.Inner->Padding = TRect{1, 0, 0, 0};
+  for (int k = 0; k < 6; ++k) n.Inner->GetCells(0, k)->AddItem(0, 0, Box(k, 10, 10));
+  TRenderRow* header = n.Inner->GetRow(0);
+  TRenderRow* footer = n.Inner->GetRow(5);
+  int32_t splitHeight = 0;
+  n.Inner->Split(35, splitTest, splitHeight);
+  EXPECT_EQ(splitHeight, 30);  // header, one body row, footer
+  std::unique_ptr<TRenderAtom> rest(n.Inner->Split(35, splitRegular, splitHeight));
+  auto* continuation = dynamic_cast<TRenderTable*>(rest.get());
+  ASSERT_NE(continuation, nullptr);
+  EXPECT_TRUE(n.Inner->GetSplitted());
+  EXPECT_EQ(n.Inner->GetRowCount(), 3);
+  EXPECT_EQ(n.Inner->GetRow(0), header);
+  EXPECT_EQ(n.Inner->GetRow(2), footer);
+  EXPECT_EQ(n.Inner->GetHeight(), 30);  // a nested table's footer is not stretched
+  ASSERT_EQ(continuation->GetRowCount(), 5);
+  EXPECT_EQ(continuation->GetRow(0), header);
+  EXPECT_EQ(continuation->GetRow(4), footer);
+  EXPECT_EQ(header->GetParent(), continuation);
+  EXPECT_EQ(footer->GetParent(), continuation);
+  EXPECT_EQ(continuation->GetParent(), nullptr);
+  EXPECT_EQ(continuation->BgColor, 0x111111);
+  EXPECT_EQ(continuation->Border, 2);
+  EXPECT_EQ(continuation->Padding, (TRect{1, 0, 0, 0}));
+  EXPECT_TRUE(continuation->HasHeader && continuation->HasFooter);
+  // The moved rows learn their table when it walks them.
+  continuation->GetHeight();
+  EXPECT_EQ(continuation->GetRow(1)->GetParent(), continuation);
+  // Both pieces draw the same header first.
+  TRecordingWriter first;
+  n.Inner->Draw(first, 0, 0);
+  TRecordingWriter second;
+  continuation->Draw(second, 0, 0);
+  EXPECT_EQ(first.Only("FillRect")[1].ToString(), "FillRect(1,0,10,10,0)");
+  EXPECT_EQ(second.Only("FillRect")[1].ToString(), "FillRect(1,0,10,10,0)");
+}
+
+TEST(TableSplit, RowDividedCellByCell) {
+  // Cell 0 holds a sequence of three 10-high lines; cell 1 one 25-high box.
+  auto make = [](TRenderTable& table) {
+    auto sequence = std::make_unique<TRenderSequence>();
+    for (int k = 0; k < 3; ++k) sequence->AddItem(std::make_unique<TBox>(k, 50, 10));
+    table.GetCells(0, 0)->AddItem(0, 0, std::move(sequence));
+    table.GetCells(1, 0)->AddItem(0, 0, std::make_unique<TBox>(9, 10, 25));
+  };
+  TNested n;
+  TRenderTable table(std::vector<int32_t>{50, 50});
+  make(table);
+  TRenderRow* row = table.GetRow(0);
+  int32_t splitHeight = 0;
+  EXPECT_EQ(row->Split(25, splitTest, splitHeight), nullptr);
+  EXPECT_EQ(splitHeight, 25);  // the box fits exactly and stays whole; the text leaves 20
+  std::unique_ptr<TRenderAtom> rest(row->Split(25, splitRegular, splitHeight));
+  auto* continuation = dynamic_cast<TRenderRow*>(rest.get());
+  ASSERT_NE(continuation, nullptr);
+  EXPECT_EQ(continuation->GetCellCount(), 2);
+  EXPECT_EQ(continuation->GetCell(0)->GetHeight(), 10);
+  EXPECT_EQ(continuation->GetCell(1)->GetHeight(), 0);  // a fresh, empty cell
+  EXPECT_EQ(continuation->GetCell(0)->GetParent(), continuation);
+  EXPECT_EQ(row->GetHeight(), 25);
+
+  // A cell that must be divided but can leave nothing moves the whole row in
+  // regular mode; forced mode divides what it can.
+  TRenderTable tight(std::vector<int32_t>{50, 50});
+  make(tight);
+  tight.GetCells(1, 0)->FAtoms.Clear();
+  tight.GetCells(1, 0)->AddItem(0, 0, std::make_unique<TBox>(8, 10, 5));
+  tight.GetCells(1, 0)->AddItem(0, 5, std::make_unique<TBox>(8, 10, 30));  // two atoms: cannot divide
+  EXPECT_EQ(tight.GetRow(0)->Split(25, splitRegular, splitHeight), nullptr);
+  std::unique_ptr<TRenderAtom> forced(tight.GetRow(0)->Split(25, splitForced, splitHeight));
+  ASSERT_NE(forced, nullptr);
+  EXPECT_EQ(tight.GetCells(0, 0)->GetHeight(), 20);
+}
+
+}  // namespace
+}  // namespace folium
