@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds Folium and runs its main job: writes a sample PDF and has qpdf check it.
+# Builds Folium and runs its main job: the report sample writes a multi-page PDF,
+# and qpdf checks it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -7,6 +8,7 @@ bash scripts/deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$(nproc)"
 mkdir -p out
-./build/examples/pdf_skeleton out/skeleton.pdf --pages 3 --title "Folium" --author "Folium developers"
-qpdf --check out/skeleton.pdf
-echo "Wrote out/skeleton.pdf"
+./build/examples/report out/report.pdf
+qpdf --check out/report.pdf
+pdffonts out/report.pdf
+echo "Wrote out/report.pdf"

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/deps.sh clang libclang-rt-14-dev
+bash scripts/deps.sh
 jobs=$(nproc)
 
 echo "== normal build"
