@@ -71,10 +71,18 @@ void TPdfContext::SetFont(const TFont& Font) {
   FontManager().SelectFont(WideToAnsi(Font.GetName()), style.Contains(TFontStyle::fsBold),
                            style.Contains(TFontStyle::fsItalic));
   FCurTextColor = Font.GetColor();
-  const TTextMetric tm = GetTextMetrics(Font);
-  FCurFontHeight = tm.Height - tm.InternalLeading;
-  // A font given by its character height keeps its external leading above the text.
-  FCurFontBaseLine = tm.Ascent - (Font.GetHeight() < 0 ? tm.ExternalLeading : 0);
+  const auto key = std::make_tuple(Font.GetName(), Font.GetHeight(), style.Bits());
+  auto it = FFontMetrics.find(key);
+  if (it == FFontMetrics.end()) {
+    const TTextMetric tm = GetTextMetrics(Font);
+    // A font given by its character height keeps its external leading above the text.
+    it = FFontMetrics
+             .emplace(key, std::make_pair(tm.Height - tm.InternalLeading,
+                                          tm.Ascent - (Font.GetHeight() < 0 ? tm.ExternalLeading : 0)))
+             .first;
+  }
+  FCurFontHeight = it->second.first;
+  FCurFontBaseLine = it->second.second;
 }
 
 int32_t TPdfContext::StringWidth(std::u16string_view str) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <tuple>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -135,6 +136,10 @@ class TPdfContext {
   int32_t FCurTextColor = 0;
   std::map<std::string, TPdfArray*, TNameLess> FLinks;
   std::map<std::string, const TRenderAtom*, TNameLess> FLinksObjects;
+  // Em height and baseline of each text font seen, by name, height and style:
+  // documents draw thousands of words in a handful of fonts, and opening a
+  // face for every word's own font object would cost a face per word.
+  std::map<std::tuple<std::u16string, int32_t, uint8_t>, std::pair<int32_t, int32_t>> FFontMetrics;
   std::string FEncryptKey;
   std::string FFileId;
 };
