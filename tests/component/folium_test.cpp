@@ -134,10 +134,14 @@ TEST_F(ComponentTest, ContentsLinesShowAnchorPages) {
   const std::string text = Text(path);
   EXPECT_NE(text.find("Chapter two is on page 3"), std::string::npos) << text;
   EXPECT_NE(text.find("Back to page 2"), std::string::npos) << text;
-  // The outline: two entries with one child each, levels 0 1 0 1.
-  const std::string qdf = test::QpdfNormalForm(path);
-  EXPECT_NE(qdf.find("/Type /Outlines"), std::string::npos);
-  EXPECT_NE(qdf.find("/Title (One, first part)"), std::string::npos);
+  // Where the outline and the links lead, as pikepdf reads them.
+  const test::TRun dests = test::Run(
+      {"/usr/bin/python3", std::string(FOLIUM_TEST_SOURCE_DIR) + "/component/check_destinations.py", path});
+  ASSERT_EQ(dests.ExitCode, 0) << dests.Output;
+  for (const char* line : {"outline 0 One -> page 2\n", "outline 1 One, first part -> page 2\n",
+                           "outline 0 Two -> page 3\n", "outline 1 Two, first part -> page 3\n",
+                           "link page 1 -> page 3\n", "link page 4 -> page 2\n"})
+    EXPECT_NE(dests.Output.find(line), std::string::npos) << line << dests.Output;
   EXPECT_EQ(folium.GetContents().GetCounter(), 0);  // the generation consumed the bookmarks
 }
 
