@@ -33,6 +33,9 @@ constexpr double kMaxCoordinate = 1e6;
 constexpr uint32_t kRopPatCopy = 0xF00021;
 // Dashes are drawn one by one: a path that would need more of them is drawn solid.
 constexpr double kMaxDashes = 1e5;
+// Wider strokes are drawn this wide (target units): the pen shape Cairo builds
+// grows with the width, and no raster is wider anyway.
+constexpr double kMaxStrokeWidth = 65536;
 // Bitmaps with more source pixels than this are not drawn.
 constexpr int64_t kMaxBlitPixels = int64_t{1} << 24;
 
@@ -147,6 +150,9 @@ class TRasteriser {
       m.x0 = m.y0 = 0;
       cairo_set_matrix(FCr, &m);
       width = pen.Width;
+      // The largest stretch of the transform bounds the width on the target.
+      const double stretch = std::sqrt(m.xx * m.xx + m.xy * m.xy + m.yx * m.yx + m.yy * m.yy);
+      if (width * stretch > kMaxStrokeWidth) width = kMaxStrokeWidth / stretch;
     } else {
       cairo_identity_matrix(FCr);
     }
