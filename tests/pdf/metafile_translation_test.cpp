@@ -8,13 +8,16 @@
 #include <string>
 #include <vector>
 
+#include <folium/pdf/context.h>
 #include <folium/pdf/object.h>
 #include <folium/platform/bitmap.h>
 #include <folium/platform/emf_context.h>
 #include <folium/platform/metafile.h>
 #include <folium/platform/metafile_canvas.h>
+#include <folium/platform/stream.h>
 
 #include "pdf/pdf_fixture.h"
+#include "support/test_support.h"
 
 namespace folium {
 namespace {
@@ -185,6 +188,76 @@ TEST_F(MetafileTranslationTest, BitmapsAndBitBlts) {
   page->WriteMetaFile(0, 0, 10, 10, m);
   debug = saved;
   EXPECT_EQ(gDebugMessages, (std::vector<std::string>{"unsupported bitblt rop %s 00CC0020"}));
+}
+
+}  // namespace
+}  // namespace folium
+
+namespace folium {
+namespace {
+
+// The translated page, rendered by poppler, shows what the Cairo rasteriser
+// draws from the same records (compared away from edges, where antialiasing differs).
+TEST(MetafileTranslationPixels, PopplerMatchesTheRasteriser) {
+  TBitmap dib(2, 2);
+  dib.SetPixel(0, 0, clRed);
+  dib.SetPixel(1, 1, clBlue);
+  TMetafile m;
+  m.SetWidth(100);
+  m.SetHeight(100);
+  {
+    TMetafileCanvas c(m);
+    c.SelectStockObject(NULL_PEN);
+    c.SetBrush({BS_SOLID, clRed, 0});
+    c.Rectangle(5, 5, 45, 45);
+    c.SetBrush({BS_SOLID, clBlue, 0});
+    c.Ellipse(50, 5, 95, 45);
+    c.SetPen({PS_GEOMETRIC | PS_ENDCAP_FLAT, 6, clLime});
+    c.SetBrush({BS_SOLID, clYellow, 0});
+    c.Pie(5, 50, 45, 90, 45, 70, 25, 50);
+    c.StretchDraw(55, 55, 20, 20, dib);
+    c.SaveDC();
+    c.SetMapMode(MM_ANISOTROPIC);
+    c.SetWindowExt(100, 100);
+    c.SetViewportExt(50, 50);
+    c.SetViewportOrg(75, 75);
+    c.SelectStockObject(NULL_PEN);
+    c.SetBrush({BS_SOLID, clFuchsia, 0});
+    c.Rectangle(0, 0, 40, 40);  // 20 x 20 pixels from (75, 75)
+    c.RestoreDC(-1);
+  }
+  TBitmap reference(100, 100);
+  m.Draw(reference);
+
+  test::TReproducible fixed;
+  const std::string path = test::ScratchFile("metafile.pdf");
+  {
+    TFileStream file(path, TFileMode::fmCreate);
+    TPdfContext pdf(&file, 100, 100, 0, 0, "", "");
+    TPdfPage* page = pdf.AddPage();
+    page->WriteImage(0, 0, 100, 100, &m, false);
+    pdf.Generate(true);
+    file.Flush();
+  }
+  test::ExpectQpdfCheck(path);
+  const test::TRaster r = test::RenderPage(path, 1);
+  ASSERT_EQ(r.Width, 100);
+  int compared = 0;
+  for (int y = 2; y < 98; y += 3)
+    for (int x = 2; x < 98; x += 3) {
+      const TColor c = reference.GetPixel(x, y);
+      bool flat = true;  // the same colour all around: no edge nearby
+      for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) flat = flat && reference.GetPixel(x + dx, y + dy) == c;
+      if (!flat) continue;
+      ++compared;
+      const unsigned rgb = unsigned((c & 0xFF) << 16 | (c & 0xFF00) | ((c >> 16) & 0xFF));
+      EXPECT_TRUE(test::Near(r.Pixel(x, y), rgb, 40))
+          << "(" << x << ", " << y << ") poppler " << std::hex << r.Pixel(x, y) << ", rasteriser " << rgb;
+    }
+  EXPECT_GT(compared, 500);
+  // The fuchsia square of the anisotropic mapping is where both put it.
+  EXPECT_EQ(reference.GetPixel(85, 85), clFuchsia);
 }
 
 }  // namespace
