@@ -1,15 +1,19 @@
 // Enhanced metafiles: the record structure on loading, every record played
 // the way the PDF translation plays it (shapes inside a path bracket, state
-// read back, bitmaps decoded), then a small rasterisation with Cairo.
+// read back, bitmaps decoded), a small rasterisation with Cairo, and the
+// translation itself onto a page.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include <folium/core/exception.h>
+#include <folium/pdf/context.h>
+#include <folium/pdf/page.h>
 #include <folium/platform/bitmap.h>
 #include <folium/platform/emf_context.h>
 #include <folium/platform/metafile.h>
+#include <folium/platform/stream.h>
 
 namespace {
 
@@ -72,6 +76,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TBitmap raster(std::min(metafile.GetWidth(), 64), std::min(metafile.GetHeight(), 64));
     metafile.Draw(raster);
     (void)sink;
+  } catch (const EFolium&) {
+  }
+  try {
+    TMemoryStream out;
+    TPdfContext pdf(&out, 300, 300, 0, 0, "", "");
+    pdf.AddPage()->WriteMetaFile(10, 20, 200, 150, metafile);
   } catch (const EFolium&) {
   }
   return 0;

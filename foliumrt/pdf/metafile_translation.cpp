@@ -216,6 +216,8 @@ void TPdfPage::ProcessMetaRecord(TEmfContext& dc, const TEmfRecord& rec) {
       }
       TBitmap raster;
       TEmfContext::RecordBitmap(rec, raster);
+      // A source without pixels makes no image object.
+      if (raster.Empty()) break;
       WriteImage(xDest, yDest, cxDest, cyDest, &raster, false);
       break;
     }

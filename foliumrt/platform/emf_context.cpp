@@ -353,7 +353,7 @@ void TEmfContext::AddPolyDraw(const emf::TPolyDraw& draw) {
 // Bezier curves of at most a quarter turn each, from angle a0 (radians,
 // counter-clockwise as seen, y growing downwards) through sweep. The figure is
 // at the arc's start point already.
-void TEmfContext::ArcSegments(double cx, double cy, double rx, double ry, double a0, double sweep, bool) {
+void TEmfContext::ArcSegments(double cx, double cy, double rx, double ry, double a0, double sweep) {
   const int segments = std::max(1, static_cast<int>(std::ceil(std::abs(sweep) / (kPi / 2) - 1e-9)));
   const double step = sweep / segments;
   const double k = 4.0 / 3.0 * std::tan(step / 4);
@@ -374,7 +374,7 @@ void TEmfContext::AddEllipse(const TMetafileRect& recorded) {
   const double cx = (double(box.Left) + box.Right) / 2, cy = (double(box.Top) + box.Bottom) / 2;
   const double rx = (double(box.Right) - box.Left) / 2, ry = (double(box.Bottom) - box.Top) / 2;
   AddPoint(cx + rx, cy, PT_MOVETO);
-  ArcSegments(cx, cy, rx, ry, 0, FState.ArcDirection == AD_CLOCKWISE ? -2 * kPi : 2 * kPi, false);
+  ArcSegments(cx, cy, rx, ry, 0, FState.ArcDirection == AD_CLOCKWISE ? -2 * kPi : 2 * kPi);
   CloseFigure();
 }
 
@@ -403,23 +403,23 @@ void TEmfContext::AddRoundRect(const TMetafileRect& recorded, TEmfSize corner) {
   if (FState.ArcDirection == AD_CLOCKWISE) {
     AddPoint(l + rx, t, PT_MOVETO);
     AddPoint(r - rx, t, PT_LINETO);
-    ArcSegments(r - rx, t + ry, rx, ry, q, -q, false);
+    ArcSegments(r - rx, t + ry, rx, ry, q, -q);
     AddPoint(r, btm - ry, PT_LINETO);
-    ArcSegments(r - rx, btm - ry, rx, ry, 0, -q, false);
+    ArcSegments(r - rx, btm - ry, rx, ry, 0, -q);
     AddPoint(l + rx, btm, PT_LINETO);
-    ArcSegments(l + rx, btm - ry, rx, ry, -q, -q, false);
+    ArcSegments(l + rx, btm - ry, rx, ry, -q, -q);
     AddPoint(l, t + ry, PT_LINETO);
-    ArcSegments(l + rx, t + ry, rx, ry, kPi, -q, false);
+    ArcSegments(l + rx, t + ry, rx, ry, kPi, -q);
   } else {
     AddPoint(r - rx, t, PT_MOVETO);
     AddPoint(l + rx, t, PT_LINETO);
-    ArcSegments(l + rx, t + ry, rx, ry, q, q, false);
+    ArcSegments(l + rx, t + ry, rx, ry, q, q);
     AddPoint(l, btm - ry, PT_LINETO);
-    ArcSegments(l + rx, btm - ry, rx, ry, kPi, q, false);
+    ArcSegments(l + rx, btm - ry, rx, ry, kPi, q);
     AddPoint(r - rx, btm, PT_LINETO);
-    ArcSegments(r - rx, btm - ry, rx, ry, 3 * q, q, false);
+    ArcSegments(r - rx, btm - ry, rx, ry, 3 * q, q);
     AddPoint(r, t + ry, PT_LINETO);
-    ArcSegments(r - rx, t + ry, rx, ry, 0, q, false);
+    ArcSegments(r - rx, t + ry, rx, ry, 0, q);
   }
   CloseFigure();
 }
@@ -454,7 +454,7 @@ void TEmfContext::AddArc(const TMetafileRect& recorded, TEmfPoint start, TEmfPoi
       AddPoint(sx, sy, PT_MOVETO);
       break;
   }
-  ArcSegments(cx, cy, rx, ry, a0, sweep, false);
+  ArcSegments(cx, cy, rx, ry, a0, sweep);
   const double a = a0 + sweep;
   if (kind == EMR_ARCTO) SetPosition(cx + rx * std::cos(a), cy - ry * std::sin(a));
   if (kind == EMR_CHORD || kind == EMR_PIE) CloseFigure();
@@ -473,7 +473,7 @@ void TEmfContext::AddAngleArc(const TEmfRecord& record) {
   const double a0 = std::fmod(double(start), 360.0) * kPi / 180;
   const double rad = radius;
   LineFromCurrent(c.X + rad * std::cos(a0), c.Y - rad * std::sin(a0));
-  if (s != 0) ArcSegments(c.X, c.Y, rad, rad, a0, s, false);
+  if (s != 0) ArcSegments(c.X, c.Y, rad, rad, a0, s);
   SetPosition(c.X + rad * std::cos(a0 + s), c.Y - rad * std::sin(a0 + s));
 }
 

@@ -211,7 +211,7 @@ class TEmfContext {
   void AddRectangle(const TMetafileRect& box);
   void AddRoundRect(const TMetafileRect& box, TEmfSize corner);
   void AddAngleArc(const TEmfRecord& record);
-  void ArcSegments(double cx, double cy, double rx, double ry, double a0, double sweep, bool lineToStart);
+  void ArcSegments(double cx, double cy, double rx, double ry, double a0, double sweep);
   void SetPosition(double x, double y);
 
   TEmfHeader FHeader;
