@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  zlib1g-dev libfreetype-dev libfontconfig-dev libjpeg62-turbo-dev libpng-dev
+  zlib1g-dev libfreetype-dev libfontconfig-dev libjpeg62-turbo-dev libpng-dev libcairo2-dev
   libgtest-dev libbenchmark-dev fonttools python3-pikepdf
   qpdf poppler-utils
   fonts-liberation fonts-liberation2 fonts-dejavu-core

@@ -99,8 +99,9 @@ void TPdfPage::WriteImage(int32_t left, int32_t top, int32_t width, int32_t heig
     const auto* jpeg = dynamic_cast<const TJPEGImage*>(graphic);
     if (jpeg != nullptr && !raster) {
       TPdfJpeg::Create(*jpeg);
-    } else if (dynamic_cast<const TMetafile*>(graphic) != nullptr && !raster) {
+    } else if (const auto* emf = dynamic_cast<const TMetafile*>(graphic); emf != nullptr && !raster) {
       // Metafiles are drawn as vector graphics, never as image objects.
+      WriteMetaFile(left, top, width, height, *emf);
       return;
     } else {
       TPdfBitmap::Create(*graphic);

@@ -64,6 +64,7 @@ void TBitmap::Draw(TBitmap& target) const {
   if (&target == this) return;
   const int32_t w = std::min(FWidth, target.FWidth);
   const int32_t h = std::min(FHeight, target.FHeight);
+  if (w <= 0) return;  // a raster without columns has no row storage to copy
   for (int32_t y = 0; y < h; ++y) std::memcpy(target.ScanLine(y), ScanLine(y), static_cast<size_t>(w) * 3);
 }
 

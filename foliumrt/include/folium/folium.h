@@ -35,12 +35,15 @@
 #include <folium/pdf/word.h>
 #include <folium/platform/bitmap.h>
 #include <folium/platform/color.h>
+#include <folium/platform/emf.h>
+#include <folium/platform/emf_context.h>
 #include <folium/platform/font.h>
 #include <folium/platform/font_data.h>
 #include <folium/platform/font_services.h>
 #include <folium/platform/graphic.h>
 #include <folium/platform/jpeg_image.h>
 #include <folium/platform/metafile.h>
+#include <folium/platform/metafile_canvas.h>
 #include <folium/platform/picture.h>
 #include <folium/platform/png_image.h>
 #include <folium/platform/stream.h>

@@ -12,10 +12,12 @@
 #include <folium/core/types.h>
 #include <folium/pdf/object.h>
 #include <folium/pdf/word.h>
+#include <folium/platform/emf_context.h>
 
 namespace folium {
 
 class TGraphic;
+class TMetafile;
 
 class TPdfPage : public TPdfStream {
  public:
@@ -39,6 +41,9 @@ class TPdfPage : public TPdfStream {
   void WriteArc(int32_t left, int32_t top, int32_t width, int32_t height);
   // Places a picture into the rectangle; a picture drawn again reuses its image object.
   void WriteImage(int32_t left, int32_t top, int32_t width, int32_t height, const TGraphic* graphic, bool raster);
+  // Translates the metafile's records into vector operators inside the
+  // rectangle (points), clipped to it (metafile_translation.cpp).
+  void WriteMetaFile(int32_t x, int32_t y, int32_t width, int32_t height, const TMetafile& emf);
   // Saves the graphics state and intersects the clip with the rectangle.
   void SetClip(int32_t x, int32_t y, int32_t width, int32_t height);
   // Restores the state saved by the matching SetClip.
@@ -57,7 +62,21 @@ class TPdfPage : public TPdfStream {
   void SetCurStrokeColor(int32_t color) noexcept { FCurStrokeColor = color; }
 
  private:
+  // Translates one record and plays it onto the measuring context.
+  void ProcessMetaRecord(TEmfContext& dc, const TEmfRecord& rec);
+
   std::vector<std::unique_ptr<TPdfWord>> FWords;
+  // Metafile translation state: inside a path bracket; the cap and join
+  // whose operators were written last (-1: none); the target rectangle and
+  // picture frame; the last window extent seen on this page; the world
+  // transform whose "cm" was written last (all zero at a metafile's start).
+  bool FMetaPathActive = false;
+  int32_t FMetaCapStyle = -1;
+  int32_t FMetaJoinStyle = -1;
+  TMetafileRect FMetaRect;
+  TMetafileRect FMetaFrame;
+  TEmfSize FMetaExt;
+  TXForm FCurMatrix{0, 0, 0, 0, 0, 0};
   int32_t FCurFillColor = 0;
   int32_t FCurStrokeColor = 0;
   [[maybe_unused]] int32_t FCurLineWidth = 0;  // line widths are written on every call, never cached

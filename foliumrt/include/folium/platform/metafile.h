@@ -1,7 +1,8 @@
 #pragma once
 // An enhanced metafile (EMF) picture, kept as its bytes. Its size comes from
-// the header record; the PDF writer translates its records into vector
-// operators itself.
+// the header record. Its records are played through TEmfContext
+// (emf_context.h); the PDF writer translates them into vector operators, and
+// Draw rasterises them with Cairo.
 
 #include <cstdint>
 #include <memory>
@@ -36,9 +37,21 @@ class TMetafile : public TGraphic {
   const TMetafileRect& GetBounds() const noexcept { return FBounds; }
   const TMetafileRect& GetFrame() const noexcept { return FFrame; }
 
-  // This class does not play the records back: drawing leaves the raster as it is.
+  // Size of the EMF data in bytes.
+  size_t Size() const noexcept { return FData.size(); }
+
+  // The size in pixels a TMetafileCanvas gives the picture it records (0:
+  // the extent of what is drawn). Loaded pictures keep their own header.
+  void SetWidth(int32_t width) { FRecordingWidth = width; }
+  void SetHeight(int32_t height) { FRecordingHeight = height; }
+  int32_t GetRecordingWidth() const noexcept { return FRecordingWidth; }
+  int32_t GetRecordingHeight() const noexcept { return FRecordingHeight; }
+
+  // Plays the records with the picture frame on (0, 0, width, height) and
+  // paints them with Cairo: shapes, paths, bitmaps and pattern fills (text is
+  // not drawn). Throws EFormatError for a damaged record.
   void Draw(TBitmap& target) const override;
-  // Keeps the bytes after checking the header record.
+  // Keeps the bytes after checking the header record and the record structure.
   void LoadFromBytes(std::string_view bytes) override;
   void SaveToStream(TStream& stream) const override;
   std::unique_ptr<TGraphic> Clone() const override;
@@ -47,6 +60,8 @@ class TMetafile : public TGraphic {
   std::string FData;
   TMetafileRect FBounds;
   TMetafileRect FFrame;
+  int32_t FRecordingWidth = 0;
+  int32_t FRecordingHeight = 0;
 };
 
 }  // namespace folium

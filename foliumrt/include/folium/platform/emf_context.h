@@ -1,0 +1,240 @@
+#pragma once
+// Playing an enhanced metafile record by record onto a drawing-state context,
+// the way a memory device context would take the records: the object table
+// and stock objects, saved states, mapping modes, the world transform, the
+// current position and path brackets. Nothing is painted here; whoever
+// enumerates the records (the PDF translation, the raster renderer) reads the
+// state back and paints.
+//
+// Coordinates: records are in logical units. The context maps them through the
+// world transform, the window/viewport mapping and finally the placement of
+// the picture frame onto the target rectangle given to EnumMetafile.
+// GetWorldTransform reports that whole chain, so a path read back in logical
+// units and drawn under it lands on the target.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <folium/platform/color.h>
+#include <folium/platform/emf.h>
+
+namespace folium {
+
+class TBitmap;
+
+// A 2-D affine transform as the format stores it: x' = x*eM11 + y*eM21 + eDx,
+// y' = x*eM12 + y*eM22 + eDy.
+struct TXForm {
+  float eM11 = 1, eM12 = 0, eM21 = 0, eM22 = 1, eDx = 0, eDy = 0;
+  friend bool operator==(const TXForm&, const TXForm&) = default;
+};
+
+// Pen styles (low bits), end caps (0xF00), joins (0xF000) and the geometric flag.
+inline constexpr uint32_t PS_SOLID = 0, PS_DASH = 1, PS_DOT = 2, PS_DASHDOT = 3, PS_DASHDOTDOT = 4, PS_NULL = 5,
+                          PS_INSIDEFRAME = 6;
+inline constexpr uint32_t PS_ENDCAP_ROUND = 0x000, PS_ENDCAP_SQUARE = 0x100, PS_ENDCAP_FLAT = 0x200;
+inline constexpr uint32_t PS_JOIN_ROUND = 0x0000, PS_JOIN_BEVEL = 0x1000, PS_JOIN_MITER = 0x2000;
+inline constexpr uint32_t PS_GEOMETRIC = 0x10000;
+// Brush styles.
+inline constexpr uint32_t BS_SOLID = 0, BS_NULL = 1, BS_HATCHED = 2, BS_PATTERN = 3, BS_DIBPATTERN = 5;
+// Stock objects, selected with the high bit set.
+inline constexpr uint32_t WHITE_BRUSH = 0, LTGRAY_BRUSH = 1, GRAY_BRUSH = 2, DKGRAY_BRUSH = 3, BLACK_BRUSH = 4,
+                          NULL_BRUSH = 5, WHITE_PEN = 6, BLACK_PEN = 7, NULL_PEN = 8, OEM_FIXED_FONT = 10,
+                          ANSI_FIXED_FONT = 11, ANSI_VAR_FONT = 12, SYSTEM_FONT = 13, DEVICE_DEFAULT_FONT = 14,
+                          DEFAULT_PALETTE = 15, SYSTEM_FIXED_FONT = 16, DEFAULT_GUI_FONT = 17, DC_BRUSH = 18,
+                          DC_PEN = 19;
+inline constexpr uint32_t kStockObject = 0x80000000u;
+// Mapping modes.
+inline constexpr uint32_t MM_TEXT = 1, MM_LOMETRIC = 2, MM_HIMETRIC = 3, MM_LOENGLISH = 4, MM_HIENGLISH = 5,
+                          MM_TWIPS = 6, MM_ISOTROPIC = 7, MM_ANISOTROPIC = 8;
+// Polygon fill modes and arc directions.
+inline constexpr uint32_t ALTERNATE = 1, WINDING = 2;
+inline constexpr uint32_t AD_COUNTERCLOCKWISE = 1, AD_CLOCKWISE = 2;
+// ModifyWorldTransform modes.
+inline constexpr uint32_t MWT_IDENTITY = 1, MWT_LEFTMULTIPLY = 2, MWT_RIGHTMULTIPLY = 3, MWT_SET = 4;
+// Path point types; the close bit is added to the last point of a closed figure.
+inline constexpr uint8_t PT_CLOSEFIGURE = 1, PT_LINETO = 2, PT_BEZIERTO = 4, PT_MOVETO = 6;
+
+// The fields of a pen that painting needs (simple and extended pens alike).
+struct TEmfPen {
+  uint32_t Style = PS_SOLID;  // PS_* with cap, join and type bits
+  int32_t Width = 0;          // logical units; 0 is one device pixel
+  TColor Color = clBlack;
+};
+
+struct TEmfBrush {
+  uint32_t Style = BS_SOLID;
+  TColor Color = clWhite;
+  uint32_t Hatch = 0;
+};
+
+// A logical font description (the format's 92-byte LOGFONTW).
+struct TEmfLogFont {
+  int32_t Height = 0;
+  int32_t Width = 0;
+  int32_t Escapement = 0;  // tenths of a degree, counter-clockwise
+  int32_t Orientation = 0;
+  int32_t Weight = 400;
+  uint8_t Italic = 0;
+  uint8_t Underline = 0;
+  uint8_t StrikeOut = 0;
+  uint8_t CharSet = 1;
+  uint8_t OutPrecision = 0;
+  uint8_t ClipPrecision = 0;
+  uint8_t Quality = 0;
+  uint8_t PitchAndFamily = 0;
+  std::u16string FaceName;  // at most 31 units
+};
+
+struct TPathPoint {
+  int32_t X = 0;
+  int32_t Y = 0;
+  uint8_t Type = PT_MOVETO;
+  friend bool operator==(const TPathPoint&, const TPathPoint&) = default;
+};
+
+// A path point on the target (the unrounded coordinates the raster renderer uses).
+struct TTargetPoint {
+  double X = 0;
+  double Y = 0;
+  uint8_t Type = PT_MOVETO;
+};
+
+class TEmfContext {
+ public:
+  TEmfContext();
+
+  // Starts a new metafile: default state, empty object table, the picture
+  // frame of header mapped onto target (the same mapping as the header's own
+  // placement: frame edges onto the first and last target unit, plus half a
+  // unit so that integer coordinates address unit centres).
+  void Reset(const TEmfHeader& header, const TMetafileRect& target);
+
+  // Plays one record: updates state, objects and the path. Drawing records
+  // only move the current position, or add their shape inside a path bracket.
+  // Malformed records raise EFormatError.
+  void PlayRecord(const TEmfRecord& record);
+
+  // Logical coordinates to the target, everything included.
+  TXForm GetWorldTransform() const;
+  // The transform as recorded (SETWORLDTRANSFORM / MODIFYWORLDTRANSFORM) alone.
+  const TXForm& GetRecordedTransform() const noexcept { return FState.World; }
+
+  // The selected objects; false when the selection is not of that kind.
+  bool GetCurrentPen(TEmfPen& pen) const;
+  bool GetCurrentBrush(TEmfBrush& brush) const;
+  const TEmfLogFont& GetCurrentFont() const noexcept { return FState.Font; }
+  TColor GetTextColor() const noexcept { return FState.TextColor; }
+  TColor GetBkColor() const noexcept { return FState.BkColor; }
+  uint32_t GetBkMode() const noexcept { return FState.BkMode; }
+  uint32_t GetPolyFillMode() const noexcept { return FState.FillMode; }
+  uint32_t GetMapMode() const noexcept { return FState.MapMode; }
+  uint32_t GetArcDirection() const noexcept { return FState.ArcDirection; }
+  uint32_t GetTextAlign() const noexcept { return FState.TextAlign; }
+  TEmfPoint GetCurrentPosition() const noexcept { return FState.Position; }
+  // Number of states SAVEDC has pushed.
+  size_t GetSaveLevel() const noexcept { return FSaved.size(); }
+  const TEmfHeader& GetHeader() const noexcept { return FHeader; }
+
+  // Path brackets, as the BEGINPATH / ENDPATH / ABORTPATH records do them.
+  void BeginPath();
+  void EndPath();
+  void AbortPath();
+  bool InPathBracket() const noexcept { return FPathOpen; }
+  // The path of the last closed bracket in logical coordinates (rounded to
+  // integers) with one type byte each; empty inside an open bracket.
+  std::vector<TPathPoint> GetPath() const;
+  // The same path on the target, unrounded.
+  std::vector<TTargetPoint> GetTargetPath() const;
+
+  // The bitmap of a STRETCHDIBITS, STRETCHBLT or BITBLT record as a 24-bit
+  // raster of the source size, taken from the source origin.
+  static void RecordBitmap(const TEmfRecord& record, TBitmap& raster);
+
+ private:
+  struct TObject {
+    enum class TKind { Pen, Brush, Font, Palette } Kind = TKind::Pen;
+    TEmfPen Pen;
+    TEmfBrush Brush;
+    TEmfLogFont Font;
+  };
+  struct TState {
+    std::optional<TObject> Pen;    // selected pen (a copy: deleting the object keeps it selected)
+    std::optional<TObject> Brush;
+    TEmfLogFont Font;
+    TColor TextColor = clBlack;
+    TColor BkColor = clWhite;
+    uint32_t BkMode = 2;  // opaque
+    uint32_t FillMode = ALTERNATE;
+    uint32_t MapMode = MM_TEXT;
+    uint32_t ArcDirection = AD_COUNTERCLOCKWISE;
+    uint32_t TextAlign = 0;
+    TEmfPoint WindowOrg, ViewportOrg;
+    TEmfSize WindowExt{1, 1}, ViewportExt{1, 1};
+    TXForm World;
+    TEmfPoint Position;
+  };
+  // A point kept both as drawn (logical) and on the target, with the transform
+  // generation it was drawn under, so read-back is exact while the transform
+  // stays the same.
+  struct TStoredPoint {
+    double Lx = 0, Ly = 0;
+    double Tx = 0, Ty = 0;
+    uint64_t Generation = 0;
+    uint8_t Type = PT_MOVETO;
+  };
+  struct TMatrix {
+    double A = 1, B = 0, C = 0, D = 1, E = 0, F = 0;  // x' = A x + C y + E, y' = B x + D y + F
+  };
+
+  void Select(uint32_t index);
+  void Store(uint32_t index, TObject object);
+  uint32_t CheckedIndex(const TEmfRecord& record, uint32_t index) const;
+  void StockObject(uint32_t which);
+  void UpdateTransform();
+  TMatrix PageMatrix() const;
+  void ApplyIsotropic();
+
+  // Path building in logical coordinates.
+  void AddPoint(double x, double y, uint8_t type);
+  void MoveTo(double x, double y);
+  void LineFromCurrent(double x, double y);
+  void CloseFigure();
+  void AddPolyline(const std::vector<TEmfPoint>& points, bool close);
+  void AddBeziers(const std::vector<TEmfPoint>& points, bool fromCurrent);
+  void AddPolyDraw(const emf::TPolyDraw& draw);
+  void AddArc(const TMetafileRect& box, TEmfPoint start, TEmfPoint end, uint32_t kind);
+  void AddEllipse(const TMetafileRect& box);
+  void AddRectangle(const TMetafileRect& box);
+  void AddRoundRect(const TMetafileRect& box, TEmfSize corner);
+  void AddAngleArc(const TEmfRecord& record);
+  void ArcSegments(double cx, double cy, double rx, double ry, double a0, double sweep);
+  void SetPosition(double x, double y);
+
+  TEmfHeader FHeader;
+  TMatrix FPlacement;  // reference device pixels to target
+  TMatrix FFull;       // logical to target
+  uint64_t FGeneration = 0;
+  TState FState;
+  std::vector<TState> FSaved;
+  std::vector<std::optional<TObject>> FObjects;
+  std::vector<TStoredPoint> FPath;
+  bool FPathOpen = false;
+  bool FFigureOpen = false;
+};
+
+// Called for every record in order with the context it is being played onto.
+// The callback plays the record itself (context.PlayRecord) when it wants its
+// effect, before or after reading state; returning false stops the enumeration.
+using TEmfRecordProc = std::function<bool(TEmfContext& context, const TEmfRecord& record)>;
+
+// Enumerates the metafile's records onto context with the picture frame placed on target.
+void EnumMetafile(const TMetafile& metafile, TEmfContext& context, const TMetafileRect& target,
+                  const TEmfRecordProc& proc);
+// Plays every record (the callback of EnumMetafile that only plays).
+void PlayMetafile(const TMetafile& metafile, TEmfContext& context, const TMetafileRect& target);
+
+}  // namespace folium

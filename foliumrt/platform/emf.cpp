@@ -1,0 +1,270 @@
+#include <folium/platform/emf.h>
+
+#include <string>
+
+namespace folium {
+
+namespace {
+
+constexpr uint32_t kEmfSignature = 0x464D4520;  // " EMF"
+constexpr uint32_t kMinHeaderSize = 88;
+constexpr uint32_t kEmfPlusSignature = 0x2B464D45;  // "EMF+"
+
+std::string Num(uint64_t v) { return std::to_string(v); }
+
+}  // namespace
+
+TByteReader TEmfRecord::Reader() const {
+  TByteReader r(Bytes, "EMF record");
+  r.Seek(8);
+  return r;
+}
+
+void TEmfRecord::NeedSize(uint32_t size) const {
+  if (Bytes.size() < size) Fail("shorter than its fields (" + Num(Bytes.size()) + " bytes)");
+}
+
+void TEmfRecord::Fail(std::string_view problem) const {
+  throw EFormatError("Malformed EMF picture: record " + Num(Index) + " (type " + Num(Type) + ") " +
+                     std::string(problem));
+}
+
+TEmfReader::TEmfReader(std::string_view bytes) : FBytes(bytes) {
+  TByteReader r(bytes, "EMF picture");
+  if (bytes.size() < kMinHeaderSize) r.Fail("file shorter than its header record");
+  const uint32_t type = r.U32LE();
+  const uint32_t size = r.U32LE();
+  FHeader.Bounds = emf::ReadRect(r);
+  FHeader.Frame = emf::ReadRect(r);
+  const uint32_t signature = r.U32LE();
+  r.Skip(4);  // version
+  FHeader.Bytes = r.U32LE();
+  FHeader.Records = r.U32LE();
+  FHeader.Handles = r.U16LE();
+  r.Skip(2 + 4 + 4 + 4);  // reserved, description length and offset, palette entries
+  FHeader.Device = {r.I32LE(), r.I32LE()};
+  FHeader.Millimeters = {r.I32LE(), r.I32LE()};
+  if (type != EMR_HEADER || signature != kEmfSignature) r.Fail("missing EMF header record");
+  if (size < kMinHeaderSize || size % 4 != 0 || size > bytes.size()) r.Fail("invalid header record size " + Num(size));
+  if (FHeader.Bytes < size || FHeader.Bytes > bytes.size())
+    r.Fail("stated file size " + Num(FHeader.Bytes) + " does not fit the data");
+  if (FHeader.Handles == 0) FHeader.Handles = 1;
+  // The reference device only scales the picture; a nonsensical one is replaced by
+  // a 96 dpi screen instead of dividing by zero later.
+  if (FHeader.Device.Cx <= 0 || FHeader.Device.Cy <= 0 || FHeader.Millimeters.Cx <= 0 ||
+      FHeader.Millimeters.Cy <= 0) {
+    FHeader.Device = {1920, 1440};
+    FHeader.Millimeters = {508, 381};
+  }
+}
+
+bool TEmfReader::Next(TEmfRecord& record) {
+  if (FDone || FPos >= FHeader.Bytes) return false;
+  if (FHeader.Bytes - FPos < 8)
+    throw EFormatError("Malformed EMF picture: record " + Num(FCount) + " runs past the end of the file");
+  TByteReader r(FBytes.substr(0, FHeader.Bytes), "EMF picture");
+  const uint32_t type = r.U32LEAt(FPos);
+  const uint32_t size = r.U32LEAt(FPos + 4);
+  const std::string where = "record " + Num(FCount) + " at offset " + Num(FPos);
+  if (size == 0) r.Fail(where + " has size 0");
+  if (size % 4 != 0) r.Fail(where + " has size " + Num(size) + ", not a multiple of 4");
+  if (size < 8) r.Fail(where + " has size " + Num(size) + ", too small for its type and size");
+  if (size > FHeader.Bytes - FPos) r.Fail(where + " runs past the end of the file");
+  if (FCount >= kMaxEmfRecords) r.Fail("more than " + Num(kMaxEmfRecords) + " records");
+  if (FCount > 0 && type == EMR_HEADER) r.Fail(where + " is a second header");
+  record.Type = type;
+  record.Size = size;
+  record.Index = FCount;
+  record.Bytes = FBytes.substr(FPos, size);
+  FPos += size;
+  ++FCount;
+  if (type == EMR_EOF) FDone = true;
+  return true;
+}
+
+TEmfHeader TEmfReader::Validate(std::string_view bytes) {
+  TEmfReader reader(bytes);
+  TEmfRecord record;
+  while (reader.Next(record)) {
+  }
+  return reader.Header();
+}
+
+namespace emf {
+
+TMetafileRect ReadRect(TByteReader& r) {
+  TMetafileRect rect;
+  rect.Left = r.I32LE();
+  rect.Top = r.I32LE();
+  rect.Right = r.I32LE();
+  rect.Bottom = r.I32LE();
+  return rect;
+}
+
+TEmfPoint ReadPoint(TByteReader& r) {
+  TEmfPoint p;
+  p.X = r.I32LE();
+  p.Y = r.I32LE();
+  return p;
+}
+
+namespace {
+
+TEmfPoint ReadPointOf(TByteReader& r, bool points16) {
+  if (!points16) return ReadPoint(r);
+  TEmfPoint p;
+  p.X = r.I16LE();
+  p.Y = r.I16LE();
+  return p;
+}
+
+// Checks that count items of itemSize bytes fit in what is left of the record.
+void NeedItems(const TEmfRecord& record, const TByteReader& r, uint64_t count, uint64_t itemSize, const char* what) {
+  if (count > r.Remaining() / itemSize)
+    record.Fail(std::string("has ") + Num(count) + " " + what + ", more than the record holds");
+}
+
+}  // namespace
+
+std::vector<TEmfPoint> PolyPoints(const TEmfRecord& record, bool points16) {
+  TByteReader r = record.Reader();
+  record.NeedSize(28);
+  r.Skip(16);  // bounds
+  const uint32_t count = r.U32LE();
+  NeedItems(record, r, count, points16 ? 4 : 8, "points");
+  std::vector<TEmfPoint> points(count);
+  for (auto& p : points) p = ReadPointOf(r, points16);
+  return points;
+}
+
+TPolyPoly PolyPolyPoints(const TEmfRecord& record, bool points16) {
+  TByteReader r = record.Reader();
+  record.NeedSize(32);
+  r.Skip(16);
+  const uint32_t figures = r.U32LE();
+  const uint32_t total = r.U32LE();
+  NeedItems(record, r, figures, 4, "figures");
+  TPolyPoly result;
+  result.Counts.resize(figures);
+  uint64_t sum = 0;
+  for (auto& c : result.Counts) {
+    c = r.U32LE();
+    sum += c;
+  }
+  if (sum != total) record.Fail("figure point counts add up to " + Num(sum) + ", not " + Num(total));
+  NeedItems(record, r, total, points16 ? 4 : 8, "points");
+  result.Points.resize(total);
+  for (auto& p : result.Points) p = ReadPointOf(r, points16);
+  return result;
+}
+
+TPolyDraw PolyDrawPoints(const TEmfRecord& record, bool points16) {
+  TByteReader r = record.Reader();
+  record.NeedSize(28);
+  r.Skip(16);
+  const uint32_t count = r.U32LE();
+  NeedItems(record, r, count, points16 ? 5 : 9, "points");
+  TPolyDraw result;
+  result.Points.resize(count);
+  for (auto& p : result.Points) p = ReadPointOf(r, points16);
+  result.Types.resize(count);
+  for (auto& t : result.Types) t = r.U8();
+  return result;
+}
+
+TDibRef DibAt(const TEmfRecord& record, size_t fieldOffset) {
+  TByteReader r = record.Reader();
+  r.Seek(fieldOffset);
+  const uint32_t offBmi = r.U32LE();
+  const uint32_t cbBmi = r.U32LE();
+  const uint32_t offBits = r.U32LE();
+  const uint32_t cbBits = r.U32LE();
+  const TByteReader whole(record.Bytes, "EMF record");
+  if (!whole.Has(offBmi, cbBmi)) record.Fail("has a bitmap header beyond the record");
+  if (!whole.Has(offBits, cbBits)) record.Fail("has bitmap bits beyond the record");
+  return {record.Bytes.substr(offBmi, cbBmi), record.Bytes.substr(offBits, cbBits)};
+}
+
+TStretchDiBits StretchDiBits(const TEmfRecord& record) {
+  record.NeedSize(80);
+  TByteReader r = record.Reader();
+  TStretchDiBits s;
+  s.Bounds = ReadRect(r);
+  s.XDest = r.I32LE();
+  s.YDest = r.I32LE();
+  s.XSrc = r.I32LE();
+  s.YSrc = r.I32LE();
+  s.CxSrc = r.I32LE();
+  s.CySrc = r.I32LE();
+  s.Dib = DibAt(record, 48);
+  r.Seek(64);
+  s.UsageSrc = r.U32LE();
+  s.Rop = r.U32LE();
+  s.CxDest = r.I32LE();
+  s.CyDest = r.I32LE();
+  return s;
+}
+
+TBitBlt BitBlt(const TEmfRecord& record) {
+  const bool stretch = record.Type == EMR_STRETCHBLT;
+  record.NeedSize(stretch ? 108 : 100);
+  TByteReader r = record.Reader();
+  TBitBlt b;
+  b.Bounds = ReadRect(r);
+  b.XDest = r.I32LE();
+  b.YDest = r.I32LE();
+  b.CxDest = r.I32LE();
+  b.CyDest = r.I32LE();
+  b.Rop = r.U32LE();
+  b.XSrc = r.I32LE();
+  b.YSrc = r.I32LE();
+  r.Seek(80);
+  b.UsageSrc = r.U32LE();
+  b.Dib = DibAt(record, 84);
+  b.CxSrc = b.CxDest;
+  b.CySrc = b.CyDest;
+  if (stretch) {
+    r.Seek(100);
+    b.CxSrc = r.I32LE();
+    b.CySrc = r.I32LE();
+  }
+  return b;
+}
+
+TExtTextOut ExtTextOutW(const TEmfRecord& record) {
+  record.NeedSize(76);
+  TByteReader r = record.Reader();
+  TExtTextOut t;
+  t.Bounds = ReadRect(r);
+  t.GraphicsMode = r.U32LE();
+  t.XScale = r.F32LE();
+  t.YScale = r.F32LE();
+  t.Reference = ReadPoint(r);
+  const uint32_t chars = r.U32LE();
+  const uint32_t offString = r.U32LE();
+  t.Options = r.U32LE();
+  t.Rect = ReadRect(r);
+  const TByteReader whole(record.Bytes, "EMF record");
+  if (chars > record.Bytes.size() / 2 || !whole.Has(offString, size_t{chars} * 2))
+    record.Fail("has " + Num(chars) + " characters beyond the record");
+  t.Text.resize(chars);
+  for (uint32_t i = 0; i < chars; ++i) t.Text[i] = static_cast<char16_t>(whole.U16LEAt(offString + size_t{i} * 2));
+  return t;
+}
+
+std::string_view CommentData(const TEmfRecord& record) {
+  record.NeedSize(12);
+  TByteReader r = record.Reader();
+  const uint32_t size = r.U32LE();
+  if (size > r.Remaining()) record.Fail("has a comment of " + Num(size) + " bytes beyond the record");
+  return r.Bytes(size);
+}
+
+bool IsEmfPlusComment(const TEmfRecord& record) {
+  const std::string_view data = CommentData(record);
+  return data.size() >= 4 && TByteReader(data).U32LEAt(0) == kEmfPlusSignature;
+}
+
+}  // namespace emf
+
+}  // namespace folium

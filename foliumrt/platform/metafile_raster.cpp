@@ -1,0 +1,294 @@
+// Rasterising a metafile: the records are played through TEmfContext exactly
+// as the PDF translation plays them, and whatever the context reports (the
+// path on the target, the pen, the brush, the fill mode) is painted with Cairo.
+#include <folium/platform/metafile.h>
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include <folium/core/exception.h>
+#include <folium/platform/bitmap.h>
+#include <folium/platform/emf_context.h>
+
+namespace folium {
+
+namespace {
+
+struct TCairoSurfaceDeleter {
+  void operator()(cairo_surface_t* s) const noexcept { cairo_surface_destroy(s); }
+};
+struct TCairoDeleter {
+  void operator()(cairo_t* c) const noexcept { cairo_destroy(c); }
+};
+using TCairoSurface = std::unique_ptr<cairo_surface_t, TCairoSurfaceDeleter>;
+using TCairo = std::unique_ptr<cairo_t, TCairoDeleter>;
+
+// Paths reaching this far out are not drawn: Cairo's fixed-point coordinates
+// end near 2^23, and a dashed stroke that long would take minutes.
+constexpr double kMaxCoordinate = 1e6;
+constexpr uint32_t kRopPatCopy = 0xF00021;
+// Dashes are drawn one by one: a path that would need more of them is drawn solid.
+constexpr double kMaxDashes = 1e5;
+// Wider strokes are drawn this wide (target units): the pen shape Cairo builds
+// grows with the width, and no raster is wider anyway.
+constexpr double kMaxStrokeWidth = 65536;
+// Bitmaps with more source pixels than this are not drawn.
+constexpr int64_t kMaxBlitPixels = int64_t{1} << 24;
+
+enum class TShape { None, Open, Closed };
+
+TShape ShapeOf(uint32_t type) {
+  switch (type) {
+    case EMR_POLYGON: case EMR_POLYPOLYGON: case EMR_ELLIPSE: case EMR_RECTANGLE: case EMR_ROUNDRECT:
+    case EMR_CHORD: case EMR_PIE: case EMR_POLYGON16: case EMR_POLYPOLYGON16:
+      return TShape::Closed;
+    case EMR_POLYBEZIER: case EMR_POLYLINE: case EMR_POLYBEZIERTO: case EMR_POLYLINETO: case EMR_POLYPOLYLINE:
+    case EMR_ANGLEARC: case EMR_ARC: case EMR_LINETO: case EMR_ARCTO: case EMR_POLYDRAW: case EMR_POLYBEZIER16:
+    case EMR_POLYLINE16: case EMR_POLYBEZIERTO16: case EMR_POLYLINETO16: case EMR_POLYPOLYLINE16:
+    case EMR_POLYDRAW16:
+      return TShape::Open;
+    default:
+      return TShape::None;
+  }
+}
+
+void SetColor(cairo_t* cr, TColor color) {
+  cairo_set_source_rgb(cr, (color & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0, ((color >> 16) & 0xFF) / 255.0);
+}
+
+cairo_matrix_t MatrixOf(const TXForm& x) {
+  cairo_matrix_t m;
+  cairo_matrix_init(&m, x.eM11, x.eM12, x.eM21, x.eM22, x.eDx, x.eDy);
+  return m;
+}
+
+bool Invertible(const TXForm& x) {
+  const double det = double(x.eM11) * x.eM22 - double(x.eM12) * x.eM21;
+  return std::isfinite(det) && det != 0;
+}
+
+class TRasteriser {
+ public:
+  explicit TRasteriser(cairo_t* cr) : FCr(cr) {}
+
+  bool Record(TEmfContext& dc, const TEmfRecord& record) {
+    if (dc.InPathBracket()) {
+      dc.PlayRecord(record);
+      return true;
+    }
+    const TShape shape = ShapeOf(record.Type);
+    if (shape != TShape::None) {
+      dc.BeginPath();
+      dc.PlayRecord(record);
+      dc.EndPath();
+      Paint(dc, shape == TShape::Closed, true);
+      return true;
+    }
+    switch (record.Type) {
+      case EMR_FILLPATH: Paint(dc, true, false); break;
+      case EMR_STROKEPATH: Paint(dc, false, true); break;
+      case EMR_STROKEANDFILLPATH: Paint(dc, true, true); break;
+      case EMR_BITBLT: case EMR_STRETCHBLT: case EMR_STRETCHDIBITS: Blit(dc, record); break;
+      default: break;
+    }
+    dc.PlayRecord(record);
+    return true;
+  }
+
+ private:
+  bool BuildPath(const std::vector<TTargetPoint>& path) {
+    for (const TTargetPoint& p : path)
+      if (!(std::abs(p.X) <= kMaxCoordinate && std::abs(p.Y) <= kMaxCoordinate)) return false;
+    cairo_new_path(FCr);
+    for (size_t i = 0; i < path.size(); ++i) {
+      const TTargetPoint& p = path[i];
+      uint8_t last = p.Type;
+      switch (p.Type & ~PT_CLOSEFIGURE) {
+        case PT_MOVETO: cairo_move_to(FCr, p.X, p.Y); break;
+        case PT_LINETO: cairo_line_to(FCr, p.X, p.Y); break;
+        case PT_BEZIERTO:
+          if (i + 2 >= path.size()) return true;
+          cairo_curve_to(FCr, p.X, p.Y, path[i + 1].X, path[i + 1].Y, path[i + 2].X, path[i + 2].Y);
+          last = path[i + 2].Type;
+          i += 2;
+          break;
+        default: break;
+      }
+      if (last & PT_CLOSEFIGURE) cairo_close_path(FCr);
+    }
+    return true;
+  }
+
+  void Paint(const TEmfContext& dc, bool fill, bool stroke) {
+    const std::vector<TTargetPoint> path = dc.GetTargetPath();
+    if (path.empty() || !BuildPath(path)) return;
+    // Length of the path's polygon (control points included): a bound on the curve's length.
+    FPathLength = 0;
+    for (size_t i = 1; i < path.size(); ++i) FPathLength += std::hypot(path[i].X - path[i - 1].X, path[i].Y - path[i - 1].Y);
+    TEmfBrush brush;
+    if (fill && dc.GetCurrentBrush(brush) && brush.Style != BS_NULL) {
+      SetColor(FCr, brush.Color);
+      cairo_set_fill_rule(FCr, dc.GetPolyFillMode() == ALTERNATE ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+      cairo_fill_preserve(FCr);
+    }
+    TEmfPen pen;
+    if (stroke && dc.GetCurrentPen(pen) && (pen.Style & 0xF) != PS_NULL) Stroke(dc, pen);
+    cairo_new_path(FCr);
+  }
+
+  void Stroke(const TEmfContext& dc, const TEmfPen& pen) {
+    cairo_save(FCr);
+    const TXForm xf = dc.GetWorldTransform();
+    double width = 1;
+    if (pen.Width > 0 && Invertible(xf)) {
+      // A geometric width is in logical units: stroke under the logical transform.
+      cairo_matrix_t m = MatrixOf(xf);
+      m.x0 = m.y0 = 0;
+      cairo_set_matrix(FCr, &m);
+      width = pen.Width;
+      // The largest stretch of the transform bounds the width on the target.
+      const double stretch = std::sqrt(m.xx * m.xx + m.xy * m.xy + m.yx * m.yx + m.yy * m.yy);
+      if (width * stretch > kMaxStrokeWidth) width = kMaxStrokeWidth / stretch;
+    } else {
+      cairo_identity_matrix(FCr);
+    }
+    cairo_set_line_width(FCr, width);
+    const uint32_t cap = pen.Style & 0xF00, join = pen.Style & 0xF000;
+    cairo_set_line_cap(FCr, cap == PS_ENDCAP_SQUARE ? CAIRO_LINE_CAP_SQUARE
+                            : cap == PS_ENDCAP_FLAT ? CAIRO_LINE_CAP_BUTT
+                                                    : CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(FCr, join == PS_JOIN_BEVEL ? CAIRO_LINE_JOIN_BEVEL
+                             : join == PS_JOIN_MITER ? CAIRO_LINE_JOIN_MITER
+                                                     : CAIRO_LINE_JOIN_ROUND);
+    std::vector<double> dashes;
+    switch (pen.Style & 0xF) {
+      case PS_DASH: dashes = {18, 6}; break;
+      case PS_DOT: dashes = {3, 3}; break;
+      case PS_DASHDOT: dashes = {9, 6, 3, 6}; break;
+      case PS_DASHDOTDOT: dashes = {9, 3, 3, 3, 3, 3}; break;
+      default: break;
+    }
+    double period = 0;
+    for (double& d : dashes) period += (d *= width);
+    // The dash period on the target, roughly: the logical period times the scale.
+    const double scale = pen.Width > 0 ? std::sqrt(std::abs(double(xf.eM11) * xf.eM22 - double(xf.eM12) * xf.eM21)) : 1;
+    if (period * scale <= 0 || FPathLength / (period * scale) > kMaxDashes) dashes.clear();
+    if (!dashes.empty()) cairo_set_dash(FCr, dashes.data(), int(dashes.size()), 0);
+    SetColor(FCr, pen.Color);
+    cairo_stroke_preserve(FCr);
+    cairo_restore(FCr);
+  }
+
+  // Areas (bitmaps, pattern fills) cover whole logical units, so they sit half
+  // a unit before the unit centres that lines and shapes address.
+  bool AreaTransform(const TEmfContext& dc) {
+    const TXForm xf = dc.GetWorldTransform();
+    if (!Invertible(xf)) return false;
+    cairo_identity_matrix(FCr);
+    cairo_translate(FCr, -0.5, -0.5);
+    cairo_matrix_t m = MatrixOf(xf);
+    cairo_transform(FCr, &m);
+    return true;
+  }
+
+  void Blit(const TEmfContext& dc, const TEmfRecord& record) {
+    int32_t x = 0, y = 0, cx = 0, cy = 0, srcCx = 0, srcCy = 0;
+    if (record.Type == EMR_STRETCHDIBITS) {
+      const emf::TStretchDiBits s = emf::StretchDiBits(record);
+      x = s.XDest; y = s.YDest; cx = s.CxDest; cy = s.CyDest; srcCx = s.CxSrc; srcCy = s.CySrc;
+    } else {
+      const emf::TBitBlt b = emf::BitBlt(record);
+      x = b.XDest; y = b.YDest; cx = b.CxDest; cy = b.CyDest; srcCx = b.CxSrc; srcCy = b.CySrc;
+      if (b.Dib.Info.empty()) {
+        // No source: only the pattern copy paints, with the brush.
+        TEmfBrush brush;
+        if (b.Rop != kRopPatCopy || !dc.GetCurrentBrush(brush) || brush.Style == BS_NULL) return;
+        if (std::abs(double(x)) + std::abs(double(cx)) > kMaxCoordinate ||
+            std::abs(double(y)) + std::abs(double(cy)) > kMaxCoordinate)
+          return;
+        cairo_save(FCr);
+        if (AreaTransform(dc)) {
+          SetColor(FCr, brush.Color);
+          cairo_rectangle(FCr, x, y, cx, cy);
+          cairo_fill(FCr);
+        }
+        cairo_restore(FCr);
+        return;
+      }
+    }
+    if (cx == 0 || cy == 0 || srcCx <= 0 || srcCy <= 0 || int64_t{srcCx} * srcCy > kMaxBlitPixels) return;
+    if (std::abs(double(x)) + std::abs(double(cx)) > kMaxCoordinate ||
+        std::abs(double(y)) + std::abs(double(cy)) > kMaxCoordinate)
+      return;
+    TBitmap raster;
+    TEmfContext::RecordBitmap(record, raster);
+    if (raster.Empty()) return;
+    const int32_t w = raster.GetWidth(), h = raster.GetHeight();
+    TCairoSurface image(cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h));
+    if (cairo_surface_status(image.get()) != CAIRO_STATUS_SUCCESS) return;
+    unsigned char* data = cairo_image_surface_get_data(image.get());
+    const int stride = cairo_image_surface_get_stride(image.get());
+    for (int32_t row = 0; row < h; ++row) {
+      const uint8_t* from = raster.ScanLine(row);
+      auto* to = reinterpret_cast<uint32_t*>(data + size_t(row) * size_t(stride));
+      for (int32_t col = 0; col < w; ++col)
+        to[col] = uint32_t(from[col * 3]) | (uint32_t(from[col * 3 + 1]) << 8) | (uint32_t(from[col * 3 + 2]) << 16);
+    }
+    cairo_surface_mark_dirty(image.get());
+    cairo_save(FCr);
+    if (AreaTransform(dc)) {
+      cairo_translate(FCr, x, y);
+      cairo_scale(FCr, double(cx) / w, double(cy) / h);
+      cairo_set_source_surface(FCr, image.get(), 0, 0);
+      cairo_pattern_set_filter(cairo_get_source(FCr), CAIRO_FILTER_NEAREST);
+      cairo_rectangle(FCr, 0, 0, w, h);
+      cairo_fill(FCr);
+    }
+    cairo_restore(FCr);
+  }
+
+  cairo_t* FCr;
+  double FPathLength = 0;
+};
+
+}  // namespace
+
+void TMetafile::Draw(TBitmap& target) const {
+  if (Empty() || target.Empty() || GetWidth() == 0 || GetHeight() == 0) return;
+  const int32_t tw = target.GetWidth(), th = target.GetHeight();
+  TCairoSurface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, tw, th));
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) throw EFolium("Out of memory");
+  unsigned char* data = cairo_image_surface_get_data(surface.get());
+  const int stride = cairo_image_surface_get_stride(surface.get());
+  // Start from the target's pixels, so what the picture leaves alone stays.
+  for (int32_t row = 0; row < th; ++row) {
+    const uint8_t* from = target.ScanLine(row);
+    auto* to = reinterpret_cast<uint32_t*>(data + size_t(row) * size_t(stride));
+    for (int32_t x = 0; x < tw; ++x)
+      to[x] = uint32_t(from[x * 3]) | (uint32_t(from[x * 3 + 1]) << 8) | (uint32_t(from[x * 3 + 2]) << 16);
+  }
+  cairo_surface_mark_dirty(surface.get());
+  {
+    TCairo cr(cairo_create(surface.get()));
+    TRasteriser rasteriser(cr.get());
+    TEmfContext dc;
+    EnumMetafile(*this, dc, TMetafileRect{0, 0, GetWidth(), GetHeight()},
+                 [&](TEmfContext& context, const TEmfRecord& record) { return rasteriser.Record(context, record); });
+  }
+  cairo_surface_flush(surface.get());
+  for (int32_t row = 0; row < th; ++row) {
+    uint8_t* to = target.ScanLine(row);
+    const auto* from = reinterpret_cast<const uint32_t*>(data + size_t(row) * size_t(stride));
+    for (int32_t x = 0; x < tw; ++x) {
+      to[x * 3] = uint8_t(from[x] & 0xFF);
+      to[x * 3 + 1] = uint8_t((from[x] >> 8) & 0xFF);
+      to[x * 3 + 2] = uint8_t((from[x] >> 16) & 0xFF);
+    }
+  }
+}
+
+}  // namespace folium
