@@ -12,6 +12,8 @@
 #include <folium/core/codepage.h>
 #include <folium/core/exception.h>
 #include <folium/layout/cell.h>
+#include <folium/layout/row.h>
+#include <folium/layout/sequence.h>
 #include <folium/layout/table.h>
 #include <folium/pdf/context.h>
 #include <folium/platform/stream.h>
@@ -47,6 +49,46 @@ mode_t NewFileMode(const std::string& target) {
     std::fclose(status);
   }
   return 0666 & ~mask;
+}
+
+// Whether a page holds anything drawable of its own. The header and footer rows
+// it shares with the rest of the document do not count: they repeat anyway.
+bool HoldsContent(TRenderAtom* atom) {
+  if (auto* table = dynamic_cast<TRenderTable*>(atom)) {
+    const bool shared = table->GetSplitted();
+    const int32_t from = shared && table->HasHeader ? 1 : 0;
+    const int32_t to = table->GetRowCount() - (shared && table->HasFooter ? 1 : 0);
+    for (int32_t i = from; i < to; ++i) {
+      const TRenderRow* row = table->GetRow(i);
+      for (int32_t k = 0; k < row->GetCellCount(); ++k)
+        for (int32_t a = 0; a < row->GetCell(k)->Atoms().Count(); ++a)
+          if (HoldsContent(row->GetCell(k)->Atoms()[a])) return true;
+    }
+    return false;
+  }
+  if (auto* sequence = dynamic_cast<TRenderSequence*>(atom)) return !sequence->Items().Empty();
+  return true;
+}
+
+// The rows, cells and items that make up what is left of the document. Cutting
+// a page off never adds any, and leaves the same number only when it kept
+// nothing back.
+int64_t ContentSize(TRenderAtom* atom) {
+  if (auto* table = dynamic_cast<TRenderTable*>(atom)) {
+    int64_t size = table->GetRowCount();
+    for (int32_t i = 0; i < table->GetRowCount(); ++i) {
+      const TRenderRow* row = table->GetRow(i);
+      size += row->GetCellCount();
+      for (int32_t k = 0; k < row->GetCellCount(); ++k) {
+        const TRenderItems& atoms = row->GetCell(k)->Atoms();
+        size += atoms.Count();
+        for (int32_t a = 0; a < atoms.Count(); ++a) size += ContentSize(atoms[a]);
+      }
+    }
+    return size;
+  }
+  if (auto* sequence = dynamic_cast<TRenderSequence*>(atom)) return sequence->Items().Count();
+  return 0;
 }
 
 }  // namespace
@@ -106,9 +148,26 @@ void TFolium::GenerateToStream(TStream& stream) {
   // First pass: cut the document into pages and register every anchor, so
   // page numbers of anchors are known before any page is drawn.
   std::unique_ptr<TRenderAtom> table = FDocument->TakeTable();
+  // What was left after the last page that drew nothing of the document; -1
+  // after a page that did. A continuation built from a continuation is the
+  // same content in the same form, so a second such page with nothing gone
+  // would repeat for ever.
+  int64_t stalledSize = -1;
   while (table) {
     int32_t splitHeight = 0;
     std::unique_ptr<TRenderAtom> rest(table->Split(height, splitForced, splitHeight));
+    if (rest && !HoldsContent(table.get())) {
+      const int64_t size = ContentSize(rest.get());
+      if (size == stalledSize) {
+        // Freed last, after the pages that share its header and footer rows.
+        pieces.push_back(std::move(table));
+        pieces.push_back(std::move(rest));
+        throw EFolium("Page layout makes no progress: the content cannot be placed on a page");
+      }
+      stalledSize = size;
+    } else {
+      stalledSize = -1;
+    }
     pieces.push_back(std::move(table));
     pieces.back()->SetPageNumber(static_cast<int32_t>(pieces.size()));
     pieces.back()->Draw(resolver, 0, 0);

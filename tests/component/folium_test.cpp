@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <string>
 
@@ -13,6 +14,8 @@
 #include <folium/core/exception.h>
 #include <folium/layout/cell.h>
 #include <folium/layout/image.h>
+#include <folium/layout/sequence.h>
+#include <folium/layout/table.h>
 #include <folium/platform/bitmap.h>
 #include <folium/platform/font.h>
 #include <folium/platform/stream.h>
@@ -161,6 +164,45 @@ TEST_F(ComponentTest, GenerateToStringDecodesTheBytes) {
 }
 
 // A picture that cannot be drawn, to make a generation fail half-way.
+TEST_F(ComponentTest, ContentThatCanNeverBePlacedFailsInsteadOfLooping) {
+  const std::pair<const char*, std::function<void(TFoliumDocument&)>> documents[] = {
+      // Header, section and footer each take 278 points of margins: 7 points
+      // of the A4 page are left for the body, less than any line of text.
+      {"no room for a line",
+       [this](TFoliumDocument& doc) {
+         doc.SetMargins(5, 139, 5, 139);
+         doc.GetSection(0)->AddText(u"Never placed", Font());
+       }},
+      // A paragraph of two atoms taller than the page, beside a cell that
+      // fits: every page moves the paragraph on and keeps only the padding of
+      // the cell beside it.
+      {"undividable paragraph beside a fitting cell",
+       [this](TFoliumDocument& doc) {
+         const TFont font = Font();
+         auto nested = std::make_unique<TRenderTable>(std::vector<int32_t>{200, 200});
+         nested->Padding = TRect{2, 2, 2, 2};
+         TRenderCell* paragraph = nested->GetCells(0, 0)->AddParagraph();
+         std::u16string lines;
+         for (int k = 0; k < 100; ++k) lines += u"line\r\n";
+         paragraph->AddItem(0, 0, std::make_unique<TRenderSequence>(lines, &font, rtaLeft));
+         paragraph->AddItem(0, 0, std::make_unique<TRenderSequence>(u"second atom", &font, rtaLeft));
+         nested->GetCells(1, 0)->AddText(u"fits", font);
+         doc.GetSection(0)->AddItem(0, 0, std::move(nested));
+       }},
+  };
+  for (const auto& [name, build] : documents) {
+    TFolium folium;
+    build(folium.GetDocument());
+    TStringStream stream;
+    try {
+      folium.GenerateToStream(stream);
+      ADD_FAILURE() << name << ": generation finished";
+    } catch (const EFolium& e) {
+      EXPECT_STREQ(e.what(), "Page layout makes no progress: the content cannot be placed on a page") << name;
+    }
+  }
+}
+
 class TBrokenGraphic : public TBitmap {
  public:
   TBrokenGraphic() : TBitmap(4, 4) {}
