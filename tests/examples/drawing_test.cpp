@@ -9,20 +9,18 @@
 namespace folium {
 namespace {
 
+// Each test writes the sample into its own folder: CTest runs tests in
+// parallel processes, which must not share a file.
 class DrawingSample : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    pdf = new std::string(test::ScratchFile("drawing.pdf"));
-    const test::TRun run = test::Run({EXAMPLE_drawing, *pdf});
+  void SetUp() override {
+    file = test::ScratchFile("drawing.pdf");
+    const test::TRun run = test::Run({EXAMPLE_drawing, file});
     ASSERT_EQ(run.ExitCode, 0) << run.Output;
   }
-  static void TearDownTestSuite() {
-    delete pdf;
-    pdf = nullptr;
-  }
-  static std::string* pdf;
+  std::string file;
+  const std::string* pdf = &file;
 };
-std::string* DrawingSample::pdf = nullptr;
 
 TEST_F(DrawingSample, IsValidAndStoresTheJpegOnce) {
   test::ExpectQpdfCheck(*pdf);
