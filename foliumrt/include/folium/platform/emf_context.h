@@ -20,6 +20,7 @@
 
 #include <folium/platform/color.h>
 #include <folium/platform/emf.h>
+#include <folium/platform/font_services.h>
 
 namespace folium {
 
@@ -71,23 +72,9 @@ struct TEmfBrush {
   uint32_t Hatch = 0;
 };
 
-// A logical font description (the format's 92-byte LOGFONTW).
-struct TEmfLogFont {
-  int32_t Height = 0;
-  int32_t Width = 0;
-  int32_t Escapement = 0;  // tenths of a degree, counter-clockwise
-  int32_t Orientation = 0;
-  int32_t Weight = 400;
-  uint8_t Italic = 0;
-  uint8_t Underline = 0;
-  uint8_t StrikeOut = 0;
-  uint8_t CharSet = 1;
-  uint8_t OutPrecision = 0;
-  uint8_t ClipPrecision = 0;
-  uint8_t Quality = 0;
-  uint8_t PitchAndFamily = 0;
-  std::u16string FaceName;  // at most 31 units
-};
+// A logical font description (the format's 92-byte LOGFONTW) is the platform's
+// font description record.
+using TEmfLogFont = TLogFont;
 
 struct TPathPoint {
   int32_t X = 0;
