@@ -11,7 +11,13 @@ namespace folium {
 
 TRenderCell::TRenderCell(int32_t _Width, TRenderRow* _Row) : TRenderAtom(_Width, _Row) {}
 
-TRenderCell::~TRenderCell() = default;
+TRenderCell::~TRenderCell() {
+  // Content first, then the recording (closing it hands the picture to the
+  // metafile), then the metafile it recorded into.
+  FAtoms.Clear();
+  FMetaCanvas.reset();
+  FMetaFile.reset();
+}
 
 TRenderRow* TRenderCell::GetParent() const { return AtomAs<TRenderRow>(FParent); }
 
@@ -92,6 +98,18 @@ TRenderCell* TRenderCell::AddParagraph() {
   return table->AddRow()->GetCell(0);
 }
 
+TMetafileCanvas* TRenderCell::Canvas() {
+  if (!FMetaFile) {
+    FMetaFile = std::make_unique<TMetafile>();
+    // The reference screen's pixels become points: the picture is drawn into a
+    // rectangle as wide as the cell and as high as the metafile reports.
+    FMetaFile->SetWidth(FWidth);
+    FMetaFile->SetHeight(10000);
+    FMetaCanvas = std::make_unique<TMetafileCanvas>(*FMetaFile);
+  }
+  return FMetaCanvas.get();
+}
+
 int32_t TRenderCell::GetHeight() {
   int32_t h = 0;
   for (int32_t k = 0; k < FAtoms.Count(); ++k) {
@@ -128,10 +146,14 @@ int32_t TRenderCell::ContentTop(int32_t Y, const TRect& padding) {
   return y0;
 }
 
-void TRenderCell::DrawFreeDrawing(TRenderWriter& /*Writer*/, int32_t /*X*/, int32_t /*Y*/) {}
+void TRenderCell::DrawFreeDrawing(TRenderWriter& Writer, int32_t X, int32_t Y) {
+  if (FMetaFile) Writer.DrawImage(X, Y, FWidth, FMetaFile->GetHeight(), *FMetaFile, false);
+}
 
 void TRenderCell::Draw(TRenderWriter& Writer, int32_t X, int32_t Y) {
   DrawLinks(Writer, X, Y);
+  // The first drawing ends the recording: from here on the picture is fixed.
+  FMetaCanvas.reset();
   if (BgColor >= 0 && BgColor != ParentColor()) Writer.FillRect(X, Y, FWidth, GetParent()->GetHeight(), BgColor);
   DrawFreeDrawing(Writer, X, Y);
   if (FAtoms.Empty()) return;

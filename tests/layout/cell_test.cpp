@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <folium/component/render_writers.h>
 #include <folium/layout/cell.h>
 #include <folium/layout/row.h>
 #include <folium/layout/sequence.h>
 #include <folium/layout/table.h>
-#include <folium/platform/bitmap.h>
 #include <folium/layout/image.h>
+#include <folium/platform/bitmap.h>
+#include <folium/platform/emf.h>
+#include <folium/platform/stream.h>
 
 #include "layout/recording_writer.h"
+#include "pdf/pdf_fixture.h"
 
 namespace folium {
 namespace {
@@ -86,12 +90,149 @@ TEST(RenderCell, ClippingWrapsTheContentOnly) {
   TRenderCell* cell = table.GetCells(0, 0);
   cell->BgColor = 0x123456;
   cell->AddItem(0, 0, Box(7, 10, 30));
+  cell->Canvas()->Rectangle(0, 0, 80, 80);
   TRecordingWriter writer;
   table.Draw(writer, 5, 6);
   std::vector<std::string> calls;
   for (const TCall& call : writer.Calls) calls.push_back(call.ToString());
-  EXPECT_EQ(calls, (std::vector<std::string>{"FillRect(5,6,40,30,1193046)", "SetClip(5,6,40,30)",
-                                             "FillRect(5,6,10,30,7)", "RemoveClip()"}));
+  // The free drawing is placed with its own height (the clip to its own
+  // rectangle is the writer's business), outside the content's clip.
+  EXPECT_EQ(calls, (std::vector<std::string>{"FillRect(5,6,40,30,1193046)", "DrawImage(5,6,40,10000,40,0)",
+                                             "SetClip(5,6,40,30)", "FillRect(5,6,10,30,7)", "RemoveClip()"}));
+}
+
+TEST(RenderCell, CanvasRecordsUntilTheFirstDrawing) {
+  TRenderTable table(std::vector<int32_t>{30, 120});
+  table.Padding = TRect{4, 4, 4, 4};
+  TRenderCell* cell = table.GetCells(1, 0);
+  cell->BgColor = 0x00FF00;
+  cell->AddItem(0, 0, Box(7, 10, 20));
+  TMetafileCanvas* canvas = cell->Canvas();
+  ASSERT_NE(canvas, nullptr);
+  EXPECT_EQ(cell->Canvas(), canvas);
+  ASSERT_NE(cell->FMetaFile, nullptr);
+  EXPECT_TRUE(cell->FMetaFile->Empty());  // still recording
+  canvas->SetBrush({BS_SOLID, clRed, 0});
+  canvas->Rectangle(10, 10, 50, 30);
+
+  // Link pass and final pass both place the drawing at the cell's outer
+  // corner, after the background and before the content.
+  const std::vector<std::string> expected = {"FillRect(40,20,120,28,65280)", "DrawImage(40,20,120,10000,120,0)",
+                                             "FillRect(44,24,10,20,7)"};
+  for (int pass = 0; pass < 2; ++pass) {
+    TRecordingWriter writer;
+    table.Draw(writer, 10, 20);
+    std::vector<std::string> calls;
+    for (const TCall& call : writer.Calls) calls.push_back(call.ToString());
+    EXPECT_EQ(calls, expected) << "pass " << pass;
+    EXPECT_EQ(cell->Canvas(), nullptr) << "pass " << pass;
+    EXPECT_EQ(cell->FMetaCanvas, nullptr);
+  }
+  // The recording ended with the first drawing: a picture as wide as the cell,
+  // 10000 units high, holding the rectangle.
+  ASSERT_FALSE(cell->FMetaFile->Empty());
+  EXPECT_EQ(cell->FMetaFile->GetWidth(), 120);
+  EXPECT_EQ(cell->FMetaFile->GetHeight(), 10000);
+  int rectangles = 0;
+  TEmfReader reader(cell->FMetaFile->Data());
+  TEmfRecord record;
+  while (reader.Next(record)) rectangles += record.Type == EMR_RECTANGLE;
+  EXPECT_EQ(rectangles, 1);
+
+  // Without a canvas, or with one on an empty cell, the drawing is the only call.
+  TRenderTable plain(std::vector<int32_t>{50});
+  TRecordingWriter none;
+  plain.Draw(none, 0, 0);
+  EXPECT_TRUE(none.Calls.empty());
+  plain.GetCells(0, 0)->Canvas();
+  TRecordingWriter empty;
+  plain.Draw(empty, 0, 0);
+  ASSERT_EQ(empty.Calls.size(), 1u);
+  EXPECT_EQ(empty.Calls[0].ToString(), "DrawImage(0,0,50,10000,50,0)");
+}
+
+// Edges of the area of one colour in a rendered page, in pixels (half-open).
+struct TExtent {
+  int Left = -1, Top = -1, Right = -1, Bottom = -1;
+};
+
+TExtent ColourExtent(const test::TRaster& r, unsigned rgb) {
+  TExtent e;
+  for (int y = 0; y < r.Height; ++y)
+    for (int x = 0; x < r.Width; ++x) {
+      if (!test::Near(r.Pixel(x, y), rgb, 60)) continue;
+      if (e.Left < 0 || x < e.Left) e.Left = x;
+      if (e.Top < 0) e.Top = y;
+      e.Right = std::max(e.Right, x + 1);
+      e.Bottom = y + 1;
+    }
+  return e;
+}
+
+TEST(RenderCell, FreeDrawingUnitsArePointsFromTheCellCorner) {
+  test::TReproducible fixed;
+  const std::string path = test::ScratchFile("canvas.pdf");
+  {
+    TFileStream file(path, TFileMode::fmCreate);
+    TPdfContext pdf(&file, 200, 120, 0, 0, "", "");
+    pdf.AddPage();
+    TPdfWriter writer(&pdf);
+    TRenderTable table(std::vector<int32_t>{20, 150});
+    TRenderCell* cell = table.GetCells(1, 0);
+    cell->AddItem(0, 0, Box(0xFF0000, 5, 5));  // a blue marker at the content's corner
+    TMetafileCanvas* canvas = cell->Canvas();
+    canvas->SelectStockObject(NULL_PEN);
+    canvas->SetBrush({BS_SOLID, clRed, 0});
+    canvas->Rectangle(10, 10, 50, 30);
+    canvas->SetPen({PS_SOLID, 2, clLime});
+    canvas->MoveTo(100, 10);
+    canvas->LineTo(100, 60);
+    table.Draw(writer, 10, 15);  // the cell's corner is at (30, 15)
+    pdf.Generate(true);
+    file.Flush();
+  }
+  test::ExpectQpdfCheck(path);
+  const test::TRaster page = test::RenderPage(path, 1);
+  const struct {
+    int x, y;
+    unsigned rgb;
+    const char* what;
+  } probes[] = {
+      {70, 35, 0xFF0000, "inside the rectangle"},   {42, 27, 0xFF0000, "its top-left inside"},
+      {77, 43, 0xFF0000, "its bottom-right inside"}, {37, 35, 0xFFFFFF, "left of it"},
+      {82, 35, 0xFFFFFF, "right of it"},             {60, 22, 0xFFFFFF, "above it"},
+      {60, 48, 0xFFFFFF, "below it"},                {130, 50, 0x00FF00, "the line"},
+      {130, 80, 0xFFFFFF, "below the line's end"},   {32, 17, 0x0000FF, "the content over the drawing"},
+  };
+  for (const auto& p : probes)
+    EXPECT_TRUE(test::Near(page.Pixel(p.x, p.y), p.rgb, 40)) << p.what << ": " << std::hex << page.Pixel(p.x, p.y);
+
+  // At 4 pixels a point: one unit is one point. Integer coordinates address
+  // the centres of units (half a point in), and a rectangle without outline
+  // fills one unit less to the right and bottom, so (10, 10) - (50, 30)
+  // covers 10.5 to 49.5 and 10.5 to 29.5 from the corner.
+  const test::TRaster fine = test::RenderPage(path, 1, 288);
+  const TExtent e = ColourExtent(fine, 0xFF0000);
+  EXPECT_NEAR(e.Left / 4.0, 30 + 10.5, 0.3);
+  EXPECT_NEAR(e.Top / 4.0, 15 + 10.5, 0.3);
+  EXPECT_NEAR(e.Right / 4.0, 30 + 49.5, 0.3);
+  EXPECT_NEAR(e.Bottom / 4.0, 15 + 29.5, 0.3);
+  // Far from the corner the scale still holds: the line 2 wide at x = 100 is
+  // centred on 100.5 (a scale of 149/150, say, would put it 0.7 points left).
+  const TExtent line = ColourExtent(fine, 0x00FF00);
+  EXPECT_NEAR((line.Left + line.Right) / 8.0, 30 + 100.5, 0.2);
+  EXPECT_NEAR(line.Right - line.Left, 8, 1);
+}
+
+TEST(RenderCell, ACellDestroyedWhileRecordingEndsItsRecordingFirst) {
+  // The canvas writes its picture into the metafile as it closes: the
+  // metafile must outlive it (the sanitizer build catches the reverse order).
+  auto table = std::make_unique<TRenderTable>(std::vector<int32_t>{50});
+  TRenderCell* cell = table->GetCells(0, 0);
+  cell->AddItem(0, 0, Box(1, 10, 10));
+  cell->Canvas()->Ellipse(0, 0, 20, 20);
+  table.reset();
+  SUCCEED();
 }
 
 TEST(RenderCell, AddTextKeepsTheFirstAlignment) {
@@ -211,6 +352,7 @@ TEST(RenderCell, OnlyOneAtomAtTheTopDivides) {
     s->AddItem(Box(1, 90, 28));
     s->AddItem(Box(2, 90, 28));
     for (int k = 1; k < c.Atoms; ++k) cell->AddItem(0, 56, Box(3, 10, 10));
+    cell->Canvas()->Rectangle(0, 0, 10, 10);
     int32_t testHeight = 0;
     cell->Split(c.Y, splitTest, testHeight);
     int32_t ignored = 0;
@@ -225,6 +367,8 @@ TEST(RenderCell, OnlyOneAtomAtTheTopDivides) {
     EXPECT_EQ(continuation->BgColor, 0x010203);
     EXPECT_EQ(continuation->LinkTarget, "");
     EXPECT_EQ(continuation->Padding, (TRect{-1, -1, -1, -1}));
+    EXPECT_EQ(continuation->FMetaFile, nullptr);  // the free drawing stays with the first part
+    EXPECT_NE(cell->FMetaFile, nullptr);
     ASSERT_EQ(continuation->Atoms().Count(), 1);
     EXPECT_EQ(continuation->Atoms()[0]->GetX(), 3);
     EXPECT_EQ(continuation->Atoms()[0]->GetParent(), continuation);

@@ -2,7 +2,8 @@
 // The container applications build content in: a document section, a table
 // cell or a paragraph. A cell holds atoms at positions inside its content box,
 // has per-side padding that falls back to its table's, per-side borders that its
-// table draws, a first-line indent and a vertical alignment inside its row.
+// table draws, a first-line indent, a vertical alignment inside its row and an
+// optional free drawing recorded as a metafile.
 
 #include <cstdint>
 #include <memory>
@@ -11,6 +12,8 @@
 #include <folium/core/types.h>
 #include <folium/layout/atom.h>
 #include <folium/layout/items.h>
+#include <folium/platform/metafile.h>
+#include <folium/platform/metafile_canvas.h>
 
 namespace folium {
 
@@ -40,6 +43,11 @@ class TRenderCell : public TRenderAtom {
   TRenderAtom* AddTextItem(std::unique_ptr<TRenderAtom> _Item);
   // Starts a new paragraph and returns its cell.
   TRenderCell* AddParagraph();
+  // The free-drawing canvas: one logical unit is one point from the cell's
+  // outer top-left corner. The first call starts the recording (as wide as the
+  // cell, 10000 units high); later calls return the same canvas, and nullptr
+  // once the cell has been drawn, which ends the recording for good.
+  TMetafileCanvas* Canvas();
 
   int32_t GetHeight() override;
   int32_t HeightUpTo(int32_t Limit) override;
@@ -51,6 +59,8 @@ class TRenderCell : public TRenderAtom {
   const TRenderItems& Atoms() const noexcept { return FAtoms; }
 
   TRenderItems FAtoms;
+  std::unique_ptr<TMetafile> FMetaFile;        // the free drawing, made by Canvas
+  std::unique_ptr<TMetafileCanvas> FMetaCanvas;  // records into FMetaFile until the first Draw
   // Lines on the cell's edges: -2 = the table's Border; other negative = no
   // line; 0 or more = width in points.
   int32_t BorderLeft = -2;
@@ -65,8 +75,7 @@ class TRenderCell : public TRenderAtom {
   TRenderTable* Table() const;
   // Top of the content box for drawing, with the vertical alignment applied.
   int32_t ContentTop(int32_t Y, const TRect& padding);
-  // The cell's free drawing goes here, between background and content; cells
-  // have none yet.
+  // The free drawing, between background and content, as vector graphics.
   void DrawFreeDrawing(TRenderWriter& Writer, int32_t X, int32_t Y);
 };
 
