@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
+
+#include <folium/platform/bitmap.h>
+#include <folium/platform/emf_context.h>
+#include <folium/platform/metafile.h>
+#include <folium/platform/metafile_canvas.h>
 
 #include "support/test_support.h"
 
@@ -62,6 +69,145 @@ TEST_F(DrawingSample, PixelsOfEachFeature) {
   const test::TRaster second = test::RenderPage(*pdf, 2);
   EXPECT_TRUE(test::Near(second.Pixel(260, 220), 0x1E1E3C, 24)) << std::hex << second.Pixel(260, 220);
 }
+
+TEST_F(DrawingSample, ChartOnACellCanvas) {
+  // The cell's corner is at (50, 80); its canvas draws in points from there:
+  // bars 56 wide every 80 from x 90, standing on y 260, 2 points per unit.
+  const test::TRaster page = test::RenderPage(*pdf, 3);
+  const struct {
+    int value;
+    unsigned rgb;
+  } bars[] = {{42, 0x4682B4}, {77, 0xDC7828}, {58, 0x5AAA5A}, {91, 0xC83C46}, {65, 0x8C64BE}};
+  for (int i = 0; i < 5; ++i) {
+    const int x = 50 + 90 + 80 * i, top = 80 + 260 - 2 * bars[i].value;
+    EXPECT_TRUE(test::Near(page.Pixel(x + 28, top + 4), bars[i].rgb, 24)) << "bar " << i << " below its top";
+    EXPECT_TRUE(test::Near(page.Pixel(x + 28, 80 + 258), bars[i].rgb, 24)) << "bar " << i << " at its foot";
+    EXPECT_TRUE(test::Near(page.Pixel(x + 28, top - 3 - 14), 0xFFFFFF, 24)) << "above bar " << i << "'s label";
+    EXPECT_TRUE(test::Near(page.Pixel(x + 66, 80 + 250), 0xFFFFFF, 24)) << "between bars " << i;
+  }
+  EXPECT_TRUE(test::Near(page.Pixel(50 + 70, 80 + 150), 0x000000, 60)) << "value axis";
+  EXPECT_TRUE(test::Near(page.Pixel(50 + 400, 80 + 260), 0x000000, 60)) << "category axis";
+  const test::TRun text = test::Run({"pdftotext", "-f", "3", "-l", "3", *pdf, "-"});
+  EXPECT_NE(text.Output.find("Sales by region"), std::string::npos) << text.Output;
+}
+
+// Pictures from several producers, placed by `drawing --emf` as vector
+// graphics and as a raster: poppler's page shows what the Cairo rasteriser
+// draws from the same file, but for antialiasing and a pixel of placement.
+class EmfPlacement : public ::testing::TestWithParam<bool> {};
+
+// Shapes, pens, fills, a transform and a bitmap through the recording canvas
+// (no text: the rasteriser draws none).
+std::string RecordedEmf() {
+  TMetafile m;
+  m.SetWidth(160);
+  m.SetHeight(120);
+  {
+    TMetafileCanvas c(m);
+    c.SetPen({PS_GEOMETRIC | PS_ENDCAP_FLAT | PS_JOIN_MITER, 4, clNavy});
+    c.SetBrush({BS_SOLID, clYellow, 0});
+    c.Rectangle(8, 8, 60, 50);
+    c.SelectStockObject(NULL_PEN);
+    c.SetBrush({BS_SOLID, clTeal, 0});
+    c.Ellipse(70, 8, 150, 50);
+    c.SetPen({PS_SOLID, 1, clBlack});
+    c.SetBrush({BS_SOLID, clFuchsia, 0});
+    c.Pie(8, 60, 58, 110, 58, 85, 33, 60);
+    c.SetPolyFillMode(ALTERNATE);
+    c.SetBrush({BS_SOLID, clRed, 0});
+    c.Polygon({{100, 58}, {112, 110}, {70, 76}, {130, 76}, {88, 110}});  // a star with an unfilled middle
+    c.SetPen({PS_GEOMETRIC | PS_ENDCAP_ROUND, 5, clGreen});
+    c.PolyBezier({{135, 60}, {160, 60}, {120, 110}, {150, 112}});
+    TBitmap checker(2, 2);
+    checker.SetPixel(0, 0, clBlue);
+    checker.SetPixel(1, 1, clBlue);
+    c.StretchDraw(62, 84, 20, 20, checker);
+    c.SaveDC();
+    c.ModifyWorldTransform({0.8660254f, 0.5f, -0.5f, 0.8660254f, 30, 10}, MWT_LEFTMULTIPLY);
+    c.SelectStockObject(NULL_PEN);
+    c.SetBrush({BS_SOLID, clLime, 0});
+    c.Rectangle(0, 0, 16, 8);
+    c.RestoreDC(-1);
+  }
+  const std::string path = test::ScratchFile("recorded.emf");
+  m.SaveToFile(path);
+  return path;
+}
+
+TEST_P(EmfPlacement, PopplerMatchesTheRasteriser) {
+  const bool raster = GetParam();
+  const std::string dir = std::string(FOLIUM_TEST_DATA_DIR) + "/emf/";
+  for (const std::string& emf :
+       {dir + "anisotropic.emf", dir + "emfplus.emf", dir + "stretchdibits24.emf", RecordedEmf()}) {
+    SCOPED_TRACE(emf);
+    const std::string pdf = test::ScratchFile("placed.pdf");
+    std::vector<std::string> argv = {EXAMPLE_drawing, pdf, "--emf", emf};
+    if (raster) argv.push_back("--raster");
+    const test::TRun run = test::Run(argv);
+    ASSERT_EQ(run.ExitCode, 0) << run.Output;
+    test::ExpectQpdfCheck(pdf);
+
+    TMetafile m;
+    m.LoadFromFile(emf);
+    TBitmap reference(m.GetWidth(), m.GetHeight());
+    m.Draw(reference);
+    const test::TRaster page = test::RenderPage(pdf, 1);
+    ASSERT_EQ(page.Width, m.GetWidth());
+    ASSERT_EQ(page.Height, m.GetHeight());
+
+    auto rgb = [](TColor c) { return unsigned((c & 0xFF) << 16 | (c & 0xFF00) | ((c >> 16) & 0xFF)); };
+    const int w = page.Width, h = page.Height;
+    // Around the picture is the white page.
+    auto atReference = [&](int x, int y) {
+      return x < 0 || y < 0 || x >= w || y >= h ? 0xFFFFFFu : rgb(reference.GetPixel(x, y));
+    };
+    auto onPage = [&](int x, int y) { return x < 0 || y < 0 || x >= w || y >= h ? 0xFFFFFFu : page.Pixel(x, y); };
+    // A pixel agrees when each of its channels lies within the range the
+    // other picture shows within two pixels: the renderers antialias edges
+    // differently (and poppler smooths rasters), so an edge pixel may be any
+    // blend of the colours beside it.
+    auto agrees = [](unsigned colour, auto other, int x, int y) {
+      for (int shift = 0; shift < 24; shift += 8) {
+        int low = 255, high = 0;
+        for (int v = y - 2; v <= y + 2; ++v)
+          for (int u = x - 2; u <= x + 2; ++u) {
+            const int c = int((other(u, v) >> shift) & 0xFF);
+            low = std::min(low, c);
+            high = std::max(high, c);
+          }
+        const int c = int((colour >> shift) & 0xFF);
+        if (c < low - 48 || c > high + 48) return false;
+      }
+      return true;
+    };
+    int painted = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) painted += atReference(x, y) != 0xFFFFFF;
+    EXPECT_GT(painted, w * h / 10) << "the picture shows something";
+    // Thin lines may disagree along their length; a shape drawn by only one
+    // of the two leaves a solid block of disagreeing pixels.
+    auto check = [&](auto from, auto to, const char* what) {
+      std::vector<char> bad(size_t(w) * size_t(h));
+      int count = 0, solid = 0;
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) count += bad[size_t(y) * size_t(w) + size_t(x)] = !agrees(from(x, y), to, x, y);
+      for (int y = 1; y + 1 < h; ++y)
+        for (int x = 1; x + 1 < w; ++x) {
+          bool all = true;
+          for (int v = y - 1; v <= y + 1; ++v)
+            for (int u = x - 1; u <= x + 1; ++u) all = all && bad[size_t(v) * size_t(w) + size_t(u)];
+          solid += all;
+        }
+      EXPECT_EQ(solid, 0) << what;
+      EXPECT_LE(count, w * h / 100) << what;
+    };
+    check(atReference, onPage, "drawn by the rasteriser, not on the page");
+    check(onPage, atReference, "on the page, not drawn by the rasteriser");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(VectorAndRaster, EmfPlacement, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Raster" : "Vector"; });
 
 }  // namespace
 }  // namespace folium
