@@ -7,6 +7,8 @@
 
 #include <folium/fonts/glyph_names.h>
 #include <folium/fonts/truetype.h>
+#include <folium/platform/emf_context.h>
+#include <folium/platform/font.h>
 
 namespace folium {
 
@@ -402,6 +404,26 @@ void EnumerateSystemFonts() {
   auto& slot = ManagerSlot();
   if (!slot) slot = std::make_unique<TFontManager>();
   Fill(*slot, *TFontConfig::System(), &FaceList());
+}
+
+std::unique_ptr<TFont> FontFromDC(const TEmfContext& dc, int32_t& Orientation) {
+  const TLogFont& record = dc.GetCurrentFont();
+  auto font = std::make_unique<TFont>();
+  font->SetHeight(std::clamp(record.Height, -kMaxFontFromDCHeight, kMaxFontFromDCHeight));
+  TFontStyles style;
+  if (record.Weight >= kWeightBold) style.Include(TFontStyle::fsBold);
+  // Only the value 1 counts, the way the platform's font object reads the record.
+  if (record.Italic == 1) style.Include(TFontStyle::fsItalic);
+  if (record.Underline == 1) style.Include(TFontStyle::fsUnderline);
+  if (record.StrikeOut == 1) style.Include(TFontStyle::fsStrikeOut);
+  font->SetStyle(style);
+  font->SetCharset(record.CharSet);
+  font->SetName(record.FaceName);
+  const int pitch = record.PitchAndFamily & 0x0F;
+  font->SetPitch(pitch == 1 ? TFontPitch::fpFixed : pitch == 2 ? TFontPitch::fpVariable : TFontPitch::fpDefault);
+  font->SetColor(dc.GetTextColor());
+  Orientation = record.Escapement;
+  return font;
 }
 
 void RebuildFontManager(const TFontConfig& config) {

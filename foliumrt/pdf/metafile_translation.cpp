@@ -1,12 +1,21 @@
 // Enhanced metafiles become PDF vector operators record by record. Every
 // record is also played onto a measuring context, which keeps the drawing
-// state (objects, transform, path); the operators read that state back.
-// Text records are only played for now.
+// state (objects, transform, path, font); the operators read that state back.
+// Text becomes words of the page, inserted later at the stream position where
+// they were added, so they are drawn under the same transformation.
 #include <folium/pdf/page.h>
 
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <numbers>
+
 #include <folium/core/number_text.h>
+#include <folium/fonts/font_manager.h>
+#include <folium/pdf/context.h>
 #include <folium/platform/bitmap.h>
 #include <folium/platform/emf_context.h>
+#include <folium/platform/font.h>
 #include <folium/platform/metafile.h>
 
 namespace folium {
@@ -14,6 +23,14 @@ namespace folium {
 namespace {
 
 constexpr uint32_t kRopPatCopy = 0xF00021;
+// A word's width is a 32-bit sum of per-character widths: longer texts than
+// this are no drawing anyone recorded, and could overflow it.
+constexpr size_t kMaxTextUnits = size_t{1} << 16;
+
+// Logical units to the hundredths that word positions take, saturated.
+int32_t Hundredths(int32_t v) {
+  return static_cast<int32_t>(std::clamp<int64_t>(int64_t{v} * 100, INT32_MIN, INT32_MAX));
+}
 
 enum class TShapeKind { None, Open, Closed };
 
@@ -219,6 +236,40 @@ void TPdfPage::ProcessMetaRecord(TEmfContext& dc, const TEmfRecord& rec) {
       // A source without pixels makes no image object.
       if (raster.Empty()) break;
       WriteImage(xDest, yDest, cxDest, cyDest, &raster, false);
+      break;
+    }
+    case EMR_EXTTEXTOUTW: {
+      // Checked before anything is written: counts and offsets must lie inside the record.
+      const emf::TExtTextOut text = emf::ExtTextOutW(rec);
+      if (text.Text.size() > kMaxTextUnits)
+        rec.Fail("has " + std::to_string(text.Text.size()) + " characters, more than " +
+                 std::to_string(kMaxTextUnits) + " in one text");
+      updateTransformationMatrix();
+      int32_t escapement = 0;
+      {
+        const std::unique_ptr<TFont> font = FontFromDC(dc, escapement);
+        GetContext()->SetFont(*font);
+      }
+      // The text block of a word is written with y downwards, as the page's
+      // own space is. A logical space of the other handedness (y upwards, as
+      // the metric mapping modes have it) would show the glyphs upside down,
+      // where the platform draws text upright whatever the mapping; such a
+      // word gets a frame of its own turned back the right way.
+      const TXForm& m = FCurMatrix;
+      const bool flipped = double(m.eM11) * m.eM22 - double(m.eM12) * m.eM21 < 0;
+      if (escapement != 0 || flipped) {
+        // Escapement turns counter-clockwise as seen, about the reference point.
+        const double a = (escapement % 3600) * std::numbers::pi / 1800;
+        const double c = std::cos(a), s = std::sin(a);
+        const TEmfPoint at = escapement != 0 ? text.Reference : TEmfPoint{text.Bounds.Left, text.Bounds.Top};
+        if (flipped) WriteFmt(" q %.5f %.5f %.5f %.5f %d %d cm", {c, s, s, -c, at.X, at.Y});
+        else WriteFmt(" q %.5f %.5f %.5f %.5f %d %d cm", {c, -s, s, c, at.X, at.Y});
+        AddWordW(text.Text, 0, 0);
+        Write(" Q");
+      } else {
+        // The bounding box places the text whatever text alignment is in force.
+        AddWordW(text.Text, Hundredths(text.Bounds.Left), Hundredths(text.Bounds.Top));
+      }
       break;
     }
     default:

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include <folium/core/exception.h>
+#include <folium/fonts/font_manager.h>
 #include <folium/pdf/context.h>
 #include <folium/pdf/object.h>
 #include <folium/platform/bitmap.h>
@@ -17,6 +20,7 @@
 #include <folium/platform/stream.h>
 
 #include "pdf/pdf_fixture.h"
+#include "platform/emf_builder.h"
 #include "support/test_support.h"
 
 namespace folium {
@@ -190,11 +194,217 @@ TEST_F(MetafileTranslationTest, BitmapsAndBitBlts) {
   EXPECT_EQ(gDebugMessages, (std::vector<std::string>{"unsupported bitblt rop %s 00CC0020"}));
 }
 
+// Text records measure and record words, so they need the test fonts.
+class MetafileTextTest : public MetafileTranslationTest {
+ protected:
+  static void SetUpTestSuite() { test::UseTestFonts(); }
+
+  static TEmfLogFont Font(int32_t height, int32_t escapement) {
+    TEmfLogFont f;
+    f.Height = height;
+    f.Escapement = escapement;
+    f.Weight = 700;
+    f.FaceName = u"Liberation Sans";
+    return f;
+  }
+};
+
+TEST_F(MetafileTextTest, TextWithoutEscapementIsAddedAtItsBounds) {
+  const std::string out = Translate([](TMetafileCanvas& c) {
+    c.SetFont(Font(-20, 0));
+    c.SetTextColor(clRed);
+    c.TextOut(30, 40, u"Flat");
+  });
+  // Only the transformation update: no group of its own.
+  const size_t update = out.find(" Q q ");
+  ASSERT_NE(update, std::string::npos) << out;
+  EXPECT_EQ(out.substr(out.find(" cm", update) + 3), " Q Q");
+  ASSERT_EQ(page->GetWords().size(), 1u);
+  const TPdfWord& w = *page->GetWords()[0];
+  EXPECT_EQ(w.FWord, u"Flat");
+  EXPECT_EQ(w.x, 3000);
+  EXPECT_EQ(w.y, 4000);
+  EXPECT_EQ(w.Height, 20);  // the em of a character height of 20 logical units
+  EXPECT_EQ(w.Color, clRed);
+  ASSERT_NE(w.Font, nullptr);
+  EXPECT_EQ(w.Font->Style, 1);  // weight 700
+  // The word lies under the metafile's transformation, after its " cm".
+  EXPECT_EQ(page->GetData().substr(size_t(w.StreamPos) - 3, 3), " cm");
+}
+
+TEST_F(MetafileTextTest, EscapementTurnsTheWordAboutTheReferencePoint) {
+  struct TCase {
+    int32_t Escapement;
+    bool YUpwards;  // a mapping with logical y upwards
+    std::string Group;
+  };
+  const TCase cases[] = {
+      {900, false, " q 0.00000 -1.00000 1.00000 0.00000 30 40 cm Q"},
+      {-900, false, " q 0.00000 1.00000 -1.00000 0.00000 30 40 cm Q"},
+      {1800, false, " q -1.00000 0.00000 0.00000 -1.00000 30 40 cm Q"},
+      {300, false, " q 0.86603 -0.50000 0.50000 0.86603 30 40 cm Q"},
+      // With y upwards the frame is turned back, so glyphs stay upright and
+      // escapement still turns counter-clockwise as seen.
+      {0, true, " q 1.00000 0.00000 0.00000 -1.00000 30 40 cm Q"},
+      {900, true, " q 0.00000 1.00000 1.00000 0.00000 30 40 cm Q"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Escapement);
+    SCOPED_TRACE(c.YUpwards);
+    const size_t before = page->GetWords().size();
+    const std::string out = Translate([&](TMetafileCanvas& canvas) {
+      if (c.YUpwards) {
+        canvas.SetMapMode(MM_ANISOTROPIC);
+        canvas.SetWindowExt(1, 1);
+        canvas.SetViewportExt(1, -1);
+      }
+      canvas.SetFont(Font(-20, c.Escapement));
+      canvas.TextOut(30, 40, u"Up");
+    });
+    const size_t at = out.find(c.Group);
+    ASSERT_NE(at, std::string::npos) << out;
+    EXPECT_EQ(out.substr(at + c.Group.size()), " Q Q");
+    ASSERT_EQ(page->GetWords().size(), before + 1);
+    const TPdfWord& w = *page->GetWords().back();
+    EXPECT_EQ(w.FWord, u"Up");
+    EXPECT_EQ(w.x, 0);
+    EXPECT_EQ(w.y, 0);
+    // Inside the group, right after its " cm".
+    const std::string data = page->GetData();
+    EXPECT_EQ(data.substr(size_t(w.StreamPos) - 8, 10), "30 40 cm Q");
+  }
+}
+
+TEST_F(MetafileTextTest, MalformedTextRecordsAreFormatErrors) {
+  // EXTTEXTOUTW: bounds, graphics mode, scales, reference, then nChars and offString.
+  auto text = [](uint32_t chars, uint32_t offString) {
+    std::string body;
+    for (uint32_t v : {0u, 0u, 10u, 10u, 1u, 0u, 0u, 5u, 5u}) test::TEmfBuilder::Put(body, v);
+    test::TEmfBuilder::Put(body, chars);
+    test::TEmfBuilder::Put(body, offString);
+    for (uint32_t v : {0u, 0u, 0u, 0u, 0u, 0u}) test::TEmfBuilder::Put(body, v);  // options, rectangle, offDx
+    body.append("H\0i\0", 4);
+    return body;
+  };
+  struct TCase {
+    const char* Name;
+    std::string Body;
+  };
+  const TCase cases[] = {
+      {"string offset past the record", text(2, 200)},
+      {"characters past the record", text(40, 76)},
+      {"count that wraps the size", text(0x80000001u, 76)},
+      {"record too short for its fields", std::string(40, '\0')},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TMetafile m;
+    m.LoadFromBytes(test::TEmfBuilder().Raw(EMR_EXTTEXTOUTW, c.Body).Bytes());
+    EXPECT_THROW(page->WriteMetaFile(0, 0, 100, 100, m), EFormatError);
+  }
+  EXPECT_TRUE(page->GetWords().empty());
+  // The same record with sound counts is a word.
+  TMetafile good;
+  good.LoadFromBytes(test::TEmfBuilder().Raw(EMR_EXTTEXTOUTW, text(2, 76)).Bytes());
+  page->WriteMetaFile(0, 0, 100, 100, good);
+  ASSERT_EQ(page->GetWords().size(), 1u);
+  EXPECT_EQ(page->GetWords()[0]->FWord, u"Hi");
+}
+
 }  // namespace
 }  // namespace folium
 
 namespace folium {
 namespace {
+
+// Where poppler puts the ink of a metafile's texts: each text is a T, whose bar
+// shows which way is up.
+TEST(MetafileTextPixels, TextLandsWhereTheMetafilePutsItUpright) {
+  test::UseTestFonts();
+  TEmfLogFont font;
+  font.Height = -40;
+  font.FaceName = u"Liberation Sans";
+  TMetafile m;
+  m.SetWidth(300);
+  m.SetHeight(300);
+  {
+    TMetafileCanvas c(m);
+    c.SetFont(font);
+    c.TextOut(20, 20, u"T");  // flat, top-left corner of the text at (20, 20)
+    font.Escapement = 900;
+    c.SetFont(font);
+    c.TextOut(150, 280, u"T");  // running upwards from (150, 280), tops to the left
+    // Logical y upwards from the bottom edge: logical (100, 200) is (100, 100) on the page.
+    c.SetMapMode(MM_ANISOTROPIC);
+    c.SetWindowExt(300, 300);
+    c.SetViewportExt(300, -300);
+    c.SetViewportOrg(0, 300);
+    font.Escapement = 0;
+    c.SetFont(font);
+    c.TextOut(100, 200, u"T");
+  }
+  test::TReproducible fixed;
+  const std::string path = test::ScratchFile("metafile_text.pdf");
+  {
+    TFileStream file(path, TFileMode::fmCreate);
+    TPdfContext pdf(&file, 300, 300, 0, 0, "", "");
+    pdf.AddPage()->WriteImage(0, 0, 300, 300, &m, false);
+    pdf.Generate(true);
+    file.Flush();
+  }
+  test::ExpectQpdfCheck(path);
+  const test::TRun text = test::Run({"pdftotext", path, "-"});
+  EXPECT_EQ(Count(text.Output, "T"), 3u) << text.Output;
+
+  const test::TRaster r = test::RenderPage(path, 1);
+  ASSERT_EQ(r.Width, 300);
+  struct TInk {
+    int Left = 1000, Top = 1000, Right = -1, Bottom = -1;
+    std::vector<int> Rows, Cols;  // ink per row and column of the area
+  };
+  // Ink inside the area (l, t)..(r, b), exclusive.
+  auto ink = [&](int l, int t, int rt, int b) {
+    TInk k;
+    k.Rows.assign(size_t(b - t), 0);
+    k.Cols.assign(size_t(rt - l), 0);
+    for (int y = t; y < b; ++y)
+      for (int x = l; x < rt; ++x) {
+        if (!test::Near(r.Pixel(x, y), 0x000000, 100)) continue;
+        k.Left = std::min(k.Left, x), k.Right = std::max(k.Right, x);
+        k.Top = std::min(k.Top, y), k.Bottom = std::max(k.Bottom, y);
+        ++k.Rows[size_t(y - t)];
+        ++k.Cols[size_t(x - l)];
+      }
+    return k;
+  };
+  auto maxAt = [](const std::vector<int>& v) { return int(std::max_element(v.begin(), v.end()) - v.begin()); };
+
+  // A 40-point T: cap height about 29, width about 24, cap top about 7 below the text's top.
+  {
+    SCOPED_TRACE("flat");
+    const TInk k = ink(0, 0, 100, 100);
+    EXPECT_NEAR(k.Left, 21, 3);
+    EXPECT_NEAR(k.Top, 27, 3);
+    EXPECT_NEAR(k.Bottom, 56, 3);
+    EXPECT_LT(maxAt(k.Rows), k.Top + 6);  // the bar on top
+  }
+  {
+    SCOPED_TRACE("escapement 900");
+    const TInk k = ink(100, 200, 300, 300);
+    EXPECT_NEAR(k.Bottom, 279, 3);
+    EXPECT_NEAR(k.Left, 157, 3);
+    EXPECT_NEAR(k.Right, 185, 3);
+    EXPECT_LT(maxAt(k.Cols) + 100, k.Left + 6);  // the bar on the left
+  }
+  {
+    SCOPED_TRACE("logical y upwards");
+    const TInk k = ink(100, 100, 200, 200);
+    EXPECT_NEAR(k.Left, 101, 3);
+    EXPECT_NEAR(k.Top, 107, 3);
+    EXPECT_NEAR(k.Bottom, 136, 3);
+    EXPECT_LT(maxAt(k.Rows) + 100, k.Top + 6);  // the bar on top, not upside down
+  }
+}
 
 // The translated page, rendered by poppler, shows what the Cairo rasteriser
 // draws from the same records (compared away from edges, where antialiasing differs).

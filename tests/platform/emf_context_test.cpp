@@ -7,6 +7,8 @@
 #include <vector>
 
 #include <folium/core/exception.h>
+#include <folium/fonts/font_manager.h>
+#include <folium/platform/font.h>
 #include <folium/platform/metafile.h>
 #include <folium/platform/metafile_canvas.h>
 
@@ -357,6 +359,67 @@ TEST(TEmfContext, FontsTextColourAndPens) {
   EXPECT_EQ(pen.Style, PS_GEOMETRIC | PS_DASH | PS_ENDCAP_SQUARE | PS_JOIN_BEVEL);
   EXPECT_EQ(pen.Width, 5);
   EXPECT_EQ(pen.Color, clBlue);
+}
+
+TEST(TEmfContext, FontFromDCDescribesTheSelectedFontAndTextColour) {
+  auto record = [](auto change) {
+    TEmfLogFont f;
+    f.Height = -24;
+    f.FaceName = u"Liberation Serif";
+    change(f);
+    return f;
+  };
+  using S = TFontStyle;
+  struct TCase {
+    const char* Name;
+    TEmfLogFont Font;
+    TFontStyles Style;
+    TFontPitch Pitch;
+    int32_t Height;
+  };
+  const TCase cases[] = {
+      {"plain", record([](TEmfLogFont&) {}), {}, TFontPitch::fpDefault, -24},
+      {"weight 699 is not bold", record([](TEmfLogFont& f) { f.Weight = 699; }), {}, TFontPitch::fpDefault, -24},
+      {"weight 700 is bold", record([](TEmfLogFont& f) { f.Weight = 700; }), S::fsBold, TFontPitch::fpDefault, -24},
+      {"flags count when exactly 1",
+       record([](TEmfLogFont& f) { f.Italic = f.Underline = f.StrikeOut = 1; }),
+       S::fsItalic | S::fsUnderline | S::fsStrikeOut, TFontPitch::fpDefault, -24},
+      {"other flag values do not",
+       record([](TEmfLogFont& f) { f.Italic = 2; f.Underline = 0xFF; f.StrikeOut = 3; }), {},
+       TFontPitch::fpDefault, -24},
+      {"fixed pitch, family bits ignored", record([](TEmfLogFont& f) { f.PitchAndFamily = 0x31; }), {},
+       TFontPitch::fpFixed, -24},
+      {"variable pitch", record([](TEmfLogFont& f) { f.PitchAndFamily = 0x22; }), {}, TFontPitch::fpVariable, -24},
+      {"pitch 3 is the default", record([](TEmfLogFont& f) { f.PitchAndFamily = 0x03; }), {},
+       TFontPitch::fpDefault, -24},
+      {"a cell height stays positive", record([](TEmfLogFont& f) { f.Height = 30; }), {}, TFontPitch::fpDefault, 30},
+      {"absurd heights are capped", record([](TEmfLogFont& f) { f.Height = INT32_MIN; }), {},
+       TFontPitch::fpDefault, -kMaxFontFromDCHeight},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TMetafile m;
+    {
+      TMetafileCanvas canvas(m);
+      TEmfLogFont f = c.Font;
+      f.Escapement = -450;
+      f.CharSet = 2;
+      canvas.SetFont(f);
+      canvas.SetTextColor(0x123456);
+    }
+    TEmfContext dc;
+    PlayAll(m, dc);
+    int32_t orientation = 0;
+    const std::unique_ptr<TFont> font = FontFromDC(dc, orientation);
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->GetName(), u"Liberation Serif");
+    EXPECT_EQ(font->GetHeight(), c.Height);
+    EXPECT_EQ(font->GetStyle(), c.Style);
+    EXPECT_EQ(font->GetPitch(), c.Pitch);
+    EXPECT_EQ(font->GetCharset(), 2);
+    EXPECT_EQ(font->GetColor(), 0x123456);
+    EXPECT_EQ(orientation, -450);
+  }
 }
 
 TEST(TEmfContext, PathBracketsCollectFiguresAndPaintingUsesThemUp) {

@@ -19,6 +19,9 @@
 
 namespace folium {
 
+class TEmfContext;
+class TFont;
+
 // Style value: bit 0 bold, bit 1 italic.
 constexpr int32_t FontStyleFromFlags(bool bold, bool italic) noexcept {
   return (bold ? 1 : 0) | (italic ? 2 : 0);
@@ -251,6 +254,16 @@ TFontManager& FontManager();
 
 // Fills the process-wide registry again, from the machine's fonts.
 void EnumerateSystemFonts();
+
+// A new platform font describing the font and text colour selected in dc: its
+// height (logical units of dc, negative for the em height), bold from weight 700,
+// italic, underline and strike-out when their byte is exactly 1, character set,
+// face name, pitch and colour. Orientation receives the font's escapement in
+// tenths of a degree. A height beyond kMaxFontFromDCHeight either way is capped
+// there: a picture's font record is outside input, and faces are measured in
+// 32-bit pixels.
+constexpr int32_t kMaxFontFromDCHeight = 65536;
+std::unique_ptr<TFont> FontFromDC(const TEmfContext& dc, int32_t& Orientation);
 
 // Replaces the process-wide registry by one filled from config (for instance a
 // configuration that sees only some font directories). Logical fonts of the old
