@@ -2,9 +2,9 @@
 # Has pdf.js, in headless Chromium, read the files the example programs write.
 #
 #   check_examples.sh files REPORT DRAWING OUTDIR
-#       the report (embedded fonts, referenced fonts, protected: opened with the
-#       user and with the owner password) and the drawing sample must read
-#       cleanly;
+#       the report (embedded fonts, referenced fonts, protected with a 128-bit
+#       key: opened with the user and with the owner password, and with a
+#       40-bit key) and the drawing sample must read cleanly;
 #   check_examples.sh damaged REPORT OUTDIR
 #       a report whose cross-reference offset is wrong must draw pdf.js's
 #       repair warning, which shows that the test hears the worker's messages.
@@ -37,6 +37,7 @@ files)
   "$report" "$out/report.pdf"
   "$report" "$out/report-ref.pdf" --fonts reference
   "$report" "$out/report-prot.pdf" --security 128 --user u --owner o --permissions print
+  "$report" "$out/report-prot40.pdf" --security 40 --user u --owner o --permissions print,copy
   "$drawing" "$out/drawing.pdf"
   # Text from the first and the last chapter: the fonts' character maps
   # (and, for the protected file, the decryption of the strings) work.
@@ -46,6 +47,7 @@ files)
     --pdf "$out/report-prot.pdf" --password u --wrong-password o2 --wrong-password "" \
       --text "Getting started" --text "Visit the project" \
     --pdf "$out/report-prot.pdf" --password o --text "Tables across pages" \
+    --pdf "$out/report-prot40.pdf" --password u --wrong-password o2 --text "Visit the project" \
     --pdf "$out/drawing.pdf"
   ;;
 damaged)
