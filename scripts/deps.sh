@@ -9,8 +9,14 @@ packages=(
   libgtest-dev libbenchmark-dev fonttools python3-pikepdf
   qpdf poppler-utils
   fonts-liberation fonts-liberation2 fonts-dejavu-core
+  chromium
   "$@"
 )
+# The browser test drives Chromium from Node.js. A Node.js that did not come
+# from Debian (and bundles its own npm) serves as well, and Debian's npm would
+# conflict with it: ask for the packages only when the commands are missing.
+command -v node >/dev/null 2>&1 || packages+=(nodejs)
+command -v npm >/dev/null 2>&1 || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do

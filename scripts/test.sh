@@ -5,6 +5,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/deps.sh
+# The browser test's node packages, at the versions package-lock.json pins
+# (again whenever the lock file is newer than what is installed).
+if [ ! -f tests/browser/node_modules/.package-lock.json ] ||
+   [ tests/browser/package-lock.json -nt tests/browser/node_modules/.package-lock.json ]; then
+  (cd tests/browser && npm ci --omit=optional --no-audit --no-fund --loglevel=error)
+fi
+# Here a missing browser tool fails the browser test instead of skipping it.
+export FOLIUM_REQUIRE_BROWSER_TESTS=1
 jobs=$(nproc)
 
 echo "== normal build"
