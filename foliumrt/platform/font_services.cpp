@@ -211,12 +211,14 @@ std::vector<TEnumLogFont> TFontConfig::EnumerateFaces() const {
     TFtFace face = OpenFace(reinterpret_cast<const char*>(file), index);
     if (!face) continue;
     TEnumLogFont e;
-    if (!FT_IS_SCALABLE(face.get()))
+    if (!FT_IS_SCALABLE(face.get())) {
+      if (face->num_fixed_sizes <= 0) continue;  // neither outlines nor strikes: nothing to draw
       e.FontType = kFontTypeRaster;
-    else if (FT_IS_SFNT(face.get()))
+    } else if (FT_IS_SFNT(face.get())) {
       e.FontType = kFontTypeTrueType;
-    else
+    } else {
       continue;  // outline faces without sfnt tables (Type 1) have no character map to read
+    }
 
     // Named instances of variable fonts carry their own names in fontconfig; a plain
     // face is named from its 'name' table the way Windows names it.
@@ -337,7 +339,9 @@ struct TFontHandle::TImpl {
   TLogFont LogFont;
   TFtFace Face;
   double Em = 0;       // pixels per em
-  double Scale = 0;    // pixels per font unit
+  double Scale = 0;    // pixels per font unit; for a bitmap face, pixels per strike pixel
+  int32_t StrikePpem = 0;  // a bitmap face: pixels per em of the strike in use
+  // Font units (outline faces) or strike pixels (bitmap faces).
   int32_t WinAscent = 0, WinDescent = 0, HheaAscender = 0, HheaDescender = 0, LineGap = 0;
   bool SizeSet = false;
   bool Symbol = false;  // the face's only character map is a Windows symbol map
@@ -362,7 +366,11 @@ std::unique_ptr<TFontHandle> TFontHandle::Create(const TLogFont& logFont, const 
   TLogFont& lf = impl->LogFont;
   const bool outlineOnly = lf.OutPrecision == kOutPrecisionOutlineOnly;
   if (!lf.FileName.empty()) impl->Face = OpenFace(lf.FileName, lf.FaceIndex);
-  if (!impl->Face || (outlineOnly && !FT_IS_SCALABLE(impl->Face.get()))) {
+  // A bitmap face named by its file is kept even when only outline faces are
+  // admitted: no outline face of its design exists to stand in for it, and its
+  // strikes are scaled to any size (see below), so its widths and the glyphs
+  // traced from it agree.
+  if (!impl->Face) {
     if (!config) {
       // The machine's configuration, loaded once: loading it scans every font directory.
       static const std::shared_ptr<TFontConfig> system = TFontConfig::System();
@@ -408,19 +416,42 @@ std::unique_ptr<TFontHandle> TFontHandle::Create(const TLogFont& logFont, const 
     }
     impl->Scale = impl->Em / upem;
   } else {
-    // A bitmap face: its strike closest to the asked size.
-    int best = 0;
-    const int wanted = std::abs(lf.Height);
-    for (int i = 1; i < face->num_fixed_sizes; ++i)
-      if (std::abs(face->available_sizes[i].height - wanted) < std::abs(face->available_sizes[best].height - wanted))
+    // A bitmap face has no outlines: its strike closest to the asked size is
+    // scaled to it, the way an outline face would be drawn at that size. Sizes
+    // compare as the record asks: em heights by pixels per em, cell heights by
+    // ascent plus descent; on a tie the larger strike keeps more detail.
+    const auto strikeSize = [&](int i) {
+      const FT_Bitmap_Size& b = face->available_sizes[i];
+      return lf.Height > 0 ? static_cast<int64_t>(b.height) : static_cast<int64_t>((b.y_ppem + 32) >> 6);
+    };
+    const int64_t wanted = lf.Height > 0 ? lf.Height : lf.Height < 0 ? -static_cast<int64_t>(lf.Height) : 12;
+    int best = -1;
+    for (int i = 0; i < face->num_fixed_sizes; ++i) {
+      if (strikeSize(i) < 1) continue;
+      if (best < 0) {
         best = i;
-    if (face->num_fixed_sizes > 0 && FT_Select_Size(face, best) == 0) {
-      impl->WinAscent = static_cast<int32_t>(face->size->metrics.ascender >> 6);
-      impl->WinDescent = static_cast<int32_t>(-(face->size->metrics.descender >> 6));
-      impl->Em = face->size->metrics.y_ppem;
-      impl->Scale = 1;
-      impl->SizeSet = true;
+        continue;
+      }
+      const int64_t d = std::abs(strikeSize(i) - wanted), bestD = std::abs(strikeSize(best) - wanted);
+      if (d < bestD || (d == bestD && strikeSize(i) > strikeSize(best))) best = i;
     }
+    if (best < 0 || FT_Select_Size(face, best) != 0 || face->size->metrics.y_ppem < 1)
+      throw EFolium("Cannot open the font \"" + WideToUtf8(lf.FaceName) + "\": no usable bitmap strike");
+    impl->StrikePpem = face->size->metrics.y_ppem;
+    impl->WinAscent = static_cast<int32_t>(std::clamp<FT_Pos>(face->size->metrics.ascender >> 6, 0, 0xFFFF));
+    impl->WinDescent = static_cast<int32_t>(std::clamp<FT_Pos>(-(face->size->metrics.descender >> 6), 0, 0xFFFF));
+    impl->HheaAscender = impl->WinAscent;
+    impl->HheaDescender = -impl->WinDescent;
+    const int32_t cell = std::max(1, impl->WinAscent + impl->WinDescent);
+    if (lf.Height < 0) {
+      impl->Em = -static_cast<double>(lf.Height);
+    } else if (lf.Height > 0) {
+      impl->Em = static_cast<double>(lf.Height) * impl->StrikePpem / cell;
+    } else {
+      impl->Em = 12;
+    }
+    impl->Scale = impl->Em / impl->StrikePpem;
+    impl->SizeSet = true;
   }
   return std::unique_ptr<TFontHandle>(new TFontHandle(std::move(impl)));
 }
@@ -437,8 +468,18 @@ bool TFontHandle::GetCharWidth(char16_t code, int32_t& width) {
   const FT_UInt glyph = FImpl->Glyph(code);
   if (glyph == 0) return false;
   if (!FT_IS_SCALABLE(face)) {
+    // The strike's advance (26.6 pixels) scaled to this handle's em, exactly
+    // when the em is a whole number of pixels (em 10000 for the registry).
     if (FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT) != 0) return false;
-    width = static_cast<int32_t>((face->glyph->advance.x + 32) >> 6);
+    const int64_t advance = face->glyph->advance.x;
+    if (advance < 0 || advance > 0xFFFFFF) return false;
+    const double em = FImpl->Em;
+    const int64_t perEm = int64_t{64} * FImpl->StrikePpem;
+    const int64_t scaled = em == std::floor(em)
+                               ? (2 * advance * static_cast<int64_t>(em) + perEm) / (2 * perEm)
+                               : static_cast<int64_t>(std::floor(static_cast<double>(advance) * em / perEm + 0.5));
+    if (scaled > 1000000000) return false;
+    width = static_cast<int32_t>(scaled);
     return true;
   }
   FT_Fixed advance = 0;
@@ -497,19 +538,55 @@ TMonoBitmap TFontHandle::RenderChar(char16_t ch, int32_t width, int32_t height) 
     return bitmap;
   const FT_GlyphSlot slot = face->glyph;
   const FT_Bitmap& src = slot->bitmap;
-  const int32_t baseline = GetTextMetrics().Ascent;
   const int pitch = std::abs(src.pitch);
-  for (unsigned row = 0; row < src.rows; ++row) {
-    const int32_t y = baseline - slot->bitmap_top + static_cast<int32_t>(row);
-    const unsigned srcRow = src.pitch < 0 ? src.rows - 1 - row : row;
+  if (!src.buffer || src.rows == 0 || src.width == 0) return bitmap;
+  const auto srcInk = [&](int64_t col, int64_t row) {
+    if (col < 0 || row < 0 || col >= src.width || row >= src.rows) return false;
+    const auto c = static_cast<unsigned>(col);
+    const unsigned srcRow = src.pitch < 0 ? src.rows - 1 - static_cast<unsigned>(row) : static_cast<unsigned>(row);
     const unsigned char* line = src.buffer + static_cast<size_t>(srcRow) * pitch;
-    for (unsigned col = 0; col < src.width; ++col) {
-      const int32_t x = slot->bitmap_left + static_cast<int32_t>(col);
-      if (x < 0 || y < 0 || x >= bitmap.Width || y >= bitmap.Height) continue;
-      const bool ink = src.pixel_mode == FT_PIXEL_MODE_MONO ? (line[col >> 3] & (0x80 >> (col & 7))) != 0
-                                                            : line[col] >= 128;
-      if (ink) bitmap.Pixels[static_cast<size_t>(y) * bitmap.Width + x] = 1;
+    switch (src.pixel_mode) {
+      case FT_PIXEL_MODE_MONO: return (line[c >> 3] & (0x80 >> (c & 7))) != 0;
+      case FT_PIXEL_MODE_GRAY2: return ((line[c >> 2] >> (6 - 2 * (c & 3))) & 3) >= 2;
+      case FT_PIXEL_MODE_GRAY4: return ((line[c >> 1] >> (4 - 4 * (c & 1))) & 15) >= 8;
+      case FT_PIXEL_MODE_GRAY: return line[c] >= 128;
+      case FT_PIXEL_MODE_BGRA: return line[4 * static_cast<size_t>(c) + 3] >= 128;  // coverage is the alpha
+      default: return false;
     }
+  };
+  const auto put = [&](int64_t x, int64_t y) {
+    if (x >= 0 && y >= 0 && x < bitmap.Width && y < bitmap.Height)
+      bitmap.Pixels[static_cast<size_t>(y) * bitmap.Width + static_cast<size_t>(x)] = 1;
+  };
+  if (FT_IS_SCALABLE(face)) {
+    const int32_t baseline = GetTextMetrics().Ascent;
+    for (int64_t row = 0; row < src.rows; ++row)
+      for (int64_t col = 0; col < src.width; ++col)
+        if (srcInk(col, row)) put(slot->bitmap_left + col, baseline - slot->bitmap_top + row);
+    return bitmap;
+  }
+  // A bitmap face: the strike's character cell scaled to this handle's size,
+  // each pixel taking the strike pixel under its centre (nearest neighbour), so
+  // a whole-number scale turns every strike pixel into a square of pixels.
+  const double scale = FImpl->Scale;
+  if (!(scale > 0)) return bitmap;
+  const int64_t top = int64_t{FImpl->WinAscent} - slot->bitmap_top;  // cell row of the bitmap's first row
+  const int64_t left = slot->bitmap_left;
+  // The pixels that can show strike pixels lo .. hi - 1, with a pixel to spare.
+  // Clamped before the conversion: a face's offsets times a large scale can
+  // exceed any integer.
+  const auto from = [&](int64_t lo, int32_t size) {
+    return static_cast<int64_t>(std::clamp(std::floor(static_cast<double>(lo) * scale) - 1, 0.0, static_cast<double>(size)));
+  };
+  const auto to = [&](int64_t hi, int32_t size) {
+    return static_cast<int64_t>(std::clamp(std::ceil(static_cast<double>(hi) * scale) + 1, 0.0, static_cast<double>(size)));
+  };
+  const int64_t y0 = from(top, bitmap.Height), y1 = to(top + src.rows, bitmap.Height);
+  const int64_t x0 = from(left, bitmap.Width), x1 = to(left + src.width, bitmap.Width);
+  for (int64_t y = y0; y < y1; ++y) {
+    const auto row = static_cast<int64_t>(std::floor((static_cast<double>(y) + 0.5) / scale)) - top;
+    for (int64_t x = x0; x < x1; ++x)
+      if (srcInk(static_cast<int64_t>(std::floor((static_cast<double>(x) + 0.5) / scale)) - left, row)) put(x, y);
   }
   return bitmap;
 }

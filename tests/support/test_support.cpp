@@ -147,20 +147,41 @@ bool Near(unsigned actual, unsigned expected, int tolerance) {
   return true;
 }
 
+namespace {
+
+const std::vector<std::string> kTestFontDirectories = {"/usr/share/fonts/truetype/liberation",
+                                                       "/usr/share/fonts/truetype/liberation2",
+                                                       "/usr/share/fonts/truetype/dejavu"};
+
+// What the process-wide registry was last filled with by the helpers below.
+enum class TRegistryFonts { Other, TestFonts, WithBitmapFace };
+TRegistryFonts registryFonts = TRegistryFonts::Other;
+
+void FillRegistry(TRegistryFonts fonts) {
+  if (registryFonts == fonts) return;
+  RebuildFontManager(fonts == TRegistryFonts::TestFonts ? *TestFontConfig() : *TestFontConfigWithBitmapFace());
+  registryFonts = fonts;
+}
+
+}  // namespace
+
 std::shared_ptr<TFontConfig> TestFontConfig() {
-  static const std::shared_ptr<TFontConfig> config = TFontConfig::FromDirectories(
-      {"/usr/share/fonts/truetype/liberation", "/usr/share/fonts/truetype/liberation2",
-       "/usr/share/fonts/truetype/dejavu"},
-      std::string(FOLIUM_BINARY_DIR) + "/test-fontconfig-cache");
+  static const std::shared_ptr<TFontConfig> config =
+      TFontConfig::FromDirectories(kTestFontDirectories, std::string(FOLIUM_BINARY_DIR) + "/test-fontconfig-cache");
   return config;
 }
 
-void UseTestFonts() {
-  static const bool done = [] {
-    RebuildFontManager(*TestFontConfig());
-    return true;
+std::shared_ptr<TFontConfig> TestFontConfigWithBitmapFace() {
+  static const std::shared_ptr<TFontConfig> config = [] {
+    std::vector<std::string> directories = kTestFontDirectories;
+    directories.push_back(FOLIUM_TEST_DATA_DIR "/fonts");
+    return TFontConfig::FromDirectories(directories, std::string(FOLIUM_BINARY_DIR) + "/test-fontconfig-cache");
   }();
-  (void)done;
+  return config;
 }
+
+void UseTestFonts() { FillRegistry(TRegistryFonts::TestFonts); }
+
+void UseTestFontsWithBitmapFace() { FillRegistry(TRegistryFonts::WithBitmapFace); }
 
 }  // namespace folium::test

@@ -53,7 +53,14 @@ bool Near(unsigned actual, unsigned expected, int tolerance = 8);
 // the build tree, so that tests do not depend on the machine's other fonts.
 std::shared_ptr<TFontConfig> TestFontConfig();
 
-// Fills the process-wide font registry from TestFontConfig (once per program).
+// TestFontConfig's fonts plus the bitmap face made for the tests, "Folium Test
+// Bitmap" (tests/data/fonts/folium-test-bitmap.bdf).
+std::shared_ptr<TFontConfig> TestFontConfigWithBitmapFace();
+
+// Fills the process-wide font registry from TestFontConfig, or from
+// TestFontConfigWithBitmapFace; each fills it again only when the registry holds
+// something else.
 void UseTestFonts();
+void UseTestFontsWithBitmapFace();
 
 }  // namespace folium::test

@@ -21,8 +21,8 @@ constexpr int32_t kFontTypeRaster = 1;
 constexpr int32_t kFontTypeDevice = 2;
 constexpr int32_t kFontTypeTrueType = 4;
 
-// Output precision that admits outline faces only: a face created from a record
-// with this precision is never a bitmap face (another face is substituted).
+// Output precision that admits outline faces only when a face has to be found by
+// name; a bitmap face named by its file stands for itself (TFontHandle::Create).
 constexpr uint8_t kOutPrecisionOutlineOnly = 7;
 
 // Weights on the 100..900 scale.
@@ -126,10 +126,13 @@ struct TMonoBitmap {
 // A face opened at the size its record asks for.
 class TFontHandle : public TFontDataSource {
  public:
-  // Opens the face the record names. When the record has no file name, the face is
-  // found by name through config (the machine's configuration when null). A record
-  // with kOutPrecisionOutlineOnly that names a bitmap face gets the closest outline
-  // face instead. Throws EFolium when no face can be opened.
+  // Opens the face the record names. When the record has no file name, or its file
+  // cannot be opened, the face is found by name through config (the machine's
+  // configuration when null; outline faces only for kOutPrecisionOutlineOnly).
+  // A bitmap face named by its file is kept whatever the precision: its strike
+  // closest to the asked size is scaled to that size (see RenderChar), so no
+  // outline face of another design stands in for it. Throws EFolium when no face
+  // can be opened.
   static std::unique_ptr<TFontHandle> Create(const TLogFont& logFont, const TFontConfig* config = nullptr);
   ~TFontHandle() override;
 
@@ -145,7 +148,8 @@ class TFontHandle : public TFontDataSource {
   // (halves up). False when the face has no glyph for it or FreeType fails.
   bool GetCharWidth(char16_t code, int32_t& width);
 
-  // Metrics as the face's OS/2 (winAscent, winDescent) and hhea values give them.
+  // Metrics as the face's OS/2 (winAscent, winDescent) and hhea values give them;
+  // a bitmap face's are its strike's ascent and descent, scaled, with no line gap.
   TTextMetric GetTextMetrics() const;
 
   // Raw sfnt tables; tag 0 gives the whole font file.
@@ -153,7 +157,10 @@ class TFontHandle : public TFontDataSource {
 
   // One character drawn with the top-left corner of its character cell at (0, 0)
   // (baseline at the ascent) into a bitmap of width x height pixels. A character
-  // the face lacks draws the face's missing-glyph shape.
+  // the face lacks draws the face's missing-glyph shape. A bitmap face draws its
+  // strike's cell scaled to this handle's cell, each pixel taking the strike
+  // pixel under its centre: at a whole-number scale every strike pixel becomes a
+  // square of scale x scale pixels.
   TMonoBitmap RenderChar(char16_t ch, int32_t width, int32_t height);
 
   struct TImpl;
