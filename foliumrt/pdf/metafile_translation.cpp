@@ -262,8 +262,9 @@ void TPdfPage::ProcessMetaRecord(TEmfContext& dc, const TEmfRecord& rec) {
         const double a = (escapement % 3600) * std::numbers::pi / 1800;
         const double c = std::cos(a), s = std::sin(a);
         const TEmfPoint at = escapement != 0 ? text.Reference : TEmfPoint{text.Bounds.Left, text.Bounds.Top};
-        if (flipped) WriteFmt(" q %.5f %.5f %.5f %.5f %d %d cm", {c, s, s, -c, at.X, at.Y});
-        else WriteFmt(" q %.5f %.5f %.5f %.5f %d %d cm", {c, -s, s, c, at.X, at.Y});
+        // Turned back, the frame's second column changes sign.
+        const double back = flipped ? -1 : 1;
+        WriteFmt(" q %.5f %.5f %.5f %.5f %d %d cm", {c, -s * back, s, c * back, at.X, at.Y});
         AddWordW(text.Text, 0, 0);
         Write(" Q");
       } else {
