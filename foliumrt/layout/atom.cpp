@@ -13,7 +13,7 @@ bool LayoutEarlyExit() noexcept { return gEarlyExit; }
 
 TRenderWriter::~TRenderWriter() = default;
 
-TRenderAtom::TRenderAtom(int32_t _Width, TRenderAtom* _Parent) noexcept : FWidth(_Width), FParent(_Parent) {}
+TRenderAtom::TRenderAtom(int32_t width, TRenderAtom* parent) noexcept : FWidth(width), FParent(parent) {}
 
 TRenderAtom::~TRenderAtom() = default;
 

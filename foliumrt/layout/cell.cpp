@@ -9,7 +9,7 @@
 
 namespace folium {
 
-TRenderCell::TRenderCell(int32_t _Width, TRenderRow* _Row) : TRenderAtom(_Width, _Row) {}
+TRenderCell::TRenderCell(int32_t width, TRenderRow* row) : TRenderAtom(width, row) {}
 
 TRenderCell::~TRenderCell() {
   // Content first, then the recording (closing it hands the picture to the
@@ -48,30 +48,30 @@ TRenderAtom* TRenderCell::AddItem(int32_t X, int32_t Y, std::unique_ptr<TRenderA
   return item;
 }
 
-void TRenderCell::AddText(std::u16string_view _Text, const TFont& _Font, TRenderTextAlign _Align,
-                          const std::string& _Link) {
+void TRenderCell::AddText(std::u16string_view text, const TFont& font, TRenderTextAlign align,
+                          const std::string& link) {
   if (!FAtoms.Empty()) {
     if (auto* sequence = dynamic_cast<TRenderSequence*>(FAtoms.Last())) {
-      sequence->AddText(_Text, &_Font, _Link);
+      sequence->AddText(text, &font, link);
       return;
     }
     if (auto* table = dynamic_cast<TRenderTable*>(FAtoms.First())) {
-      table->LastRow()->GetCell(0)->AddText(_Text, _Font, _Align, _Link);
+      table->LastRow()->GetCell(0)->AddText(text, font, align, link);
       return;
     }
   }
-  AddItem(0, 0, std::make_unique<TRenderSequence>(_Text, &_Font, _Align, _Link));
+  AddItem(0, 0, std::make_unique<TRenderSequence>(text, &font, align, link));
 }
 
-TRenderAtom* TRenderCell::AddTextItem(std::unique_ptr<TRenderAtom> _Item) {
+TRenderAtom* TRenderCell::AddTextItem(std::unique_ptr<TRenderAtom> item) {
   if (!FAtoms.Empty()) {
-    if (auto* sequence = dynamic_cast<TRenderSequence*>(FAtoms.Last())) return sequence->AddItem(std::move(_Item));
+    if (auto* sequence = dynamic_cast<TRenderSequence*>(FAtoms.Last())) return sequence->AddItem(std::move(item));
     if (auto* table = dynamic_cast<TRenderTable*>(FAtoms.First()))
-      return table->LastRow()->GetCell(0)->AddTextItem(std::move(_Item));
+      return table->LastRow()->GetCell(0)->AddTextItem(std::move(item));
   }
   auto* sequence = static_cast<TRenderSequence*>(
       AddItem(0, 0, std::make_unique<TRenderSequence>(std::u16string_view{}, nullptr, rtaJustify)));
-  return sequence->AddItem(std::move(_Item));
+  return sequence->AddItem(std::move(item));
 }
 
 TRenderCell* TRenderCell::AddParagraph() {

@@ -6,22 +6,22 @@
 
 namespace folium {
 
-TRenderImage::TRenderImage(const TGraphic& _graphic, bool _Raster)
-    : TRenderAtom(_graphic.GetWidth()), FImage(_graphic.Clone()), FRaster(_Raster) {
+TRenderImage::TRenderImage(const TGraphic& graphic, bool raster)
+    : TRenderAtom(graphic.GetWidth()), FImage(graphic.Clone()), FRaster(raster) {
   FHeight = FImage->GetHeight();
 }
 
-TRenderImage::TRenderImage(int32_t _Width, const TGraphic& _graphic, bool _Raster)
-    : TRenderImage(_graphic, _Raster) {
+TRenderImage::TRenderImage(int32_t width, const TGraphic& graphic, bool raster)
+    : TRenderImage(graphic, raster) {
   // A graphic without width has no proportional height; it keeps its own.
-  if (FWidth != 0) FHeight = static_cast<int32_t>(static_cast<int64_t>(FHeight) * _Width / FWidth);
-  FWidth = _Width;
+  if (FWidth != 0) FHeight = static_cast<int32_t>(static_cast<int64_t>(FHeight) * width / FWidth);
+  FWidth = width;
 }
 
-TRenderImage::TRenderImage(int32_t _Width, int32_t _Height, const TGraphic& _graphic, bool _Raster)
-    : TRenderImage(_graphic, _Raster) {
-  FWidth = _Width;
-  FHeight = _Height;
+TRenderImage::TRenderImage(int32_t width, int32_t height, const TGraphic& graphic, bool raster)
+    : TRenderImage(graphic, raster) {
+  FWidth = width;
+  FHeight = height;
 }
 
 TRenderImage::~TRenderImage() = default;

@@ -8,7 +8,7 @@
 
 namespace folium {
 
-TRenderRow::TRenderRow(int32_t _Width, TRenderTable* _Table) : TRenderAtom(_Width, _Table) {}
+TRenderRow::TRenderRow(int32_t width, TRenderTable* table) : TRenderAtom(width, table) {}
 
 TRenderRow::~TRenderRow() = default;
 

@@ -24,10 +24,10 @@ std::u16string PageText(int32_t n) {
 
 }  // namespace
 
-TRenderSequence::TRenderSequence(std::u16string_view _Text, const TFont* _Font, TRenderTextAlign _Align,
-                                 const std::string& _Link)
-    : TRenderAtom(0), FAlign(_Align) {
-  if (!_Text.empty()) AddText(_Text, _Font, _Link);
+TRenderSequence::TRenderSequence(std::u16string_view text, const TFont* font, TRenderTextAlign align,
+                                 const std::string& link)
+    : TRenderAtom(0), FAlign(align) {
+  if (!text.empty()) AddText(text, font, link);
 }
 
 TRenderSequence::~TRenderSequence() = default;
@@ -36,26 +36,26 @@ void TRenderSequence::AddWord(std::u16string Word, const std::shared_ptr<const T
   FItems.Add(std::make_unique<TRenderWord>(std::move(Word), Font));
 }
 
-void TRenderSequence::AddText(std::u16string_view _Text, const TFont* _Font, const std::string& _Link) {
-  if (_Text.empty()) return;
-  if (_Font == nullptr) throw EFolium("Text added without a font");
+void TRenderSequence::AddText(std::u16string_view text, const TFont* font, const std::string& link) {
+  if (text.empty()) return;
+  if (font == nullptr) throw EFolium("Text added without a font");
   const int32_t before = FItems.Count();
   // Every word of this text shares one copy of the font.
-  const auto font = std::make_shared<const TFont>(*_Font);
+  const auto shared = std::make_shared<const TFont>(*font);
   auto emptyLineWord = [&] {
-    if (FItems.Empty() || FItems.Last()->IsLineBreak()) AddWord(u" ", font);
+    if (FItems.Empty() || FItems.Last()->IsLineBreak()) AddWord(u" ", shared);
   };
-  const size_t len = _Text.size();
+  const size_t len = text.size();
   size_t pos = 0;
   if (FAlign == rtaTerminal) {
     // Each text line is one word, spaces and tabs included.
     while (pos < len) {
-      std::u16string word;
-      while (pos < len && _Text[pos] != kLF) {
-        if (_Text[pos] != kCR) word.push_back(_Text[pos]);
+      std::u16string line;
+      while (pos < len && text[pos] != kLF) {
+        if (text[pos] != kCR) line.push_back(text[pos]);
         ++pos;
       }
-      if (!word.empty()) AddWord(std::move(word), font);
+      if (!line.empty()) AddWord(std::move(line), shared);
       if (pos < len) {  // at a line feed
         emptyLineWord();
         NewLine();
@@ -64,28 +64,28 @@ void TRenderSequence::AddText(std::u16string_view _Text, const TFont* _Font, con
     }
   } else {
     for (;;) {
-      while (pos < len && IsBlank(_Text[pos])) {
-        if (_Text[pos] == kCR || _Text[pos] == kLF) {
+      while (pos < len && IsBlank(text[pos])) {
+        if (text[pos] == kCR || text[pos] == kLF) {
           emptyLineWord();
           NewLine();
         }
         ++pos;
       }
       const size_t start = pos;
-      while (pos < len && !IsBlank(_Text[pos])) ++pos;
+      while (pos < len && !IsBlank(text[pos])) ++pos;
       if (start == pos) break;
-      AddWord(std::u16string(_Text.substr(start, pos - start)), font);
+      AddWord(std::u16string(text.substr(start, pos - start)), shared);
     }
   }
-  if (!_Link.empty()) {
-    for (int32_t k = before; k < FItems.Count(); ++k) FItems[k]->LinkTarget = _Link;
+  if (!link.empty()) {
+    for (int32_t k = before; k < FItems.Count(); ++k) FItems[k]->LinkTarget = link;
   }
 }
 
-TRenderAtom* TRenderSequence::AddItem(std::unique_ptr<TRenderAtom> _Item) {
-  TRenderAtom* item = _Item.get();
-  FItems.Add(std::move(_Item));
-  return item;
+TRenderAtom* TRenderSequence::AddItem(std::unique_ptr<TRenderAtom> item) {
+  TRenderAtom* added = item.get();
+  FItems.Add(std::move(item));
+  return added;
 }
 
 void TRenderSequence::NewLine() { FItems.Add(std::make_unique<TRenderSplit>(this)); }

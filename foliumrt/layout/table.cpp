@@ -20,8 +20,8 @@ void Override(int32_t& width, int32_t cellValue) {
 
 }  // namespace
 
-TRenderTable::TRenderTable(std::vector<int32_t> _Widths, TRenderAtom* _Parent)
-    : TRenderAtom(SumOf(_Widths), _Parent), FColWidths(std::move(_Widths)) {}
+TRenderTable::TRenderTable(std::vector<int32_t> widths, TRenderAtom* parent)
+    : TRenderAtom(SumOf(widths), parent), FColWidths(std::move(widths)) {}
 
 TRenderTable::~TRenderTable() = default;
 

@@ -6,11 +6,11 @@
 
 namespace folium {
 
-TRenderWord::TRenderWord(std::u16string _Word, const TFont& _Font)
-    : TRenderWord(std::move(_Word), std::make_shared<const TFont>(_Font)) {}
+TRenderWord::TRenderWord(std::u16string word, const TFont& font)
+    : TRenderWord(std::move(word), std::make_shared<const TFont>(font)) {}
 
-TRenderWord::TRenderWord(std::u16string _Word, std::shared_ptr<const TFont> _Font)
-    : TRenderAtom(0), FFont(std::move(_Font)), FWord(std::move(_Word)) {
+TRenderWord::TRenderWord(std::u16string word, std::shared_ptr<const TFont> font)
+    : TRenderAtom(0), FFont(std::move(font)), FWord(std::move(word)) {
   if (FWord == u"@PAGE@") FPageWord = kPageNumber;
   if (FWord == u"@PAGES@") FPageWord = kPageCount;
   SetFontForCalc(*FFont);

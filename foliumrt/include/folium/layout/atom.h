@@ -27,7 +27,7 @@ enum TRenderVerticalAlign : uint8_t { rvaTop, rvaCenter, rvaBottom };
 
 class TRenderAtom {
  public:
-  explicit TRenderAtom(int32_t _Width, TRenderAtom* _Parent = nullptr) noexcept;
+  explicit TRenderAtom(int32_t width, TRenderAtom* parent = nullptr) noexcept;
   TRenderAtom(const TRenderAtom&) = delete;
   TRenderAtom& operator=(const TRenderAtom&) = delete;
   virtual ~TRenderAtom();

@@ -23,7 +23,7 @@ class TRenderTable;
 
 class TRenderCell : public TRenderAtom {
  public:
-  TRenderCell(int32_t _Width, TRenderRow* _Row);
+  TRenderCell(int32_t width, TRenderRow* row);
   ~TRenderCell() override;
 
   // The row holding the cell; "Invalid class typecast" when it has none.
@@ -37,10 +37,10 @@ class TRenderCell : public TRenderAtom {
   // owns it. Returns the item.
   TRenderAtom* AddItem(int32_t X, int32_t Y, std::unique_ptr<TRenderAtom> Item);
   // Adds text to the cell's current paragraph.
-  void AddText(std::u16string_view _Text, const TFont& _Font, TRenderTextAlign _Align = rtaLeft,
-               const std::string& _Link = {});
+  void AddText(std::u16string_view text, const TFont& font, TRenderTextAlign align = rtaLeft,
+               const std::string& link = {});
   // Adds an unbreakable inline item to the current paragraph; returns it.
-  TRenderAtom* AddTextItem(std::unique_ptr<TRenderAtom> _Item);
+  TRenderAtom* AddTextItem(std::unique_ptr<TRenderAtom> item);
   // Starts a new paragraph and returns its cell.
   TRenderCell* AddParagraph();
   // The free-drawing canvas: one logical unit is one point from the cell's

@@ -14,11 +14,11 @@ class TGraphic;
 class TRenderImage : public TRenderAtom {
  public:
   // The natural size: the graphic's width and height taken as points.
-  TRenderImage(const TGraphic& _graphic, bool _Raster);
-  // Width _Width, height in proportion (natural height x _Width div natural width).
-  TRenderImage(int32_t _Width, const TGraphic& _graphic, bool _Raster);
-  // Exactly _Width x _Height.
-  TRenderImage(int32_t _Width, int32_t _Height, const TGraphic& _graphic, bool _Raster);
+  TRenderImage(const TGraphic& graphic, bool raster);
+  // Width width, height in proportion (natural height x width div natural width).
+  TRenderImage(int32_t width, const TGraphic& graphic, bool raster);
+  // Exactly width x height.
+  TRenderImage(int32_t width, int32_t height, const TGraphic& graphic, bool raster);
   ~TRenderImage() override;
 
   void Draw(TRenderWriter& Writer, int32_t X, int32_t Y) override;

@@ -13,7 +13,7 @@ class TRenderTable;
 
 class TRenderRow : public TRenderAtom {
  public:
-  TRenderRow(int32_t _Width, TRenderTable* _Table);
+  TRenderRow(int32_t width, TRenderTable* table);
   ~TRenderRow() override;
 
   // The table; "Invalid class typecast" when the row has none.

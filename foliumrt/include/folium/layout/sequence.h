@@ -17,22 +17,22 @@ class TFont;
 // A forced line break inside a sequence: no width, no height.
 class TRenderSplit : public TRenderAtom {
  public:
-  explicit TRenderSplit(TRenderAtom* _Parent) noexcept : TRenderAtom(0, _Parent) { FLineBreak = true; }
+  explicit TRenderSplit(TRenderAtom* parent) noexcept : TRenderAtom(0, parent) { FLineBreak = true; }
 };
 
 class TRenderSequence : public TRenderAtom {
  public:
-  // An empty sequence with the alignment, then AddText when _Text is not empty
+  // An empty sequence with the alignment, then AddText when text is not empty
   // (which needs a font).
-  explicit TRenderSequence(std::u16string_view _Text = {}, const TFont* _Font = nullptr,
-                           TRenderTextAlign _Align = rtaLeft, const std::string& _Link = {});
+  explicit TRenderSequence(std::u16string_view text = {}, const TFont* font = nullptr,
+                           TRenderTextAlign align = rtaLeft, const std::string& link = {});
   ~TRenderSequence() override;
 
-  // Appends the text as words and line-break markers in _Font; every item added
-  // links to _Link when it is not empty.
-  void AddText(std::u16string_view _Text, const TFont* _Font, const std::string& _Link = {});
+  // Appends the text as words and line-break markers in font; every item added
+  // links to link when it is not empty.
+  void AddText(std::u16string_view text, const TFont* font, const std::string& link = {});
   // Appends any atom as one unbreakable item of the line; returns it.
-  TRenderAtom* AddItem(std::unique_ptr<TRenderAtom> _Item);
+  TRenderAtom* AddItem(std::unique_ptr<TRenderAtom> item);
   // Appends a line-break marker.
   void NewLine();
 

@@ -19,7 +19,7 @@ class TRenderRow;
 
 class TRenderTable : public TRenderAtom {
  public:
-  explicit TRenderTable(std::vector<int32_t> _Widths, TRenderAtom* _Parent = nullptr);
+  explicit TRenderTable(std::vector<int32_t> widths, TRenderAtom* parent = nullptr);
   ~TRenderTable() override;
 
   // Appends a row of new cells, one per column, and returns it.

@@ -15,11 +15,11 @@ class TFont;
 
 class TRenderWord : public TRenderAtom {
  public:
-  // The word in a private copy of _Font.
-  TRenderWord(std::u16string _Word, const TFont& _Font);
+  // The word in a private copy of font.
+  TRenderWord(std::u16string word, const TFont& font);
   // The word in a font copy that other words of the same text may share; the
   // copy is never changed, so sharing it is the same as each word owning one.
-  TRenderWord(std::u16string _Word, std::shared_ptr<const TFont> _Font);
+  TRenderWord(std::u16string word, std::shared_ptr<const TFont> font);
   ~TRenderWord() override;
 
   int32_t XWidth() override;
