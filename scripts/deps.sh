@@ -10,6 +10,12 @@ packages=(
   qpdf poppler-utils
   fonts-liberation fonts-liberation2 fonts-dejavu-core
   chromium
+  # the sample programs' windows
+  qt6-base-dev libgl-dev
+  # text shaping and OpenType subsets, faster deflate, AES and SHA-2, JSON
+  libharfbuzz-dev libdeflate-dev libssl-dev nlohmann-json3-dev
+  # faces the fallback tests need (CJK, emoji), and readers the tests compare with
+  fonts-wqy-microhei fonts-noto-color-emoji mupdf-tools pandoc libreoffice-writer
   "$@"
 )
 # The browser test drives Chromium from Node.js. A Node.js that did not come
