@@ -60,7 +60,8 @@ void AddChapterText(TRenderCell* section, int chapter) {
     paragraph->AddText(u", and this one is set in blue and bold.", MakeFont(11, TFontStyle::fsBold, clBlue),
                        rtaJustify);
     if (chapter == 2 && p == 1) {
-      paragraph->AddText(u" See the first chapter on page @PAGE@.", MakeFont(11, {}, clMaroon), rtaJustify,
+      // "@PAGE@" is a word of its own: the full stop must not touch it.
+      paragraph->AddText(u" See page @PAGE@ for the first chapter.", MakeFont(11, {}, clMaroon), rtaJustify,
                          "chapter1");
     }
   }
