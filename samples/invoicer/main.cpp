@@ -99,7 +99,11 @@ int main(int argc, char** argv) {
       return Fail(e.what());
     }
     if (options.Open) {
-      // Showing the file takes the desktop, hence a GUI application.
+      // Showing the file takes the desktop, hence a GUI application, which
+      // Qt cannot start without a display.
+      if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+          qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return Fail("no desktop to show the file on");
       QApplication app(argc, argv);
       const QString path = QFileInfo(QString::fromStdString(options.Output)).absoluteFilePath();
       if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path))) return Fail("the desktop could not open the file");

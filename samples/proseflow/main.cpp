@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <memory>
 #include <string>
 
 #include <QApplication>
@@ -74,8 +73,10 @@ std::string DefaultMemo() {
                                                                     : QDir::cleanPath(installed).toStdString();
 }
 
-int Fail(const char* what) {
-  std::fprintf(stderr, "proseflow: %s\n", what);
+std::string MemoFile(const TOptions& options) { return options.Input.empty() ? DefaultMemo() : options.Input; }
+
+int Fail(const std::string& what) {
+  std::fprintf(stderr, "proseflow: %s\n", what.c_str());
   return 1;
 }
 
@@ -93,33 +94,42 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  // Writing a file needs no window system, unless the result is to be shown.
-  const bool window = options.Output.empty() || options.Open;
-  std::unique_ptr<QCoreApplication> app =
-      window ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
-
   std::vector<std::u16string> lines;
-  try {
-    lines = proseflow::LoadLines(options.Input.empty() ? DefaultMemo() : options.Input);
-  } catch (const std::exception& e) {
-    if (window && options.Output.empty() && options.Screenshot.empty())
-      QMessageBox::critical(nullptr, QString::fromStdU16String(proseflow::kTitle), QString::fromUtf8(e.what()));
-    return Fail(e.what());
+  if (!options.Output.empty()) {
+    {
+      // Writing the file needs no window system; the application object only
+      // tells where the program lies.
+      QCoreApplication app(argc, argv);
+      try {
+        lines = proseflow::LoadLines(MemoFile(options));
+        folium::TFolium pdf;
+        proseflow::BuildMemo(lines, pdf);
+        pdf.SetFileName(folium::Utf8ToWide(options.Output));
+        pdf.GenerateToFile();
+      } catch (const std::exception& e) {
+        return Fail(e.what());
+      }
+    }
+    if (options.Open) {
+      // Showing the file takes the desktop, hence a GUI application, which
+      // Qt cannot start without a display.
+      if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+          qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return Fail("no desktop to show the file on");
+      QApplication app(argc, argv);
+      const QString path = QFileInfo(QString::fromStdString(options.Output)).absoluteFilePath();
+      if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path))) return Fail("the desktop could not open the file");
+    }
+    return 0;
   }
 
-  if (!options.Output.empty()) {
-    try {
-      folium::TFolium pdf;
-      proseflow::BuildMemo(lines, pdf);
-      pdf.SetFileName(folium::Utf8ToWide(options.Output));
-      pdf.GenerateToFile();
-    } catch (const std::exception& e) {
-      return Fail(e.what());
-    }
-    if (options.Open &&
-        !QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(QString::fromStdString(options.Output)).absoluteFilePath())))
-      return Fail("the desktop could not open the file");
-    return 0;
+  QApplication app(argc, argv);
+  try {
+    lines = proseflow::LoadLines(MemoFile(options));
+  } catch (const std::exception& e) {
+    if (options.Screenshot.empty())
+      QMessageBox::critical(nullptr, QString::fromStdU16String(proseflow::kTitle), QString::fromUtf8(e.what()));
+    return Fail(e.what());
   }
 
   proseflow::TMainForm form(lines);
@@ -127,11 +137,11 @@ int main(int argc, char** argv) {
     form.show();
     QCoreApplication::processEvents();
     if (!form.grab().save(QString::fromStdString(options.Screenshot), "PNG"))
-      return Fail(("cannot write " + options.Screenshot).c_str());
+      return Fail("cannot write " + options.Screenshot);
     return 0;
   }
   if (const QScreen* screen = QGuiApplication::primaryScreen())
     form.move(screen->availableGeometry().center() - form.rect().center());
   form.show();
-  return app->exec();
+  return app.exec();
 }
