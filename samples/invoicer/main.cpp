@@ -11,23 +11,19 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <memory>
 #include <string>
 
 #include <QApplication>
-#include <QDesktopServices>
-#include <QFileInfo>
-#include <QGuiApplication>
-#include <QPixmap>
-#include <QScreen>
-#include <QUrl>
 
 #include <folium/folium.h>
 
 #include "invoicer_document.h"
 #include "main_window.h"
+#include "sample_desktop.h"
 
 namespace {
+
+constexpr char kProgram[] = "invoicer";
 
 constexpr char kUsage[] =
     "usage: invoicer [--items N]\n"
@@ -70,11 +66,6 @@ bool Parse(int argc, char** argv, TOptions& options) {
   return !options.Open || !options.Output.empty();
 }
 
-int Fail(const std::string& what) {
-  std::fprintf(stderr, "invoicer: %s\n", what.c_str());
-  return 1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -96,32 +87,13 @@ int main(int argc, char** argv) {
       pdf.SetFileName(folium::Utf8ToWide(options.Output));
       pdf.GenerateToFile();
     } catch (const std::exception& e) {
-      return Fail(e.what());
+      return folium::samples::Fail(kProgram, e.what());
     }
-    if (options.Open) {
-      // Showing the file takes the desktop, hence a GUI application, which
-      // Qt cannot start without a display.
-      if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-          qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        return Fail("no desktop to show the file on");
-      QApplication app(argc, argv);
-      const QString path = QFileInfo(QString::fromStdString(options.Output)).absoluteFilePath();
-      if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path))) return Fail("the desktop could not open the file");
-    }
-    return 0;
+    return options.Open ? folium::samples::OpenOnDesktop(kProgram, argc, argv, options.Output) : 0;
   }
 
   QApplication app(argc, argv);
   invoicer::TMainForm form(invoicer::SampleInvoice(options.Items).Items);
-  if (!options.Screenshot.empty()) {
-    form.show();
-    QCoreApplication::processEvents();
-    if (!form.grab().save(QString::fromStdString(options.Screenshot), "PNG"))
-      return Fail("cannot write " + options.Screenshot);
-    return 0;
-  }
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    form.move(screen->availableGeometry().center() - form.rect().center());
-  form.show();
-  return app.exec();
+  if (!options.Screenshot.empty()) return folium::samples::SaveScreenshot(kProgram, form, options.Screenshot);
+  return folium::samples::RunWindow(app, form);
 }

@@ -1,21 +1,14 @@
 #include "main_window.h"
 
-#include <exception>
 #include <utility>
 
-#include <QDesktopServices>
-#include <QDir>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTableWidget>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <folium/folium.h>
@@ -27,25 +20,13 @@ namespace {
 const QColor kStripeGrey(224, 224, 224);
 const QColor kTotalGrey(128, 128, 128);
 
-QString SaveDialog(QWidget* parent, const QString& initialPath, const QString& filter) {
-  QFileDialog dialog(parent, QObject::tr("Save Invoice"), initialPath, filter);
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setDefaultSuffix("pdf");
-  dialog.selectFile(initialPath);
-  return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
-}
-
 QString Q(const std::u16string& text) { return QString::fromStdU16String(text); }
 
 }  // namespace
 
 TMainForm::TMainForm(std::vector<TItem> items, QWidget* parent)
     : QWidget(parent),
-      AskFileName(SaveDialog),
-      ShowError([](QWidget* owner, const QString& message) {
-        QMessageBox::critical(owner, QString::fromStdU16String(kTitle), message);
-      }),
-      OpenFile([](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }),
+      Desktop(folium::samples::SystemDesktop(QString::fromStdU16String(kTitle))),
       FItems(std::move(items)) {
   setWindowTitle(QString::fromStdU16String(kTitle));
   setFixedSize(676, 360);
@@ -154,21 +135,12 @@ TInvoice TMainForm::Invoice() const {
 }
 
 void TMainForm::GenerateInvoice() {
-  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  const QString path =
-      AskFileName(this, QDir(documents).filePath("invoice.pdf"), tr("PDF Documents (*.pdf);;All Files (*)"));
-  if (path.isEmpty()) return;
-  try {
+  folium::samples::SaveAndOpen(this, Desktop, "invoice.pdf", [this](const std::u16string& path) {
     folium::TFolium pdf;
     BuildInvoice(Invoice(), pdf);
-    pdf.SetFileName(path.toStdU16String());
+    pdf.SetFileName(path);
     pdf.GenerateToFile();
-  } catch (const std::exception& e) {
-    ShowError(this, tr("The invoice could not be written to %1:\n%2")
-                        .arg(QDir::toNativeSeparators(path), QString::fromUtf8(e.what())));
-    return;
-  }
-  OpenFile(path);
+  });
 }
 
 }  // namespace invoicer

@@ -3,12 +3,12 @@
 // fields, the items in a list with striped rows and a total row, and a button
 // that writes the invoice as PDF, asks where to save it and shows the result.
 
-#include <functional>
 #include <vector>
 
 #include <QWidget>
 
 #include "invoicer_document.h"
+#include "sample_desktop.h"
 
 class QLineEdit;
 class QPushButton;
@@ -26,13 +26,9 @@ class TMainForm : public QWidget {
   // The invoice as the window shows it.
   TInvoice Invoice() const;
 
-  // Asks for the file to write, starting at initialPath; an empty result means
-  // the user cancelled. Defaults to the desktop's save dialog.
-  std::function<QString(QWidget* parent, const QString& initialPath, const QString& filter)> AskFileName;
-  // Tells the user that generating failed. Defaults to a critical message box.
-  std::function<void(QWidget* parent, const QString& message)> ShowError;
-  // Shows the finished file. Defaults to the desktop's viewer for PDF files.
-  std::function<void(const QString& path)> OpenFile;
+  // The save prompt, error box and viewer the window uses; the desktop's own
+  // unless a test replaces them.
+  folium::samples::TDesktop Desktop;
 
   QLineEdit* InvoiceNumber;
   QLineEdit* Name;
@@ -45,7 +41,7 @@ class TMainForm : public QWidget {
   QPushButton* Button;
 
  public slots:
-  // Asks for a file name, writes the invoice there as PDF and opens it.
+  // Asks for a file name, writes the invoice there as PDF and shows it.
   void GenerateInvoice();
 
  private:

@@ -14,21 +14,19 @@
 #include <string>
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QMessageBox>
-#include <QPixmap>
-#include <QScreen>
-#include <QUrl>
 
 #include <folium/folium.h>
 
 #include "main_window.h"
 #include "proseflow_document.h"
+#include "sample_desktop.h"
 
 namespace {
+
+constexpr char kProgram[] = "proseflow";
 
 constexpr char kUsage[] =
     "usage: proseflow [--input MEMO.txt]\n"
@@ -75,11 +73,6 @@ std::string DefaultMemo() {
 
 std::string MemoFile(const TOptions& options) { return options.Input.empty() ? DefaultMemo() : options.Input; }
 
-int Fail(const std::string& what) {
-  std::fprintf(stderr, "proseflow: %s\n", what.c_str());
-  return 1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -107,20 +100,10 @@ int main(int argc, char** argv) {
         pdf.SetFileName(folium::Utf8ToWide(options.Output));
         pdf.GenerateToFile();
       } catch (const std::exception& e) {
-        return Fail(e.what());
+        return folium::samples::Fail(kProgram, e.what());
       }
     }
-    if (options.Open) {
-      // Showing the file takes the desktop, hence a GUI application, which
-      // Qt cannot start without a display.
-      if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-          qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        return Fail("no desktop to show the file on");
-      QApplication app(argc, argv);
-      const QString path = QFileInfo(QString::fromStdString(options.Output)).absoluteFilePath();
-      if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path))) return Fail("the desktop could not open the file");
-    }
-    return 0;
+    return options.Open ? folium::samples::OpenOnDesktop(kProgram, argc, argv, options.Output) : 0;
   }
 
   QApplication app(argc, argv);
@@ -129,19 +112,10 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     if (options.Screenshot.empty())
       QMessageBox::critical(nullptr, QString::fromStdU16String(proseflow::kTitle), QString::fromUtf8(e.what()));
-    return Fail(e.what());
+    return folium::samples::Fail(kProgram, e.what());
   }
 
   proseflow::TMainForm form(lines);
-  if (!options.Screenshot.empty()) {
-    form.show();
-    QCoreApplication::processEvents();
-    if (!form.grab().save(QString::fromStdString(options.Screenshot), "PNG"))
-      return Fail("cannot write " + options.Screenshot);
-    return 0;
-  }
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    form.move(screen->availableGeometry().center() - form.rect().center());
-  form.show();
-  return app.exec();
+  if (!options.Screenshot.empty()) return folium::samples::SaveScreenshot(kProgram, form, options.Screenshot);
+  return folium::samples::RunWindow(app, form);
 }

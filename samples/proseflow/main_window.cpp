@@ -1,16 +1,9 @@
 #include "main_window.h"
 
-#include <exception>
-
-#include <QDesktopServices>
-#include <QDir>
-#include <QFileDialog>
 #include <QHBoxLayout>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStandardPaths>
-#include <QUrl>
+#include <QStringList>
 #include <QVBoxLayout>
 
 #include <folium/folium.h>
@@ -19,25 +12,9 @@
 
 namespace proseflow {
 
-namespace {
-
-QString SaveDialog(QWidget* parent, const QString& initialPath, const QString& filter) {
-  QFileDialog dialog(parent, QObject::tr("Save PDF"), initialPath, filter);
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setDefaultSuffix("pdf");
-  dialog.selectFile(initialPath);
-  return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
-}
-
-}  // namespace
-
 TMainForm::TMainForm(const std::vector<std::u16string>& lines, QWidget* parent)
     : QWidget(parent),
-      AskFileName(SaveDialog),
-      ShowError([](QWidget* owner, const QString& message) {
-        QMessageBox::critical(owner, QString::fromStdU16String(kTitle), message);
-      }),
-      OpenFile([](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }),
+      Desktop(folium::samples::SystemDesktop(QString::fromStdU16String(kTitle))),
       MainText(new QPlainTextEdit(this)),
       Button1(new QPushButton(tr("Generate PDF"), this)) {
   setWindowTitle(QString::fromStdU16String(kTitle));
@@ -69,20 +46,12 @@ std::vector<std::u16string> TMainForm::MemoLines() const {
 }
 
 void TMainForm::GeneratePDF() {
-  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  const QString path =
-      AskFileName(this, QDir(documents).filePath("memo.pdf"), tr("PDF Documents (*.pdf);;All Files (*)"));
-  if (path.isEmpty()) return;
-  try {
+  folium::samples::SaveAndOpen(this, Desktop, "memo.pdf", [this](const std::u16string& path) {
     folium::TFolium pdf;
     BuildMemo(MemoLines(), pdf);
-    pdf.SetFileName(path.toStdU16String());
+    pdf.SetFileName(path);
     pdf.GenerateToFile();
-  } catch (const std::exception& e) {
-    ShowError(this, tr("The PDF could not be written to %1:\n%2").arg(QDir::toNativeSeparators(path), QString::fromUtf8(e.what())));
-    return;
-  }
-  OpenFile(path);
+  });
 }
 
 }  // namespace proseflow

@@ -2,11 +2,12 @@
 // The paragraph sample's window: the memo in a text area and a button that
 // turns it into a PDF, asks where to save it and shows the result.
 
-#include <functional>
 #include <string>
 #include <vector>
 
 #include <QWidget>
+
+#include "sample_desktop.h"
 
 class QPlainTextEdit;
 class QPushButton;
@@ -23,19 +24,15 @@ class TMainForm : public QWidget {
   // The memo as it is in the text area, one entry a line.
   std::vector<std::u16string> MemoLines() const;
 
-  // Asks for the file to write, starting at initialPath; an empty result means
-  // the user cancelled. Defaults to the desktop's save dialog.
-  std::function<QString(QWidget* parent, const QString& initialPath, const QString& filter)> AskFileName;
-  // Tells the user that generating failed. Defaults to a critical message box.
-  std::function<void(QWidget* parent, const QString& message)> ShowError;
-  // Shows the finished file. Defaults to the desktop's viewer for PDF files.
-  std::function<void(const QString& path)> OpenFile;
+  // The save prompt, error box and viewer the window uses; the desktop's own
+  // unless a test replaces them.
+  folium::samples::TDesktop Desktop;
 
   QPlainTextEdit* MainText;
   QPushButton* Button1;
 
  public slots:
-  // Asks for a file name, writes the memo there as PDF and opens it.
+  // Asks for a file name, writes the memo there as PDF and shows it.
   void GeneratePDF();
 };
 

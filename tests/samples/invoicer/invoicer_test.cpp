@@ -15,6 +15,7 @@
 
 #include <folium/folium.h>
 
+#include "desktop_recorder.h"
 #include "invoicer_document.h"
 #include "main_window.h"
 #include "support/test_support.h"
@@ -49,36 +50,27 @@ class InvoicerWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     folium::test::UseTestFonts();
-    form.AskFileName = [this](QWidget*, const QString& initialPath, const QString& filter) {
-      ++asked;
-      askedPath = initialPath;
-      askedFilter = filter;
-      return answer;
-    };
-    form.ShowError = [this](QWidget*, const QString& message) { errors << message; };
-    form.OpenFile = [this](const QString& path) { opened << path; };
+    desktop.Attach(form.Desktop);
   }
   std::string Generate() {
     const std::string path = folium::test::ScratchFile("invoice.pdf");
-    answer = QString::fromStdString(path);
+    desktop.Answer = QString::fromStdString(path);
     form.Button->click();
-    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    EXPECT_TRUE(desktop.Errors.isEmpty()) << desktop.Errors.join("\n").toStdString();
     folium::test::ExpectQpdfCheck(path);
     return path;
   }
   TMainForm form{SampleInvoice().Items};
-  QString answer, askedPath, askedFilter;
-  int asked = 0;
-  QStringList errors, opened;
+  folium::samples::TDesktopRecorder desktop;
 };
 
 TEST_F(InvoicerWindow, GeneratesTheInvoiceWithStripesAndTotals) {
   form.show();
   const std::string path = Generate();
-  EXPECT_EQ(asked, 1);
-  EXPECT_TRUE(askedPath.endsWith("/invoice.pdf")) << askedPath.toStdString();
-  EXPECT_EQ(askedFilter, "PDF Documents (*.pdf);;All Files (*)");
-  EXPECT_EQ(opened, QStringList{answer});
+  EXPECT_EQ(desktop.Asked, 1);
+  EXPECT_TRUE(desktop.AskedPath.endsWith("/invoice.pdf")) << desktop.AskedPath.toStdString();
+  EXPECT_EQ(desktop.AskedFilter, "PDF Documents (*.pdf);;All Files (*)");
+  EXPECT_EQ(desktop.Opened, QStringList{desktop.Answer});
 
   const std::string text = PdfText(path);
   for (const char* line : {"Invoice No. #1", "Name:", "Margaret Hale", "E-mail Address:", "m.hale@example.com",
@@ -99,20 +91,20 @@ TEST_F(InvoicerWindow, TheFieldsAsEditedGoIntoTheInvoice) {
 }
 
 TEST_F(InvoicerWindow, CancellingThePromptWritesNothing) {
-  answer.clear();
+  desktop.Answer.clear();
   form.GenerateInvoice();
-  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(desktop.Asked, 1);
   EXPECT_TRUE(std::filesystem::is_empty(folium::test::ScratchDir()));
-  EXPECT_TRUE(errors.isEmpty());
-  EXPECT_TRUE(opened.isEmpty());
+  EXPECT_TRUE(desktop.Errors.isEmpty());
+  EXPECT_TRUE(desktop.Opened.isEmpty());
 }
 
 TEST_F(InvoicerWindow, AFailedGenerationIsReportedAndNothingOpened) {
-  answer = QString::fromStdString(folium::test::ScratchFile("missing-folder/invoice.pdf"));
+  desktop.Answer = QString::fromStdString(folium::test::ScratchFile("missing-folder/invoice.pdf"));
   form.GenerateInvoice();
-  ASSERT_EQ(errors.size(), 1);
-  EXPECT_TRUE(errors[0].contains("missing-folder/invoice.pdf")) << errors[0].toStdString();
-  EXPECT_TRUE(opened.isEmpty());
+  ASSERT_EQ(desktop.Errors.size(), 1);
+  EXPECT_TRUE(desktop.Errors[0].contains("missing-folder/invoice.pdf")) << desktop.Errors[0].toStdString();
+  EXPECT_TRUE(desktop.Opened.isEmpty());
 }
 
 TEST_F(InvoicerWindow, TheListDrawsStripesAndABoldTotalRow) {

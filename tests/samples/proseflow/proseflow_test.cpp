@@ -14,6 +14,7 @@
 
 #include <folium/folium.h>
 
+#include "desktop_recorder.h"
 #include "main_window.h"
 #include "proseflow_document.h"
 #include "support/test_support.h"
@@ -71,19 +72,10 @@ class ProseflowWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     folium::test::UseTestFonts();
-    form.AskFileName = [this](QWidget*, const QString& initialPath, const QString& filter) {
-      ++asked;
-      askedPath = initialPath;
-      askedFilter = filter;
-      return answer;
-    };
-    form.ShowError = [this](QWidget*, const QString& message) { errors << message; };
-    form.OpenFile = [this](const QString& path) { opened << path; };
+    desktop.Attach(form.Desktop);
   }
   TMainForm form{LoadLines(SAMPLE_DATA_DIR "/lines.rtf")};
-  QString answer, askedPath, askedFilter;
-  int asked = 0;
-  QStringList errors, opened;
+  folium::samples::TDesktopRecorder desktop;
 };
 
 const char* const kHeadings[] = {"Moving the office archive to PDF", "What changes for you", "Naming and filing",
@@ -91,15 +83,15 @@ const char* const kHeadings[] = {"Moving the office archive to PDF", "What chang
 
 TEST_F(ProseflowWindow, GeneratesTheShippedMemoWithLinkedContentsAndOutline) {
   const std::string path = folium::test::ScratchFile("memo.pdf");
-  answer = QString::fromStdString(path);
+  desktop.Answer = QString::fromStdString(path);
   form.show();
   form.Button1->click();
 
-  EXPECT_EQ(asked, 1);
-  EXPECT_TRUE(askedPath.endsWith("/memo.pdf")) << askedPath.toStdString();
-  EXPECT_EQ(askedFilter, "PDF Documents (*.pdf);;All Files (*)");
-  EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
-  EXPECT_EQ(opened, QStringList{answer});
+  EXPECT_EQ(desktop.Asked, 1);
+  EXPECT_TRUE(desktop.AskedPath.endsWith("/memo.pdf")) << desktop.AskedPath.toStdString();
+  EXPECT_EQ(desktop.AskedFilter, "PDF Documents (*.pdf);;All Files (*)");
+  EXPECT_TRUE(desktop.Errors.isEmpty()) << desktop.Errors.join("\n").toStdString();
+  EXPECT_EQ(desktop.Opened, QStringList{desktop.Answer});
   folium::test::ExpectQpdfCheck(path);
 
   // Page 1: the title in the header, the contents' title and one line per
@@ -120,28 +112,28 @@ TEST_F(ProseflowWindow, GeneratesTheShippedMemoWithLinkedContentsAndOutline) {
 
 TEST_F(ProseflowWindow, GeneratesWhatTheTextAreaHolds) {
   const std::string path = folium::test::ScratchFile("edited.pdf");
-  answer = QString::fromStdString(path);
+  desktop.Answer = QString::fromStdString(path);
   form.MainText->setPlainText("Edited heading\n\nEdited body");
   form.GeneratePDF();
-  ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+  ASSERT_TRUE(desktop.Errors.isEmpty()) << desktop.Errors.join("\n").toStdString();
   EXPECT_NE(PageText(path, 2).find("Edited heading\nEdited body"), std::string::npos);
 }
 
 TEST_F(ProseflowWindow, CancellingThePromptWritesNothing) {
-  answer.clear();
+  desktop.Answer.clear();
   form.GeneratePDF();
-  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(desktop.Asked, 1);
   EXPECT_TRUE(std::filesystem::is_empty(folium::test::ScratchDir()));
-  EXPECT_TRUE(errors.isEmpty());
-  EXPECT_TRUE(opened.isEmpty());
+  EXPECT_TRUE(desktop.Errors.isEmpty());
+  EXPECT_TRUE(desktop.Opened.isEmpty());
 }
 
 TEST_F(ProseflowWindow, AFailedGenerationIsReportedAndNothingOpened) {
-  answer = QString::fromStdString(folium::test::ScratchFile("missing-folder/memo.pdf"));
+  desktop.Answer = QString::fromStdString(folium::test::ScratchFile("missing-folder/memo.pdf"));
   form.GeneratePDF();
-  ASSERT_EQ(errors.size(), 1);
-  EXPECT_TRUE(errors[0].contains("missing-folder/memo.pdf")) << errors[0].toStdString();
-  EXPECT_TRUE(opened.isEmpty());
+  ASSERT_EQ(desktop.Errors.size(), 1);
+  EXPECT_TRUE(desktop.Errors[0].contains("missing-folder/memo.pdf")) << desktop.Errors[0].toStdString();
+  EXPECT_TRUE(desktop.Opened.isEmpty());
 }
 
 TEST(ProseflowMemo, BlankLinesEndParagraphsAndSingleBreaksJoinLines) {
