@@ -87,14 +87,13 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  std::vector<std::u16string> lines;
   if (!options.Output.empty()) {
     {
       // Writing the file needs no window system; the application object only
       // tells where the program lies.
       QCoreApplication app(argc, argv);
       try {
-        lines = proseflow::LoadLines(MemoFile(options));
+        const std::vector<std::u16string> lines = proseflow::LoadLines(MemoFile(options));
         folium::TFolium pdf;
         proseflow::BuildMemo(lines, pdf);
         pdf.SetFileName(folium::Utf8ToWide(options.Output));
@@ -107,6 +106,7 @@ int main(int argc, char** argv) {
   }
 
   QApplication app(argc, argv);
+  std::vector<std::u16string> lines;
   try {
     lines = proseflow::LoadLines(MemoFile(options));
   } catch (const std::exception& e) {
