@@ -550,7 +550,8 @@ class TBuilder {
     const int32_t footerRows = o.Has("footer_rows") ? Int(*o.Get("footer_rows"), 0, 1, "") : 0;
     if (static_cast<int32_t>(rows.V.size()) < headerRows + footerRows)
       rows.Problem("expected at least " + std::to_string(headerRows + footerRows) +
-                   " rows for the header and footer rows, found " + std::to_string(rows.V.size()));
+                   (headerRows + footerRows == 1 ? " row" : " rows") + " for the header and footer rows, found " +
+                   std::to_string(rows.V.size()));
     table->HasHeader = headerRows == 1;
     table->HasFooter = footerRows == 1;
 
