@@ -53,6 +53,7 @@ const TBadInput kBadInputs[] = {
     {"ColumnsTooWide", R"({"sections": [[{"table": {"widths": [400, 400], "rows": []}}]]})", "/sections/0/0/table/widths: the columns are 800 points wide together; the space available is 567 points"},
     {"NegativeImageWidth", R"({"sections": [[{"image": "picture.jpg", "width": -40}]]})", "/sections/0/0/width: expected a number from 1 to 14400 (points), found the number -40"},
     {"ImageTooWide", R"({"sections": [[{"image": "picture.jpg", "width": 800}]]})", "/sections/0/0/width: the picture would be 800 points wide; the space available is 567 points"},
+    {"TablePaddingTooWide", R"({"sections": [[{"table": {"widths": [100, 20], "padding": [10, 0, 10, 0], "rows": [["a", "b"]]}}]]})", "/sections/0/0/table/padding: the padding leaves no room in the narrowest column (20 points)"},
     {"NegativePadding", R"({"sections": [[{"paragraph": "x", "padding": -4}]]})", "/sections/0/0/padding: expected a number from 0 to 1000 (points), found the number -4"},
     {"UnknownStyle", R"({"styles": {"body": {"size": 10}}, "sections": [[{"paragraph": "x", "style": "heading"}]]})", "/sections/0/0/style: unknown style \"heading\"; the styles are \"body\""},
     {"UnknownRunStyle", R"({"sections": [[{"paragraph": [{"text": "x", "style": "h1"}]}]]})", "/sections/0/0/paragraph/0/style: unknown style \"h1\"; the document defines no styles"},

@@ -531,7 +531,12 @@ class TBuilder {
     if (auto b = o.Get("border")) {
       table->Border = b->V.is_string() ? Choice<int32_t>(*b, {{"none", -1}}) : Int(*b, 0, kMaxBorder, " (points) or \"none\"");
     }
-    if (auto pad = o.Get("padding")) table->Padding = Sides(*pad, kMaxPadding, " (points)");
+    if (auto pad = o.Get("padding")) {
+      table->Padding = Sides(*pad, kMaxPadding, " (points)");
+      const int32_t narrowest = *std::min_element(widths.begin(), widths.end());
+      if (table->Padding.Left + table->Padding.Right >= narrowest)
+        pad->Problem("the padding leaves no room in the narrowest column (" + std::to_string(narrowest) + " points)");
+    }
     if (auto bg = o.Get("background")) table->BgColor = Color(*bg);
 
     TScope inner{o.Has("style") ? &Style(*o.Get("style")) : scope.Font, scope.Align, {}};
