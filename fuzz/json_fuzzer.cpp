@@ -1,5 +1,6 @@
 // JSON document descriptions (the folium command): any input ends in a
-// generated document or in a clear error, never a crash or a hang.
+// generated document or in a clear error, never a crash or a hang. Run it
+// with -dict=fuzz/json.dict: the format's words get it past the key checks.
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
