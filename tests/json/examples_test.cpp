@@ -31,7 +31,7 @@ const std::map<std::string, TExample> kExpected = {
     {"styles", {"", {"Styles and paragraphs", "its weight", "Right-aligned text.", "return 0;"}}},
     {"header-footer", {"", {"Header and footer example", "Page 1 of 3", "Page 3 of 3", "This is page 2 of the document."}}},
     {"tables", {"", {"Kind", "The simplest cell: one", "inner", "Row 50", "Carried over"}}},
-    {"images", {"", {"Pictures", "like a word, on the line's baseline."}}},
+    {"images", {"", {"Pictures", "like a word, standing on the bottom of the line."}}},
     {"links", {"", {"Introduction ... page 2", "Details ... page 3", "A detail further down ... page 3"}}},
     {"security", {"reader", {"This file opens with the user password"}}},
     {"report", {"", {"Folium report", "1. Getting started ... page 2", "4. Pictures and links ... page 9",
