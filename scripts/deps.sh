@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   zlib1g-dev libfreetype-dev libfontconfig-dev libjpeg62-turbo-dev libpng-dev libcairo2-dev
-  libgtest-dev libbenchmark-dev fonttools python3-pikepdf
+  libgtest-dev libbenchmark-dev fonttools python3-pikepdf python3-jsonschema
   qpdf poppler-utils
   fonts-liberation fonts-liberation2 fonts-dejavu-core
   chromium

@@ -1,0 +1,143 @@
+// Descriptions the folium command refuses: each error names the JSON pointer
+// of the value at fault and what was expected, exits with status 2 and leaves
+// no output file.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+
+#include "support/test_support.h"
+
+namespace folium {
+namespace {
+
+struct TBadInput {
+  const char* name;
+  std::string json;
+  const char* says;  // the message: pointer first, then what was expected
+};
+
+void PrintTo(const TBadInput& c, std::ostream* os) { *os << c.name; }
+
+// One table nested in the cell of another, depth tables deep.
+std::string NestedTables(int depth) {
+  std::string block = R"({"paragraph": "innermost"})";
+  for (int i = 0; i < depth; ++i) block = R"({"table": {"widths": [400], "rows": [[[)" + block + "]]]}}";
+  return R"({"sections": [[)" + block + "]]}";
+}
+
+const TBadInput kBadInputs[] = {
+    {"SyntaxError", R"({"sections": [[{"paragraph": "open")", "(root): not valid JSON: parse error at line 1"},
+    {"NotAnObject", R"([1, 2])", "(root): expected an object describing the document, found an array"},
+    {"WrongTypeTitle", R"({"info": {"title": 5}})", "/info/title: expected a string, found the number 5"},
+    {"WrongTypeBold", R"({"styles": {"h1": {"bold": "yes"}}})", "/styles/h1/bold: expected true or false, found the string \"yes\""},
+    {"WrongTypeSections", R"({"sections": {"first": []}})", "/sections: expected an array of sections"},
+    {"WrongTypeSection", R"({"sections": ["text"]})", "/sections/0: expected a section: an array of blocks"},
+    {"UnknownRootKey", R"({"colour": "#ff0000"})", "/colour: unknown key \"colour\"; expected one of: $schema, info, page"},
+    {"UnknownStyleKey", R"({"styles": {"h1": {"colour": "#ff0000"}}})", "/styles/h1/colour: unknown key \"colour\"; expected one of: family, size"},
+    {"UnknownBlockKey", R"({"sections": [[{"paragraph": "x", "font": "Arial"}]]})", "/sections/0/0/font: unknown key \"font\""},
+    {"NotABlock", R"({"sections": [[{"text": "x"}]]})", "/sections/0/0: expected a block: an object with one of the keys \"paragraph\", \"table\" or \"image\""},
+    {"TwoBlocksInOne", R"({"sections": [[{"paragraph": "x", "image": "a.png"}]]})", "/sections/0/0: expected a block"},
+    {"MissingPicture", R"({"sections": [[{"image": "missing.png"}]]})", "/sections/0/0/image: cannot read the picture \"missing.png\""},
+    {"PictureIsAFolder", R"({"sections": [[{"image": "."}]]})", "/sections/0/0/image: cannot read the picture \".\""},
+    {"NotAPicture", R"({"sections": [[{"paragraph": [{"image": "in.json"}]}]]})", "/sections/0/0/paragraph/0/image: the file \"in.json\" is not a picture Folium reads"},
+    {"NegativePageWidth", R"({"page": {"width": -210, "height": 297}})", "/page/width: expected a number from 10 to 5080 (millimetres), found the number -210"},
+    {"PageSizeAndWidth", R"({"page": {"size": "A4", "width": 100}})", "/page/width: give either \"size\" or \"width\" and \"height\""},
+    {"UnknownPageSize", R"({"page": {"size": "A3"}})", "/page/size: expected one of \"A4\", \"Letter\", \"Legal\", found the string \"A3\""},
+    {"NegativeMargin", R"({"page": {"margins": [10, -1, 10, 10]}})", "/page/margins/1: expected a number from 0 to 5080 (millimetres)"},
+    {"MarginsTooWide", R"({"page": {"margins": [150, 10, 60, 10]}})", "/page/margins: the margins leave less than 10 mm of the 210 x 297 mm page"},
+    {"NegativeFontSize", R"({"styles": {"small": {"size": -3}}})", "/styles/small/size: expected a number from 1 to 1000 (points), found the number -3"},
+    {"NegativeColumnWidth", R"({"sections": [[{"table": {"widths": [100, -20], "rows": []}}]]})", "/sections/0/0/table/widths/1: expected a number from 1 to 14400 (points)"},
+    {"ColumnsTooWide", R"({"sections": [[{"table": {"widths": [400, 400], "rows": []}}]]})", "/sections/0/0/table/widths: the columns are 800 points wide together; the space available is 567 points"},
+    {"NegativeImageWidth", R"({"sections": [[{"image": "picture.jpg", "width": -40}]]})", "/sections/0/0/width: expected a number from 1 to 14400 (points), found the number -40"},
+    {"ImageTooWide", R"({"sections": [[{"image": "picture.jpg", "width": 800}]]})", "/sections/0/0/width: the picture would be 800 points wide; the space available is 567 points"},
+    {"TablePaddingTooWide", R"({"sections": [[{"table": {"widths": [100, 20], "padding": [10, 0, 10, 0], "rows": [["a", "b"]]}}]]})", "/sections/0/0/table/padding: the padding leaves no room in the narrowest column (20 points)"},
+    {"NegativePadding", R"({"sections": [[{"paragraph": "x", "padding": -4}]]})", "/sections/0/0/padding: expected a number from 0 to 1000 (points), found the number -4"},
+    {"UnknownStyle", R"({"styles": {"body": {"size": 10}}, "sections": [[{"paragraph": "x", "style": "heading"}]]})", "/sections/0/0/style: unknown style \"heading\"; the styles are \"body\""},
+    {"UnknownRunStyle", R"({"sections": [[{"paragraph": [{"text": "x", "style": "h1"}]}]]})", "/sections/0/0/paragraph/0/style: unknown style \"h1\"; the document defines no styles"},
+    {"MoreCellsThanWidths", R"({"sections": [[{"table": {"widths": [100, 100], "rows": [["a", "b"], {"cells": ["a", "b", "c"]}]}}]]})", "/sections/0/0/table/rows/1/cells: expected at most 2 cells (one per column width), found 3"},
+    {"TwoHeaderRows", R"({"sections": [[{"table": {"widths": [100], "header_rows": 2, "rows": [["a"], ["b"], ["c"]]}}]]})", "/sections/0/0/table/header_rows: expected a number from 0 to 1, found the number 2"},
+    {"HeaderWithoutRows", R"({"sections": [[{"table": {"widths": [100], "header_rows": 1, "rows": []}}]]})", "/sections/0/0/table/rows: expected at least 1 row for the header and footer rows, found 0"},
+    {"BadColour", R"({"styles": {"h1": {"color": "navy"}}})", "/styles/h1/color: expected a colour \"#rrggbb\", found the string \"navy\""},
+    {"BadAlign", R"({"sections": [[{"paragraph": "x", "align": "middle"}]]})", "/sections/0/0/align: expected one of \"left\", \"center\", \"right\", \"justify\", \"terminal\""},
+    {"LinkToNoAnchor", R"({"sections": [[{"paragraph": [{"text": "see", "link": "chapter9"}]}]]})", "/sections/0/0/paragraph/0/link: no block has the anchor \"chapter9\""},
+    {"BookmarkToNoAnchor", R"({"sections": [[{"paragraph": "x", "anchor": "a"}]], "outline": [{"title": "A", "anchor": "a", "children": [{"title": "B", "anchor": "b"}]}]})", "/outline/0/children/0/anchor: no block has the anchor \"b\""},
+    {"BookmarkWithoutTitle", R"({"outline": [{"anchor": "a"}]})", "/outline/0: missing key \"title\""},
+    {"DuplicateAnchor", R"({"sections": [[{"paragraph": "x", "anchor": "Intro"}], [{"paragraph": "y", "anchor": "intro"}]]})", "/sections/1/0/anchor: the anchor \"intro\" is already given at /sections/0/0/anchor"},
+    {"SecurityBits", R"({"security": {"bits": 64}})", "/security/bits: expected 40 or 128, found the number 64"},
+    {"SecurityPermission", R"({"security": {"bits": 40, "permissions": ["print", "annotate"]}})", "/security/permissions/1: expected one of \"print\", \"copy\", \"modify\""},
+    {"PasswordOutsideCodePage", R"({"security": {"bits": 128, "user": "пароль"}})", "/security/user: expected a password of characters of the Windows-1252 set"},
+    {"FontsChoice", R"({"fonts": "subset"})", "/fonts: expected one of \"embed\", \"reference\""},
+    {"TablesNestedTooDeep", NestedTables(17), ": tables are nested more than 16 deep"},
+    {"KeyWithSlash", R"({"styles": {"a/b": {"size": 0}}})", "/styles/a~1b/size: expected a number from 1 to 1000"},
+};
+
+class FoliumBadInput : public ::testing::TestWithParam<TBadInput> {};
+
+TEST_P(FoliumBadInput, NamesThePointerExitsWithTwoAndWritesNothing) {
+  const TBadInput& c = GetParam();
+  const std::string dir = test::ScratchDir();
+  test::WriteFile(dir + "/in.json", c.json);
+  std::filesystem::copy_file(std::string(FOLIUM_TEST_DATA_DIR) + "/pictures/rgb.jpg", dir + "/picture.jpg",
+                             std::filesystem::copy_options::overwrite_existing);
+  const std::string out = dir + "/out.pdf";
+  std::filesystem::remove(out);
+  const test::TRun run = test::Run({FOLIUM_COMMAND, "render", dir + "/in.json", "-o", out});
+  EXPECT_EQ(run.ExitCode, 2) << run.Output;
+  EXPECT_NE(run.Output.find(c.says), std::string::npos) << "expected: " << c.says << "\nfound: " << run.Output;
+  EXPECT_EQ(run.Output.rfind("folium: " + dir + "/in.json: ", 0), 0u) << run.Output;
+  EXPECT_FALSE(std::filesystem::exists(out));
+  // Nothing else was left beside it either (no temporary file).
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FoliumBadInput, ::testing::ValuesIn(kBadInputs),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST(FoliumCommand, AnInvalidDescriptionLeavesAnEarlierFileAsItWas) {
+  const std::string dir = test::ScratchDir();
+  test::WriteFile(dir + "/in.json", R"({"sections": [[{"paragraph": "x", "style": "missing"}]]})");
+  test::WriteFile(dir + "/out.pdf", "the earlier file");
+  const test::TRun run = test::Run({FOLIUM_COMMAND, "render", dir + "/in.json", "-o", dir + "/out.pdf"});
+  EXPECT_EQ(run.ExitCode, 2) << run.Output;
+  EXPECT_EQ(test::ReadFile(dir + "/out.pdf"), "the earlier file");
+}
+
+TEST(FoliumCommand, CommandLineMistakesExitWithTwo) {
+  const std::string dir = test::ScratchDir();
+  test::WriteFile(dir + "/in.json", "{}");
+  struct {
+    std::vector<std::string> args;
+    const char* says;
+  } const cases[] = {
+      {{}, "no command given"},
+      {{"draw"}, "unknown command draw"},
+      {{"render", dir + "/in.json"}, "no output file given"},
+      {{"render", "-o", dir + "/out.pdf"}, "no description given"},
+      {{"render", dir + "/in.json", "-o"}, "-o needs a file name"},
+      {{"render", dir + "/in.json", "--pages", "3", "-o", dir + "/out.pdf"}, "unknown option --pages"},
+      {{"render", dir + "/missing.json", "-o", dir + "/out.pdf"}, "missing.json: no such file"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> argv{FOLIUM_COMMAND};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const test::TRun run = test::Run(argv);
+    EXPECT_EQ(run.ExitCode, 2) << run.Output;
+    EXPECT_NE(run.Output.find(c.says), std::string::npos) << run.Output;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir + "/out.pdf"));
+}
+
+TEST(FoliumCommand, AnUnwritableTargetExitsWithOne) {
+  const std::string dir = test::ScratchDir();
+  test::WriteFile(dir + "/in.json", "{}");
+  const test::TRun run = test::Run({FOLIUM_COMMAND, "render", dir + "/in.json", "-o", dir + "/no/such/folder/out.pdf"});
+  EXPECT_EQ(run.ExitCode, 1) << run.Output;
+  EXPECT_NE(run.Output.find("out.pdf"), std::string::npos) << run.Output;
+}
+
+}  // namespace
+}  // namespace folium

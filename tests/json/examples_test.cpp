@@ -1,0 +1,183 @@
+// The documented examples of the JSON format, rendered by the folium command
+// and judged by qpdf, poppler and pikepdf.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace folium {
+namespace {
+
+const std::string kExamples = std::string(FOLIUM_DOCS_DIR) + "/json-examples";
+
+struct TExample {
+  const char* password;                // opens the file ("" when unprotected)
+  std::vector<const char*> phrases;    // found by pdftotext
+};
+
+// Every example in docs/json-examples, with text it must show.
+const std::map<std::string, TExample> kExpected = {
+    {"hello", {"", {"Hello from a JSON description."}}},
+    {"page-letter-landscape", {"", {"This page is US Letter turned on its side"}}},
+    {"page-custom", {"", {"A postcard of 148 x 105 mm"}}},
+    {"fonts-reference", {"", {"The default, \"embed\", puts a subset"}}},
+    {"styles", {"", {"Styles and paragraphs", "its weight", "Right-aligned text.", "return 0;"}}},
+    {"header-footer", {"", {"Header and footer example", "Page 1 of 3", "Page 3 of 3", "This is page 2 of the document."}}},
+    {"tables", {"", {"Kind", "The simplest cell: one", "inner", "Row 50", "Carried over"}}},
+    {"images", {"", {"Pictures", "like a word, standing on the bottom of the line."}}},
+    {"links", {"", {"Introduction ... page 2", "Details ... page 3", "A detail further down ... page 3"}}},
+    {"security", {"reader", {"This file opens with the user password"}}},
+    {"report", {"", {"Folium report", "1. Getting started ... page 2", "4. Pictures and links ... page 9",
+                     "Article number 120 of the catalogue", "Page 9 of 9"}}},
+};
+
+std::string Render(const std::string& name) {
+  const std::string pdf = test::ScratchFile(name + ".pdf");
+  const test::TRun run = test::Run({FOLIUM_COMMAND, "render", kExamples + "/" + name + ".json", "-o", pdf});
+  EXPECT_EQ(run.ExitCode, 0) << name << ": " << run.Output;
+  return pdf;
+}
+
+std::string PageText(const std::string& pdf, int page, const std::string& password = "") {
+  std::vector<std::string> argv{"pdftotext", "-layout"};
+  if (!password.empty()) argv.insert(argv.end(), {"-upw", password});
+  if (page > 0) argv.insert(argv.end(), {"-f", std::to_string(page), "-l", std::to_string(page)});
+  argv.insert(argv.end(), {pdf, "-"});
+  return test::Run(argv).Output;
+}
+
+TEST(FoliumExamples, EveryExampleRendersToACheckedFileWithItsText) {
+  std::set<std::string> seen;
+  for (const auto& entry : std::filesystem::directory_iterator(kExamples)) {
+    if (entry.path().extension() != ".json") continue;
+    const std::string name = entry.path().stem().string();
+    seen.insert(name);
+    const auto expected = kExpected.find(name);
+    ASSERT_NE(expected, kExpected.end()) << name << ".json has no entry in this test";
+    const std::string pdf = Render(name);
+    test::ExpectQpdfCheck(pdf, expected->second.password);
+    // pdftotext -layout keeps a line's words on one line; collapse runs of spaces.
+    const std::string text =
+        std::regex_replace(PageText(pdf, 0, expected->second.password), std::regex(" {2,}"), " ");
+    for (const char* phrase : expected->second.phrases)
+      EXPECT_NE(text.find(phrase), std::string::npos) << name << ": no \"" << phrase << "\" in\n" << text;
+  }
+  EXPECT_EQ(seen.size(), kExpected.size());
+}
+
+TEST(FoliumExamples, ProtectedExampleOpensWithEitherPasswordOnly) {
+  const std::string pdf = Render("security");
+  test::ExpectQpdfCheck(pdf, "reader");
+  test::ExpectQpdfCheck(pdf, "author");
+  EXPECT_NE(test::Run({"qpdf", "--check", "--password=wrong", pdf}).ExitCode, 0);
+  const std::string encryption = test::Run({"qpdf", "--show-encryption", "--password=reader", pdf}).Output;
+  EXPECT_NE(encryption.find("print low resolution: allowed"), std::string::npos) << encryption;
+  EXPECT_NE(encryption.find("extract for any purpose: allowed"), std::string::npos) << encryption;
+  EXPECT_NE(encryption.find("modify other: not allowed"), std::string::npos) << encryption;
+}
+
+TEST(FoliumExamples, FontsAreEmbeddedOrReferencedAsAsked) {
+  const std::string embedded = test::Run({"pdffonts", Render("hello")}).Output;
+  EXPECT_NE(embedded.find("+LiberationSans"), std::string::npos) << embedded;
+  EXPECT_NE(embedded.find(" yes yes "), std::string::npos) << embedded;
+  const std::string referenced = test::Run({"pdffonts", Render("fonts-reference")}).Output;
+  EXPECT_EQ(referenced.find(" yes yes "), std::string::npos) << referenced;
+}
+
+TEST(FoliumExamples, PageSettingsReachTheFile) {
+  const std::string letter = test::Run({"pdfinfo", Render("page-letter-landscape")}).Output;
+  EXPECT_NE(letter.find("Page size:       790 x 612 pts"), std::string::npos) << letter;
+  for (const char* info : {"Title:           A landscape Letter page", "Author:          Folium developers",
+                           "Subject:         Named page sizes", "Keywords:        folium, json, page",
+                           "Creator:         folium render", "Producer:        Folium Suite 2.0.0.0"})
+    EXPECT_NE(letter.find(info), std::string::npos) << info << "\n" << letter;
+  const std::string postcard = test::Run({"pdfinfo", Render("page-custom")}).Output;
+  EXPECT_NE(postcard.find("Page size:       419 x 297 pts"), std::string::npos) << postcard;
+}
+
+// The example that reproduces the report program's document: contents lines
+// with the chapters' pages, bookmarks to the chapter headings, a long table
+// whose header row repeats on every page it covers, a picture and an address.
+TEST(FoliumExamples, ReportExampleMatchesTheReportProgramsDocument) {
+  const std::string pdf = Render("report");
+  const test::TRun destinations =
+      test::Run({"/usr/bin/python3", std::string(FOLIUM_TEST_SOURCE_DIR) + "/component/check_destinations.py", pdf});
+  ASSERT_EQ(destinations.ExitCode, 0) << destinations.Output;
+  const char* titles[] = {"Getting started", "Measuring text", "Tables across pages", "Pictures and links"};
+  std::vector<int> chapterPages;
+  for (const char* title : titles) {
+    const std::regex line(std::string("outline 0 ") + title + " -> page (\\d+)");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(destinations.Output, m, line)) << title << "\n" << destinations.Output;
+    chapterPages.push_back(std::stoi(m[1]));
+  }
+  EXPECT_EQ(chapterPages, (std::vector<int>{2, 3, 4, 9}));
+  const std::string contents = std::regex_replace(PageText(pdf, 1), std::regex(" {2,}"), " ");
+  for (size_t c = 0; c < 4; ++c) {
+    const std::string line = std::to_string(c + 1) + ". " + titles[c] + " ... page " + std::to_string(chapterPages[c]);
+    EXPECT_NE(contents.find(line), std::string::npos) << line << "\n" << contents;
+    EXPECT_NE(destinations.Output.find("link page 1 -> page " + std::to_string(chapterPages[c])), std::string::npos);
+    const std::string heading = PageText(pdf, chapterPages[c]);
+    EXPECT_NE(heading.find(std::to_string(c + 1) + ". " + titles[c]), std::string::npos) << heading;
+  }
+  EXPECT_NE(destinations.Output.find("link page 9 -> uri https://example.org/folium"), std::string::npos);
+  // The table runs from page 4 to page 8, its header row on top of each.
+  const std::regex header("No\\. +Item +Quantity +Price");
+  for (int page = 4; page <= 8; ++page) {
+    const std::string text = PageText(pdf, page);
+    EXPECT_TRUE(std::regex_search(text, header)) << "page " << page << "\n" << text;
+    EXPECT_NE(text.find("Folium report sample"), std::string::npos);
+    EXPECT_NE(text.find("Page " + std::to_string(page) + " of 9"), std::string::npos);
+  }
+  // The picture is on the last page.
+  const std::string images = test::Run({"pdfimages", "-list", pdf}).Output;
+  EXPECT_NE(images.find("\n   9     0 image      64    48"), std::string::npos) << images;
+}
+
+TEST(FoliumExamples, ExamplesFollowTheSchema) {
+  std::vector<std::string> argv{"/usr/bin/python3", std::string(FOLIUM_TEST_SOURCE_DIR) + "/json/validate.py",
+                                std::string(FOLIUM_DOCS_DIR) + "/folium-document.schema.json"};
+  for (const auto& entry : std::filesystem::directory_iterator(kExamples))
+    if (entry.path().extension() == ".json") argv.push_back(entry.path().string());
+  const test::TRun run = test::Run(argv);
+  EXPECT_EQ(run.ExitCode, 0) << run.Output;
+}
+
+TEST(FoliumCommand, ReadsStandardInputAndWritesStandardOutput) {
+  const std::string dir = test::ScratchDir();
+  const std::string pdf = dir + "/piped.pdf";
+  const test::TRun run = test::Run(
+      {"sh", "-c", std::string(FOLIUM_COMMAND) + " render - -o - < " + kExamples + "/hello.json > " + pdf});
+  ASSERT_EQ(run.ExitCode, 0) << run.Output;
+  test::ExpectQpdfCheck(pdf);
+  EXPECT_NE(PageText(pdf, 1).find("Hello from a JSON description."), std::string::npos);
+  // From standard input, pictures are taken from the current folder: there is none here.
+  const test::TRun refused = test::Run(
+      {"sh", "-c", "cd " + dir + " && " + FOLIUM_COMMAND + " render - -o out.pdf < " + kExamples + "/images.json"});
+  EXPECT_EQ(refused.ExitCode, 2);
+  EXPECT_NE(refused.Output.find("folium: <stdin>: /sections/0/2/image: cannot read the picture \"photo.jpg\""),
+            std::string::npos) << refused.Output;
+}
+
+TEST(FoliumCommand, HelpAndVersion) {
+  const test::TRun help = test::Run({FOLIUM_COMMAND, "--help"});
+  EXPECT_EQ(help.ExitCode, 0);
+  EXPECT_NE(help.Output.find("usage: folium render DOC.json -o OUT.pdf"), std::string::npos) << help.Output;
+  const test::TRun render = test::Run({FOLIUM_COMMAND, "render", "--help"});
+  EXPECT_EQ(render.ExitCode, 0);
+  for (const char* says : {"standard input", "JSON pointer", "status 2", "@PAGE@", "header_rows", "docs/json-format.md"})
+    EXPECT_NE(render.Output.find(says), std::string::npos) << says;
+  const test::TRun version = test::Run({FOLIUM_COMMAND, "--version"});
+  EXPECT_EQ(version.ExitCode, 0);
+  EXPECT_EQ(version.Output, "folium 2.0.0 (Folium Suite 2.0.0.0)\n");
+}
+
+}  // namespace
+}  // namespace folium

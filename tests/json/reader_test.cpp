@@ -1,0 +1,131 @@
+// The JSON reader against the document model it fills: what the PDF checks
+// of the examples cannot see directly.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <folium/component/folium.h>
+#include <folium/layout/cell.h>
+#include <folium/layout/image.h>
+#include <folium/layout/row.h>
+#include <folium/layout/sequence.h>
+#include <folium/layout/table.h>
+
+#include "json_document.h"
+#include "support/test_support.h"
+
+namespace folium {
+namespace {
+
+// The paragraph cells of a section (the rows of its paragraph table).
+std::vector<TRenderCell*> Paragraphs(TRenderCell* section) {
+  std::vector<TRenderCell*> cells;
+  auto* table = dynamic_cast<TRenderTable*>(section->Atoms().First());
+  if (!table) return cells;
+  for (int32_t r = 0; r < table->GetRowCount(); ++r) cells.push_back(table->GetRow(r)->GetCell(0));
+  return cells;
+}
+
+TEST(FoliumJsonReader, PicturePathsAreTakenFromTheBaseFolderAndReadOnce) {
+  std::vector<std::string> read;
+  json::TReadOptions options;
+  options.BaseDir = "/descriptions";
+  options.ReadFile = [&](const std::string& path) {
+    read.push_back(path);
+    return test::ReadFile(std::string(FOLIUM_TEST_DATA_DIR) + "/pictures/rgb.jpg");
+  };
+  TFolium folium;
+  json::BuildDocument(R"({"sections": [[{"image": "logo.jpg"}, {"image": "/abs/photo.jpg", "width": 20},
+                                        {"paragraph": [{"image": "logo.jpg", "height": 10}]},
+                                        {"image": "sub/chart.jpg"}]]})",
+                      folium, options);
+  EXPECT_EQ(read, (std::vector<std::string>{"/descriptions/logo.jpg", "/abs/photo.jpg", "/descriptions/sub/chart.jpg"}));
+}
+
+TEST(FoliumJsonReader, SettingsReachTheModel) {
+  TFolium folium;
+  json::BuildDocument(R"({
+    "info": {"title": "T", "keywords": "K"},
+    "page": {"width": 100, "height": 150, "orientation": "landscape", "margins": [1, 2, 3, 4]},
+    "fonts": "reference",
+    "security": {"bits": 40, "user": "u", "owner": "o", "permissions": ["modify"]},
+    "styles": {"default": {"family": "Courier New", "size": 12}},
+    "sections": [[
+      {"paragraph": "text", "indent": 7, "padding": {"top": 5}, "anchor": "here", "background": "#102030", "align": "right"},
+      {"table": {"widths": [100, 50], "border": "none", "padding": 3, "header_rows": 1, "footer_rows": 1,
+                 "rows": [{"background": "#ff0000", "cells": ["h"]}, [{"content": "b", "valign": "bottom"}, "c"], ["f", "g"]]}}
+    ]],
+    "outline": [{"title": "A", "anchor": "here", "children": [{"title": "B", "anchor": "HERE"}]}, {"title": "C", "anchor": "here"}]
+  })",
+                      folium);
+  EXPECT_EQ(folium.GetPdfTitle(), u"T");
+  EXPECT_EQ(folium.GetPdfKeywords(), u"K");
+  EXPECT_EQ(folium.GetPageInfo().GetWidth(), 150);
+  EXPECT_EQ(folium.GetPageInfo().GetHeight(), 100);
+  EXPECT_EQ(folium.GetPageInfo().GetMarginLeft(), 1);
+  EXPECT_EQ(folium.GetPageInfo().GetMarginBottom(), 4);
+  EXPECT_FALSE(folium.GetEmbeddedFonts());
+  EXPECT_EQ(folium.GetSecurity(), sec40bit);
+  EXPECT_EQ(folium.GetSecurityUserPassword(), u"u");
+  EXPECT_EQ(folium.GetSecurityOptions(), TFoliumSecurityOptions{secModify});
+
+  const std::vector<TRenderCell*> blocks = Paragraphs(folium.GetDocument().GetSection(0));
+  ASSERT_EQ(blocks.size(), 2u);
+  EXPECT_EQ(blocks[0]->Indent, 7);
+  EXPECT_EQ(blocks[0]->Padding, (TRect{0, 5, 0, 0}));
+  EXPECT_EQ(blocks[0]->LinkName, "here");
+  EXPECT_EQ(blocks[0]->BgColor, 0x302010);
+  auto* sequence = dynamic_cast<TRenderSequence*>(blocks[0]->Atoms().First());
+  ASSERT_NE(sequence, nullptr);
+  EXPECT_EQ(sequence->GetAlign(), rtaRight);
+
+  auto* table = dynamic_cast<TRenderTable*>(blocks[1]->Atoms().First());
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->GetColWidths(), (std::vector<int32_t>{100, 50}));
+  EXPECT_EQ(table->Border, -1);
+  EXPECT_EQ(table->Padding, (TRect{3, 3, 3, 3}));
+  EXPECT_TRUE(table->HasHeader);
+  EXPECT_TRUE(table->HasFooter);
+  ASSERT_EQ(table->GetRowCount(), 3);
+  EXPECT_EQ(table->GetRow(0)->BgColor, 0x0000ff);
+  EXPECT_EQ(table->GetCells(0, 1)->VerticalAlign, rvaBottom);
+  EXPECT_TRUE(table->GetCells(1, 0)->Atoms().Empty());  // a row may leave cells out
+
+  const TFoliumContentsItem& outline = folium.GetContents();
+  ASSERT_EQ(outline.GetCounter(), 2);
+  EXPECT_EQ(outline.GetItem(0)->Title, "A");
+  ASSERT_EQ(outline.GetItem(0)->GetCounter(), 1);
+  EXPECT_EQ(outline.GetItem(0)->GetItem(0)->Link, "HERE");
+  EXPECT_EQ(outline.GetItem(1)->Title, "C");
+}
+
+TEST(FoliumJsonReader, PicturesKeepTheirProportionsAndShrinkToTheSpace) {
+  json::TReadOptions options;
+  // 64 x 48 pixels.
+  options.ReadFile = [](const std::string&) {
+    return test::ReadFile(std::string(FOLIUM_TEST_SOURCE_DIR) + "/../docs/json-examples/photo.jpg");
+  };
+  TFolium folium;
+  json::BuildDocument(R"({"page": {"width": 20, "height": 100, "margins": 0},
+                          "sections": [[{"image": "p", "width": 32}, {"image": "p", "height": 12},
+                                        {"image": "p", "width": 10, "height": 70}, {"image": "p"}]]})",
+                      folium, options);
+  struct {
+    int32_t width, height;
+  } const expected[] = {{32, 24}, {16, 12}, {10, 70}, {56, 42}};  // the page is 56 points wide
+  const std::vector<TRenderCell*> blocks = Paragraphs(folium.GetDocument().GetSection(0));
+  ASSERT_EQ(blocks.size(), 4u);
+  for (size_t i = 0; i < 4; ++i) {
+    auto* sequence = dynamic_cast<TRenderSequence*>(blocks[i]->Atoms().First());
+    ASSERT_NE(sequence, nullptr);
+    auto* image = dynamic_cast<TRenderImage*>(sequence->Items().First());
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->GetWidth(), expected[i].width) << i;
+    EXPECT_EQ(image->GetHeight(), expected[i].height) << i;
+  }
+}
+
+}  // namespace
+}  // namespace folium

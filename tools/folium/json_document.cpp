@@ -1,0 +1,679 @@
+#include "json_document.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include <folium/component/folium.h>
+#include <folium/core/codepage.h>
+#include <folium/layout/cell.h>
+#include <folium/layout/image.h>
+#include <folium/layout/row.h>
+#include <folium/layout/table.h>
+#include <folium/platform/color.h>
+#include <folium/platform/font.h>
+#include <folium/platform/graphic.h>
+#include <folium/platform/picture.h>
+
+namespace folium::json {
+
+EJsonError::EJsonError(const std::string& pointer, const std::string& problem)
+    : EFolium((pointer.empty() ? std::string("(root)") : pointer) + ": " + problem),
+      FPointer(pointer),
+      FProblem(problem) {}
+
+EJsonError::~EJsonError() = default;
+
+namespace {
+
+using Json = nlohmann::json;
+
+// The largest length in points anything may have: 200 inches, the largest
+// page PDF viewers are bound to show.
+constexpr int32_t kMaxPoints = 14400;
+constexpr int32_t kMaxMillimetres = 5080;
+constexpr int32_t kMaxPadding = 1000;
+constexpr int32_t kMaxBorder = 100;
+constexpr int32_t kMaxFontSize = 1000;
+constexpr size_t kMaxColumns = 100;
+constexpr int kMaxTableDepth = 16;
+constexpr int kMaxOutlineDepth = 32;
+constexpr std::uintmax_t kMaxPictureBytes = 64u << 20;
+
+std::string EscapeKey(const std::string& key) {
+  std::string out;
+  for (char c : key) {
+    if (c == '~') out += "~0";
+    else if (c == '/') out += "~1";
+    else out += c;
+  }
+  return out;
+}
+
+std::string Quote(const std::string& text) {
+  constexpr size_t kShown = 40;
+  return "\"" + (text.size() > kShown ? text.substr(0, kShown) + "..." : text) + "\"";
+}
+
+// What a value is, for "expected ..., found ..." messages.
+std::string Describe(const Json& v) {
+  switch (v.type()) {
+    case Json::value_t::null: return "null";
+    case Json::value_t::boolean: return v.get<bool>() ? "true" : "false";
+    case Json::value_t::string: return "the string " + Quote(v.get<std::string>());
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+    case Json::value_t::number_float: return "the number " + v.dump();
+    case Json::value_t::object: return "an object";
+    case Json::value_t::array: return "an array";
+    default: return "a value of another kind";
+  }
+}
+
+std::string Join(const std::vector<std::string>& words) {
+  std::string out;
+  for (size_t i = 0; i < words.size(); ++i) out += (i ? ", " : "") + words[i];
+  return out;
+}
+
+std::string FoldCase(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+// A value and where it is.
+struct Node {
+  const Json& V;
+  std::string Ptr;
+
+  Node At(size_t index) const { return {V[index], Ptr + "/" + std::to_string(index)}; }
+  [[noreturn]] void Expected(const std::string& what) const {
+    throw EJsonError(Ptr, "expected " + what + ", found " + Describe(V));
+  }
+  [[noreturn]] void Problem(const std::string& text) const { throw EJsonError(Ptr, text); }
+};
+
+// An object whose keys are all known ones.
+class Object {
+ public:
+  Object(const Node& node, std::initializer_list<const char*> keys, const char* what = "an object")
+      : FNode(node) {
+    if (!node.V.is_object()) node.Expected(what);
+    for (const auto& item : node.V.items()) {
+      if (std::none_of(keys.begin(), keys.end(), [&](const char* k) { return item.key() == k; })) {
+        std::vector<std::string> names;
+        for (const char* k : keys) names.push_back(k);
+        throw EJsonError(node.Ptr + "/" + EscapeKey(item.key()),
+                         "unknown key " + Quote(item.key()) + "; expected one of: " + Join(names));
+      }
+    }
+  }
+
+  bool Has(const char* key) const { return FNode.V.contains(key); }
+  std::optional<Node> Get(const char* key) const {
+    if (!Has(key)) return std::nullopt;
+    return Node{FNode.V[key], FNode.Ptr + "/" + EscapeKey(key)};
+  }
+  Node Require(const char* key) const {
+    if (!Has(key)) FNode.Problem(std::string("missing key \"") + key + "\"");
+    return *Get(key);
+  }
+  const Node& Self() const noexcept { return FNode; }
+
+ private:
+  Node FNode;
+};
+
+std::string String(const Node& n, bool allowEmpty = true) {
+  if (!n.V.is_string()) n.Expected(allowEmpty ? "a string" : "a non-empty string");
+  std::string s = n.V.get<std::string>();
+  if (!allowEmpty && s.empty()) n.Expected("a non-empty string");
+  return s;
+}
+
+bool Bool(const Node& n) {
+  if (!n.V.is_boolean()) n.Expected("true or false");
+  return n.V.get<bool>();
+}
+
+// A number rounded to the nearest whole one, within [lo, hi].
+int32_t Int(const Node& n, int32_t lo, int32_t hi, const char* unit) {
+  const std::string expected = "a number from " + std::to_string(lo) + " to " + std::to_string(hi) + unit;
+  if (!n.V.is_number()) n.Expected(expected);
+  double value = 0;
+  if (n.V.is_number_unsigned()) {
+    const auto u = n.V.get<uint64_t>();
+    if (u > static_cast<uint64_t>(hi)) n.Expected(expected);
+    value = static_cast<double>(u);
+  } else if (n.V.is_number_integer()) {
+    value = static_cast<double>(n.V.get<int64_t>());
+  } else {
+    value = n.V.get<double>();
+  }
+  if (!std::isfinite(value) || value < lo - 0.5 || value >= hi + 0.5) n.Expected(expected);
+  return static_cast<int32_t>(std::clamp<long long>(std::llround(value), lo, hi));
+}
+
+template <typename T>
+T Choice(const Node& n, std::initializer_list<std::pair<const char*, T>> choices) {
+  std::vector<std::string> names;
+  for (const auto& [name, value] : choices) {
+    if (n.V.is_string() && n.V.get<std::string>() == name) return value;
+    names.push_back(std::string("\"") + name + "\"");
+  }
+  n.Expected("one of " + Join(names));
+}
+
+TColor Color(const Node& n) {
+  const char* expected = "a colour \"#rrggbb\"";
+  if (!n.V.is_string()) n.Expected(expected);
+  const std::string s = n.V.get<std::string>();
+  if (s.size() != 7 || s[0] != '#' || !std::all_of(s.begin() + 1, s.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
+    n.Expected(expected);
+  const auto part = [&](int i) { return static_cast<uint8_t>(std::stoi(s.substr(1 + 2 * i, 2), nullptr, 16)); };
+  return RGB(part(0), part(1), part(2));
+}
+
+// Four sides (left, top, right, bottom): one number for all, an array of four
+// or an object with any of the four keys (the others 0).
+TRect Sides(const Node& n, int32_t hi, const char* unit) {
+  if (n.V.is_number()) {
+    const int32_t v = Int(n, 0, hi, unit);
+    return {v, v, v, v};
+  }
+  if (n.V.is_array()) {
+    if (n.V.size() != 4) n.Expected("a number or an array of four numbers (left, top, right, bottom)");
+    return {Int(n.At(0), 0, hi, unit), Int(n.At(1), 0, hi, unit), Int(n.At(2), 0, hi, unit), Int(n.At(3), 0, hi, unit)};
+  }
+  if (n.V.is_object()) {
+    const Object o(n, {"left", "top", "right", "bottom"});
+    const auto side = [&](const char* k) { return o.Has(k) ? Int(*o.Get(k), 0, hi, unit) : 0; };
+    return {side("left"), side("top"), side("right"), side("bottom")};
+  }
+  n.Expected("a number, an array of four numbers (left, top, right, bottom) or an object with left, top, right, bottom");
+}
+
+TRenderTextAlign Align(const Node& n) {
+  return Choice<TRenderTextAlign>(n, {{"left", rtaLeft}, {"center", rtaCenter}, {"right", rtaRight},
+                                      {"justify", rtaJustify}, {"terminal", rtaTerminal}});
+}
+
+// Text for the library's 8-bit strings (link names, bookmark titles).
+std::string Ansi(const std::string& utf8) { return WideToAnsi(Utf8ToWide(utf8)); }
+
+// Where a link leads outside the document (the library's own rule).
+bool IsExternal(const std::string& link) {
+  for (size_t at : {3u, 4u, 5u})
+    if (link.size() >= at + 3 && link.compare(at, 3, "://") == 0) return true;
+  return link.rfind("mailto:", 0) == 0;
+}
+
+// The font and alignment content takes when it names none.
+struct TScope {
+  const TFont* Font;
+  TRenderTextAlign Align;
+  std::vector<TRenderTextAlign> ColumnAligns;  // of the table whose cells are read
+};
+
+class TBuilder {
+ public:
+  TBuilder(TFolium& folium, const TReadOptions& options) : F(folium), O(options) {}
+
+  void Build(const Json& root) {
+    const Object doc(Node{root, ""},
+                     {"$schema", "info", "page", "fonts", "security", "styles", "header", "footer", "sections",
+                      "outline"},
+                     "an object describing the document");
+    if (auto n = doc.Get("info")) Info(*n);
+    if (auto n = doc.Get("page")) Page(*n);
+    if (auto n = doc.Get("fonts")) F.SetEmbeddedFonts(Choice<bool>(*n, {{"embed", true}, {"reference", false}}));
+    if (auto n = doc.Get("security")) Security(*n);
+    if (auto n = doc.Get("styles")) Styles(*n);
+    const TScope scope{FDefault, rtaLeft, {}};
+    TFoliumDocument& document = F.GetDocument();
+    if (auto n = doc.Get("header")) Blocks(*n, document.GetHeader(), scope);
+    if (auto n = doc.Get("footer")) Blocks(*n, document.GetFooter(), scope);
+    if (auto n = doc.Get("sections")) {
+      if (!n->V.is_array()) n->Expected("an array of sections, each an array of blocks");
+      for (size_t i = 0; i < n->V.size(); ++i) {
+        const Node section = n->At(i);
+        if (!section.V.is_array()) section.Expected("a section: an array of blocks");
+        Blocks(section, document.GetSection(static_cast<int32_t>(i)), scope);
+      }
+    }
+    if (auto n = doc.Get("outline")) Outline(*n, F.GetContents(), 0);
+    CheckLinks();
+  }
+
+ private:
+  void Info(const Node& n) {
+    const Object o(n, {"title", "author", "subject", "keywords", "creator"});
+    const auto text = [&](const char* key) { return Utf8ToWide(String(*o.Get(key))); };
+    if (o.Has("title")) F.SetPdfTitle(text("title"));
+    if (o.Has("author")) F.SetPdfAuthor(text("author"));
+    if (o.Has("subject")) F.SetPdfSubject(text("subject"));
+    if (o.Has("keywords")) F.SetPdfKeywords(text("keywords"));
+    if (o.Has("creator")) F.SetPdfCreator(text("creator"));
+  }
+
+  void Page(const Node& n) {
+    const Object o(n, {"size", "width", "height", "orientation", "margins"});
+    TFoliumPageInfo& page = F.GetPageInfo();
+    if (auto size = o.Get("size")) {
+      if (o.Has("width") || o.Has("height"))
+        o.Get(o.Has("width") ? "width" : "height")->Problem("give either \"size\" or \"width\" and \"height\", not both");
+      page.SetSize(Choice<TFoliumPageSize>(*size, {{"A4", psA4}, {"Letter", psLetter}, {"Legal", psLegal}}));
+    } else if (o.Has("width") || o.Has("height")) {
+      const int32_t width = Int(o.Require("width"), 10, kMaxMillimetres, " (millimetres)");
+      const int32_t height = Int(o.Require("height"), 10, kMaxMillimetres, " (millimetres)");
+      page.SetWidth(width);
+      page.SetHeight(height);
+    }
+    if (auto orientation = o.Get("orientation")) {
+      if (Choice<bool>(*orientation, {{"portrait", false}, {"landscape", true}})) {
+        const int32_t width = page.GetWidth(), height = page.GetHeight();
+        if (width < height) {
+          page.SetWidth(height);
+          page.SetHeight(width);
+        }
+      }
+    }
+    if (auto margins = o.Get("margins")) {
+      const TRect m = Sides(*margins, kMaxMillimetres, " (millimetres)");
+      if (m.Left + m.Right > page.GetWidth() - 10 || m.Top + m.Bottom > page.GetHeight() - 10)
+        margins->Problem("the margins leave less than 10 mm of the " + std::to_string(page.GetWidth()) + " x " +
+                         std::to_string(page.GetHeight()) + " mm page");
+      page.SetMarginLeft(m.Left);
+      page.SetMarginRight(m.Right);
+      page.SetMarginTop(m.Top);
+      page.SetMarginBottom(m.Bottom);
+    }
+  }
+
+  void Security(const Node& n) {
+    const Object o(n, {"bits", "user", "owner", "permissions"});
+    const Node bits = o.Require("bits");
+    if (!bits.V.is_number_integer() || (bits.V.get<int64_t>() != 40 && bits.V.get<int64_t>() != 128))
+      bits.Expected("40 or 128");
+    F.SetSecurity(bits.V.get<int64_t>() == 40 ? sec40bit : sec128bit);
+    const auto password = [&](const char* key) {
+      const Node p = *o.Get(key);
+      const std::u16string text = Utf8ToWide(String(p));
+      if (AnsiToWide(WideToAnsi(text)) != text)
+        p.Expected("a password of characters of the Windows-1252 set (Latin letters, digits, punctuation)");
+      return text;
+    };
+    if (o.Has("user")) F.SetSecurityUserPassword(password("user"));
+    if (o.Has("owner")) F.SetSecurityOwnerPassword(password("owner"));
+    TFoliumSecurityOptions options;
+    if (auto list = o.Get("permissions")) {
+      if (!list->V.is_array()) list->Expected("an array of \"print\", \"copy\" and \"modify\"");
+      for (size_t i = 0; i < list->V.size(); ++i)
+        options.Include(Choice<TFoliumSecurityOption>(
+            list->At(i), {{"print", secPrint}, {"copy", secExtraction}, {"modify", secModify}}));
+    }
+    F.SetSecurityOptions(options);
+  }
+
+  static void FontProperties(const Object& o, TFont& font) {
+    if (auto n = o.Get("family")) {
+      const std::string family = String(*n, false);
+      if (family.size() > 200) n->Expected("a font family name of at most 200 bytes");
+      font.SetName(Utf8ToWide(family));
+    }
+    if (auto n = o.Get("size")) font.SetSize(Int(*n, 1, kMaxFontSize, " (points)"));
+    TFontStyles style = font.GetStyle();
+    const auto flag = [&](const char* key, TFontStyle s) {
+      if (auto n = o.Get(key)) {
+        if (Bool(*n)) style.Include(s);
+        else style.Exclude(s);
+      }
+    };
+    flag("bold", TFontStyle::fsBold);
+    flag("italic", TFontStyle::fsItalic);
+    flag("underline", TFontStyle::fsUnderline);
+    font.SetStyle(style);
+    if (auto n = o.Get("color")) font.SetColor(Color(*n));
+  }
+
+  void Styles(const Node& n) {
+    if (!n.V.is_object()) n.Expected("an object of named styles");
+    for (const auto& item : n.V.items()) {
+      const Node style{item.value(), n.Ptr + "/" + EscapeKey(item.key())};
+      if (item.key().empty()) style.Problem("a style needs a non-empty name");
+      const Object o(style, {"family", "size", "bold", "italic", "underline", "color"}, "a style object");
+      TFont font;
+      FontProperties(o, font);
+      FStyles[item.key()] = font;
+    }
+    if (auto it = FStyles.find("default"); it != FStyles.end()) FDefault = &it->second;
+  }
+
+  const TFont& Style(const Node& n) const {
+    const std::string name = String(n);
+    const auto it = FStyles.find(name);
+    if (it == FStyles.end()) {
+      std::vector<std::string> names;
+      for (const auto& [known, font] : FStyles) names.push_back(Quote(known));
+      n.Problem("unknown style " + Quote(name) +
+                (names.empty() ? "; the document defines no styles" : "; the styles are " + Join(names)));
+    }
+    return it->second;
+  }
+
+  void Blocks(const Node& n, TRenderCell* cell, const TScope& scope) {
+    if (!n.V.is_array()) n.Expected("an array of blocks");
+    for (size_t i = 0; i < n.V.size(); ++i) Block(n.At(i), cell, scope);
+  }
+
+  void Block(const Node& n, TRenderCell* cell, const TScope& scope) {
+    const char* expected = "a block: an object with one of the keys \"paragraph\", \"table\" or \"image\"";
+    if (!n.V.is_object()) n.Expected(expected);
+    const int kinds = n.V.contains("paragraph") + n.V.contains("table") + n.V.contains("image");
+    if (kinds != 1) n.Expected(expected);
+    if (n.V.contains("paragraph")) Paragraph(n, cell, scope);
+    else if (n.V.contains("table")) Table(n, cell, scope);
+    else ImageBlock(n, cell, scope);
+  }
+
+  // The paragraph cell of a block, with the keys every block has.
+  TRenderCell* BlockCell(const Object& o, TRenderCell* cell) {
+    TRenderCell* p = cell->AddParagraph();
+    if (auto n = o.Get("padding")) {
+      p->Padding = Sides(*n, kMaxPadding, " (points)");
+      if (p->InternalWidth() < 1)
+        n->Problem("the padding leaves no room: the block is " + std::to_string(p->GetWidth()) + " points wide");
+    }
+    if (auto n = o.Get("background")) p->BgColor = Color(*n);
+    if (auto n = o.Get("anchor")) p->LinkName = Anchor(*n);
+    return p;
+  }
+
+  void Paragraph(const Node& n, TRenderCell* cell, const TScope& scope) {
+    const Object o(n, {"paragraph", "style", "align", "indent", "padding", "anchor", "background", "link"});
+    TRenderCell* p = BlockCell(o, cell);
+    const TFont* font = o.Has("style") ? &Style(*o.Get("style")) : scope.Font;
+    const TRenderTextAlign align = o.Has("align") ? Align(*o.Get("align")) : scope.Align;
+    if (auto indent = o.Get("indent")) p->Indent = Int(*indent, 0, std::max(0, p->InternalWidth() - 1), " (points)");
+    const std::string link = o.Has("link") ? Link(*o.Get("link")) : std::string();
+    // The paragraph's text sequence, made now so that it has the paragraph's
+    // alignment whatever its first run is.
+    p->AddText(u"", *font, align);
+    const Node content = *o.Get("paragraph");
+    if (content.V.is_string()) {
+      p->AddText(Utf8ToWide(content.V.get<std::string>()), *font, align, link);
+    } else if (content.V.is_array()) {
+      for (size_t i = 0; i < content.V.size(); ++i) Run(content.At(i), p, *font, align, link);
+    } else {
+      content.Expected("a text or an array of runs");
+    }
+  }
+
+  void Run(const Node& n, TRenderCell* p, const TFont& font, TRenderTextAlign align, const std::string& link) {
+    if (n.V.is_string()) {
+      p->AddText(Utf8ToWide(n.V.get<std::string>()), font, align, link);
+      return;
+    }
+    if (n.V.is_object() && n.V.contains("image")) {
+      const Object o(n, {"image", "width", "height", "raster", "link"});
+      auto image = Image(o, p->InternalWidth());
+      image->LinkTarget = o.Has("link") ? Link(*o.Get("link")) : link;
+      p->AddTextItem(std::move(image));
+      return;
+    }
+    const Object o(n, {"text", "style", "link", "family", "size", "bold", "italic", "underline", "color"},
+                   "a run: a text or an object with \"text\" (or \"image\")");
+    const std::string text = String(o.Require("text"));
+    TFont runFont = o.Has("style") ? Style(*o.Get("style")) : font;
+    FontProperties(o, runFont);
+    p->AddText(Utf8ToWide(text), runFont, align, o.Has("link") ? Link(*o.Get("link")) : link);
+  }
+
+  void ImageBlock(const Node& n, TRenderCell* cell, const TScope& scope) {
+    const Object o(n, {"image", "width", "height", "raster", "align", "padding", "anchor", "background", "link"});
+    TRenderCell* p = BlockCell(o, cell);
+    const TRenderTextAlign align = o.Has("align") ? Align(*o.Get("align")) : scope.Align;
+    auto image = Image(o, p->InternalWidth());
+    if (auto link = o.Get("link")) image->LinkTarget = Link(*link);
+    p->AddText(u"", *scope.Font, align);
+    p->AddTextItem(std::move(image));
+  }
+
+  std::unique_ptr<TRenderImage> Image(const Object& o, int32_t available) {
+    const TGraphic& graphic = Picture(*o.Get("image"));
+    const int64_t naturalWidth = std::max(1, graphic.GetWidth());
+    const int64_t naturalHeight = std::max(1, graphic.GetHeight());
+    int64_t width = naturalWidth, height = naturalHeight;
+    const std::optional<Node> w = o.Get("width"), h = o.Get("height");
+    if (w) width = Int(*w, 1, kMaxPoints, " (points)");
+    if (h) height = Int(*h, 1, kMaxPoints, " (points)");
+    if (w && !h) height = std::max<int64_t>(1, naturalHeight * width / naturalWidth);
+    if (h && !w) width = std::max<int64_t>(1, naturalWidth * height / naturalHeight);
+    if (!w && !h && width > available) {  // a large picture shrinks to the space it has
+      width = available;
+      height = std::max<int64_t>(1, naturalHeight * width / naturalWidth);
+    }
+    if (width > available)
+      (w ? *w : *h).Problem("the picture would be " + std::to_string(width) + " points wide; the space available is " +
+                            std::to_string(available) + " points");
+    if (height > kMaxPoints) (h ? *h : *w).Problem("the picture would be " + std::to_string(height) + " points high");
+    const bool raster = o.Has("raster") && Bool(*o.Get("raster"));
+    return std::make_unique<TRenderImage>(static_cast<int32_t>(width), static_cast<int32_t>(height), graphic, raster);
+  }
+
+  static std::string ReadPictureFile(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) throw std::runtime_error("no such file");
+    if (!std::filesystem::is_regular_file(path, ec)) throw std::runtime_error("not a regular file");
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec) throw std::runtime_error(ec.message());
+    if (size > kMaxPictureBytes) throw std::runtime_error("larger than 64 MiB");
+    std::string bytes(static_cast<size_t>(size), '\0');
+    std::ifstream in(path, std::ios::binary);
+    if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) throw std::runtime_error("cannot be read");
+    return bytes;
+  }
+
+  const TGraphic& Picture(const Node& n) {
+    const std::string path = String(n, false);
+    const std::filesystem::path given(path);
+    const std::string resolved = given.is_absolute() ? path : (std::filesystem::path(O.BaseDir) / given).string();
+    if (auto it = FPictures.find(resolved); it != FPictures.end()) return *it->second;
+    std::string bytes;
+    try {
+      bytes = O.ReadFile ? O.ReadFile(resolved) : ReadPictureFile(resolved);
+    } catch (const std::exception& e) {
+      n.Problem("cannot read the picture " + Quote(path) + " (" + resolved + "): " + e.what());
+    }
+    std::unique_ptr<TGraphic> graphic;
+    try {
+      graphic = TPicture::CreateGraphic(bytes);
+    } catch (const EFolium& e) {
+      n.Problem("the file " + Quote(path) + " is not a picture Folium reads (BMP, JPEG, PNG or EMF): " + e.what());
+    }
+    if (!graphic || graphic->Empty()) n.Problem("the picture " + Quote(path) + " is empty");
+    return *(FPictures[resolved] = std::move(graphic));
+  }
+
+  void Table(const Node& n, TRenderCell* cell, const TScope& scope) {
+    const Object block(n, {"table", "padding", "anchor", "background"});
+    const Object o(*block.Get("table"),
+                   {"widths", "border", "padding", "header_rows", "footer_rows", "rows", "background", "style", "align"},
+                   "a table object");
+    if (FDepth >= kMaxTableDepth) o.Self().Problem("tables are nested more than 16 deep");
+    TRenderCell* p = BlockCell(block, cell);
+
+    const Node widthsNode = o.Require("widths");
+    if (!widthsNode.V.is_array() || widthsNode.V.empty() || widthsNode.V.size() > kMaxColumns)
+      widthsNode.Expected("an array of 1 to 100 column widths (points)");
+    std::vector<int32_t> widths;
+    int32_t total = 0;
+    for (size_t i = 0; i < widthsNode.V.size(); ++i) {
+      widths.push_back(Int(widthsNode.At(i), 1, kMaxPoints, " (points)"));
+      total += widths.back();
+    }
+    if (total > p->InternalWidth())
+      widthsNode.Problem("the columns are " + std::to_string(total) + " points wide together; the space available is " +
+                         std::to_string(p->InternalWidth()) + " points");
+
+    auto* table = static_cast<TRenderTable*>(p->AddItem(0, 0, std::make_unique<TRenderTable>(widths)));
+    if (auto b = o.Get("border")) {
+      table->Border = b->V.is_string() ? Choice<int32_t>(*b, {{"none", -1}}) : Int(*b, 0, kMaxBorder, " (points) or \"none\"");
+    }
+    if (auto pad = o.Get("padding")) {
+      table->Padding = Sides(*pad, kMaxPadding, " (points)");
+      const int32_t narrowest = *std::min_element(widths.begin(), widths.end());
+      if (table->Padding.Left + table->Padding.Right >= narrowest)
+        pad->Problem("the padding leaves no room in the narrowest column (" + std::to_string(narrowest) + " points)");
+    }
+    if (auto bg = o.Get("background")) table->BgColor = Color(*bg);
+
+    TScope inner{o.Has("style") ? &Style(*o.Get("style")) : scope.Font, scope.Align, {}};
+    if (auto a = o.Get("align")) {
+      if (a->V.is_array()) {
+        if (a->V.size() > widths.size()) a->Expected("at most one alignment per column");
+        for (size_t i = 0; i < a->V.size(); ++i) inner.ColumnAligns.push_back(Align(a->At(i)));
+      } else {
+        inner.Align = Align(*a);
+      }
+    }
+
+    const Node rows = o.Require("rows");
+    if (!rows.V.is_array()) rows.Expected("an array of rows");
+    const int32_t headerRows = o.Has("header_rows") ? Int(*o.Get("header_rows"), 0, 1, "") : 0;
+    const int32_t footerRows = o.Has("footer_rows") ? Int(*o.Get("footer_rows"), 0, 1, "") : 0;
+    if (static_cast<int32_t>(rows.V.size()) < headerRows + footerRows)
+      rows.Problem("expected at least " + std::to_string(headerRows + footerRows) +
+                   (headerRows + footerRows == 1 ? " row" : " rows") + " for the header and footer rows, found " +
+                   std::to_string(rows.V.size()));
+    table->HasHeader = headerRows == 1;
+    table->HasFooter = footerRows == 1;
+
+    ++FDepth;
+    for (size_t r = 0; r < rows.V.size(); ++r) Row(rows.At(r), table, inner);
+    --FDepth;
+  }
+
+  void Row(const Node& n, TRenderTable* table, const TScope& scope) {
+    TRenderRow* row = table->AddRow();
+    std::optional<Node> cells;
+    if (n.V.is_array()) {
+      cells.emplace(n);
+    } else {
+      const Object o(n, {"cells", "background"}, "a row: an object with \"cells\", or an array of cells");
+      cells.emplace(o.Require("cells"));
+      if (auto bg = o.Get("background")) row->BgColor = Color(*bg);
+    }
+    if (!cells->V.is_array()) cells->Expected("an array of cells");
+    const size_t columns = static_cast<size_t>(table->GetColCount());
+    if (cells->V.size() > columns)
+      cells->Problem("expected at most " + std::to_string(columns) + " cells (one per column width), found " +
+                     std::to_string(cells->V.size()));
+    for (size_t c = 0; c < cells->V.size(); ++c) {
+      TScope cellScope{scope.Font, c < scope.ColumnAligns.size() ? scope.ColumnAligns[c] : scope.Align, {}};
+      Cell(cells->At(c), row->GetCell(static_cast<int32_t>(c)), cellScope);
+    }
+  }
+
+  void Cell(const Node& n, TRenderCell* cell, TScope scope) {
+    if (n.V.is_array()) return Blocks(n, cell, scope);
+    if (n.V.is_string()) return Text(n, cell, scope);
+    const Object o(n, {"content", "background", "padding", "valign", "style", "align"},
+                   "a cell: an array of blocks, a text, or an object with \"content\"");
+    if (auto bg = o.Get("background")) cell->BgColor = Color(*bg);
+    if (auto pad = o.Get("padding")) {
+      cell->Padding = Sides(*pad, kMaxPadding, " (points)");
+      if (cell->InternalWidth() < 1) pad->Problem("the padding leaves no room in the cell");
+    }
+    if (auto v = o.Get("valign"))
+      cell->VerticalAlign = Choice<TRenderVerticalAlign>(*v, {{"top", rvaTop}, {"center", rvaCenter}, {"bottom", rvaBottom}});
+    if (auto s = o.Get("style")) scope.Font = &Style(*s);
+    if (auto a = o.Get("align")) scope.Align = Align(*a);
+    if (auto content = o.Get("content")) {
+      if (content->V.is_string()) Text(*content, cell, scope);
+      else if (content->V.is_array()) Blocks(*content, cell, scope);
+      else content->Expected("an array of blocks or a text");
+    }
+  }
+
+  // A cell given as a plain text: one paragraph in the scope's font.
+  static void Text(const Node& n, TRenderCell* cell, const TScope& scope) {
+    TRenderCell* p = cell->AddParagraph();
+    p->AddText(Utf8ToWide(n.V.get<std::string>()), *scope.Font, scope.Align);
+  }
+
+  std::string Link(const Node& n) {
+    const std::string link = String(n, false);
+    if (!IsExternal(link)) FLinks.emplace_back(link, n.Ptr);
+    return Ansi(link);
+  }
+
+  std::string Anchor(const Node& n) {
+    const std::string name = String(n, false);
+    if (IsExternal(name)) n.Expected("an anchor name (an address such as https://... cannot be one)");
+    const auto [it, added] = FAnchors.emplace(FoldCase(Ansi(name)), n.Ptr);
+    if (!added) n.Problem("the anchor " + Quote(name) + " is already given at " + it->second);
+    return Ansi(name);
+  }
+
+  void Outline(const Node& n, TFoliumContentsItem& parent, int depth) {
+    if (!n.V.is_array()) n.Expected("an array of bookmarks");
+    if (depth >= kMaxOutlineDepth) n.Problem("bookmarks are nested more than 32 deep");
+    for (size_t i = 0; i < n.V.size(); ++i) {
+      const Object o(n.At(i), {"title", "anchor", "children"}, "a bookmark: an object with \"title\" and \"anchor\"");
+      const std::string title = Ansi(String(o.Require("title")));
+      const Node anchor = o.Require("anchor");
+      if (IsExternal(String(anchor, false))) anchor.Expected("the name of an anchor given to a block");
+      TFoliumContentsItem* item = parent.Add(title, Link(anchor));
+      if (auto children = o.Get("children")) Outline(*children, *item, depth + 1);
+    }
+  }
+
+  void CheckLinks() const {
+    for (const auto& [link, ptr] : FLinks)
+      if (!FAnchors.count(FoldCase(Ansi(link))))
+        throw EJsonError(ptr, "no block has the anchor " + Quote(link) +
+                                  "; expected an anchor name or an address such as https://example.org");
+  }
+
+  TFolium& F;
+  const TReadOptions& O;
+  std::map<std::string, TFont> FStyles;
+  TFont FBuiltinDefault;
+  const TFont* FDefault = &FBuiltinDefault;
+  std::map<std::string, std::string> FAnchors;            // folded name -> pointer
+  std::vector<std::pair<std::string, std::string>> FLinks;  // internal link -> pointer
+  std::map<std::string, std::unique_ptr<TGraphic>> FPictures;
+  int FDepth = 0;
+};
+
+// "[json.exception.parse_error.101] parse error at line 1, column 2: ..." without its tag.
+std::string ParseMessage(const std::string& what) {
+  const size_t close = what.find("] ");
+  return close == std::string::npos ? what : what.substr(close + 2);
+}
+
+}  // namespace
+
+void BuildDocument(std::string_view text, TFolium& folium, const TReadOptions& options) {
+  Json root;
+  try {
+    root = Json::parse(text.begin(), text.end());
+  } catch (const Json::parse_error& e) {
+    throw EJsonError("", "not valid JSON: " + ParseMessage(e.what()));
+  }
+  TBuilder(folium, options).Build(root);
+}
+
+}  // namespace folium::json

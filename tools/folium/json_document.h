@@ -1,0 +1,46 @@
+#pragma once
+// Builds a TFolium document from its JSON description (docs/json-format.md).
+// Every error names the JSON pointer of the offending value and what was
+// expected there; nothing is written anywhere: the caller generates the PDF
+// once the description has been read completely.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include <folium/core/exception.h>
+
+namespace folium {
+class TFolium;
+}
+
+namespace folium::json {
+
+// A description that cannot be turned into a document.
+class EJsonError : public EFolium {
+ public:
+  // Pointer is the JSON pointer of the value at fault ("" for the whole
+  // description); the message reads "<pointer>: <problem>".
+  EJsonError(const std::string& pointer, const std::string& problem);
+  ~EJsonError() override;
+  const std::string& Pointer() const noexcept { return FPointer; }
+  const std::string& Problem() const noexcept { return FProblem; }
+
+ private:
+  std::string FPointer;
+  std::string FProblem;
+};
+
+struct TReadOptions {
+  // Folder that relative picture paths are taken from.
+  std::string BaseDir = ".";
+  // Reads a picture file; the default reads regular files from disk. Throws
+  // any exception to refuse (its message is shown).
+  std::function<std::string(const std::string& path)> ReadFile;
+};
+
+// Parses text (UTF-8 JSON) and fills folium, which must be fresh: its page
+// settings, information, fonts, security, document and bookmarks.
+void BuildDocument(std::string_view text, TFolium& folium, const TReadOptions& options = {});
+
+}  // namespace folium::json
