@@ -195,7 +195,7 @@ void DrawBarChart(TMetafile& chart, const std::vector<TCountry>& countries) {
     canvas.MoveTo(left - 4, y);
     canvas.LineTo(left, y);
     const std::u16string text = GroupDigits(v);
-    canvas.TextOut(left - 6 - textWidths.Width(text), y - kLineHeight / 2 - 1, text);
+    canvas.TextOut(left - 6 - textWidths.Width(text), y - kLineHeight / 2, text);
   }
   canvas.MoveTo(left, plotTop);
   canvas.LineTo(left, plotBottom);

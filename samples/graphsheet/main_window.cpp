@@ -105,12 +105,15 @@ TMainForm::TMainForm(std::filesystem::path dataFile, QWidget* parent)
   FChart = new QLabel;
   FChart->setAlignment(Qt::AlignCenter);
   FChart->setStyleSheet("background: white");
-  (new QVBoxLayout(chartBox))->addWidget(FChart);
+  auto* chartLayout = new QVBoxLayout(chartBox);
+  chartLayout->setContentsMargins(4, 4, 4, 4);  // the chart is 345 pixels wide
+  chartLayout->addWidget(FChart);
 
   FGenerate = new QPushButton("Generate PDF");
   connect(FGenerate, &QPushButton::clicked, this, &TMainForm::GeneratePdf);
 
   auto* boxes = new QHBoxLayout;
+  boxes->setSpacing(5);
   boxes->addWidget(dataBox);
   boxes->addWidget(chartBox);
   auto* buttons = new QHBoxLayout;
