@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -169,6 +170,23 @@ TEST_F(GraphsheetDocument, ALongTableContinuesOverPagesInFileOrder) {
   int pages = 0;
   for (size_t p = text.find('\f'); p != std::string::npos; p = text.find('\f', p + 1)) ++pages;
   EXPECT_GE(pages, 3);
+}
+
+TEST_F(GraphsheetDocument, WithoutAProgramFolderTheChartGoesToAFolderOfItsOwn) {
+  // The temporary folder is a scratch folder here, to see what is left in it.
+  const fs::path temp = EmptyScratchDir() / "tmp";
+  fs::create_directories(temp);
+  const char* old = std::getenv("TMPDIR");
+  const std::string saved = old ? old : "";
+  setenv("TMPDIR", temp.c_str(), 1);
+  folium::TFolium pdf;
+  BuildChartDocument({{u"A", 5, 6}}, {}, pdf);
+  if (old) setenv("TMPDIR", saved.c_str(), 1); else unsetenv("TMPDIR");
+  EXPECT_TRUE(fs::is_empty(temp));
+  const std::string out = (temp.parent_path() / "own-folder.pdf").string();
+  pdf.SetFileName(folium::Utf8ToWide(out));
+  pdf.GenerateToFile();
+  EXPECT_NE(PdfText(out).find("Bar Chart"), std::string::npos);
 }
 
 TEST_F(GraphsheetDocument, AnEmptyTableStillHasItsTitleRowAndChart) {
