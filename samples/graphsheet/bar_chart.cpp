@@ -26,6 +26,7 @@ const TColor kGridLine = RGB(215, 215, 215);
 constexpr int kDepth = 12;        // the 3D depth, drawn up and to the right
 constexpr int kLineHeight = 12;   // of the axis and legend texts
 constexpr int kLegendBox = 15;    // width of a legend entry's colour box
+constexpr size_t kMaxLabelLines = 3;
 
 TEmfLogFont ChartFont(int height, bool bold = false) {
   TEmfLogFont font;
@@ -72,14 +73,19 @@ std::vector<std::u16string> Words(const std::u16string& text) {
   return words;
 }
 
-// The name on lines no wider than width where its words allow.
+// The name on lines no wider than width where its words allow; at most
+// kMaxLabelLines, the last one ending in "..." when words are left over.
 std::vector<std::u16string> WrapLabel(const std::u16string& name, int width, const TTextWidths& measure) {
   std::vector<std::u16string> lines;
   for (const std::u16string& word : Words(name)) {
-    if (!lines.empty() && measure.Width(lines.back() + u' ' + word) <= width)
+    if (!lines.empty() && measure.Width(lines.back() + u' ' + word) <= width) {
       lines.back() += u' ' + word;
-    else
+    } else if (lines.size() == kMaxLabelLines) {
+      lines.back() += u"...";
+      break;
+    } else {
       lines.push_back(word);
+    }
   }
   return lines;
 }
@@ -128,16 +134,20 @@ void DrawBarChart(TMetafile& chart, const std::vector<TCountry>& countries) {
     for (const std::u16string& word : Words(c.Name)) text += (text.empty() ? u"" : u" ") + word;
     entries.push_back({text, kLegendBox + 4 + textWidths.Width(text)});
   }
+  // At most a third of the chart's height goes to the legend; entries past
+  // that are left out of it, as a long table's would not fit anyway.
   const int legendRoom = width - 24;
+  const size_t maxRows = size_t(height / 3 / (kLineHeight + 2));
   std::vector<std::vector<size_t>> rows;
-  int rowWidth = 0;
+  std::vector<int> rowWidths;
   for (size_t i = 0; i < entries.size(); ++i) {
-    if (rows.empty() || rowWidth + 10 + entries[i].Width > legendRoom) {
+    if (rows.empty() || rowWidths.back() + 10 + entries[i].Width > legendRoom) {
+      if (rows.size() == maxRows) break;
       rows.push_back({});
-      rowWidth = -10;
+      rowWidths.push_back(-10);
     }
     rows.back().push_back(i);
-    rowWidth += 10 + entries[i].Width;
+    rowWidths.back() += 10 + entries[i].Width;
   }
   const int legendHeight = rows.empty() ? 0 : int(rows.size()) * (kLineHeight + 2) + 8;
   const int legendTop = height - 6 - legendHeight;
@@ -150,19 +160,23 @@ void DrawBarChart(TMetafile& chart, const std::vector<TCountry>& countries) {
   const int64_t top = (max + step - 1) / step * step;
   const int left = 10 + textWidths.Width(GroupDigits(top)) + 8;
   const int right = width - 5 - kDepth;
-  const int slot = count > 0 ? std::max(1, (right - left) / int(count)) : right - left;
+  // Each bar has a slot of the axis; its left edge and centre.
+  const double slot = double(right - left) / double(std::max<size_t>(count, 1));
+  const auto slotAt = [&](size_t i, double part) { return left + int((double(i) + part) * slot); };
   // Names go on lines under their bars; when a word is wider than a bar's
   // room, every second name moves down a row of its own and the names get
-  // twice the room.
+  // twice the room. Bars too narrow for any name go without (the legend and
+  // the table name them).
   int widestWord = 0;
   for (const TCountry& c : countries)
     for (const std::u16string& word : Words(c.Name)) widestWord = std::max(widestWord, textWidths.Width(word));
+  const bool named = slot >= 16;
   const bool staggered = count > 1 && widestWord > slot - 4;
-  const int labelRoom = staggered ? 2 * slot - 6 : slot - 4;
-  size_t labelLines = 1;
+  const int labelRoom = int(staggered ? 2 * slot - 6 : slot - 4);
+  size_t labelLines = 0;
   std::vector<std::vector<std::u16string>> labels;
   for (const TCountry& c : countries) {
-    labels.push_back(WrapLabel(c.Name, labelRoom, textWidths));
+    labels.push_back(named ? WrapLabel(c.Name, labelRoom, textWidths) : std::vector<std::u16string>{});
     labelLines = std::max(labelLines, labels.back().size());
   }
   const int labelRows = int(labelLines) * (staggered ? 2 : 1);
@@ -202,12 +216,15 @@ void DrawBarChart(TMetafile& chart, const std::vector<TCountry>& countries) {
   canvas.LineTo(right + 1, plotBottom);
 
   // The bars as boxes: front, top and right side in the bar's colour with
-  // black edges; left to right, so each front covers its neighbour's side.
+  // black edges (bars too narrow for them go without); left to right, so
+  // each front covers its neighbour's side.
   for (size_t i = 0; i < count; ++i) {
-    const int x0 = left + int(i) * slot + slot * 15 / 100;
-    const int x1 = left + int(i) * slot + slot * 85 / 100;
+    const int x0 = slotAt(i, 0.15);
+    const int x1 = slotAt(i, 0.85);
     const int y0 = yOf(countries[i].Area);
-    canvas.SetBrush({BS_SOLID, kBarColours[i % std::size(kBarColours)], 0});
+    const TColor colour = kBarColours[i % std::size(kBarColours)];
+    canvas.SetPen({PS_SOLID, 1, slot >= 6 ? clBlack : colour});
+    canvas.SetBrush({BS_SOLID, colour, 0});
     canvas.Polygon({{x1, y0}, {x1 + kDepth, y0 - kDepth}, {x1 + kDepth, plotBottom - kDepth}, {x1, plotBottom}});
     canvas.Polygon({{x0, y0}, {x0 + kDepth, y0 - kDepth}, {x1 + kDepth, y0 - kDepth}, {x1, y0}});
     canvas.Rectangle(x0, y0, x1 + 1, plotBottom + 1);
@@ -215,7 +232,7 @@ void DrawBarChart(TMetafile& chart, const std::vector<TCountry>& countries) {
 
   // Each bar's name under it, line by line, centred on the bar.
   for (size_t i = 0; i < count; ++i) {
-    const int centre = left + int(i) * slot + slot / 2;
+    const int centre = slotAt(i, 0.5);
     int y = plotBottom + 6 + (staggered && i % 2 == 1 ? int(labelLines) * kLineHeight : 0);
     for (const std::u16string& line : labels[i]) {
       canvas.TextOut(centre - textWidths.Width(line) / 2, y, line);
@@ -225,19 +242,14 @@ void DrawBarChart(TMetafile& chart, const std::vector<TCountry>& countries) {
 
   // The legend in a frame.
   if (!rows.empty()) {
-    int widest = 0;
-    for (const auto& row : rows) {
-      int w = -10;
-      for (size_t i : row) w += 10 + entries[i].Width;
-      widest = std::max(widest, w);
-    }
+    const int widest = *std::max_element(rowWidths.begin(), rowWidths.end());
     canvas.SetPen({PS_SOLID, 1, clBlack});
     canvas.SetBrush({BS_SOLID, clWhite, 0});
     canvas.Rectangle((width - widest) / 2 - 6, legendTop, (width + widest) / 2 + 7, legendTop + legendHeight);
     int y = legendTop + 5;
-    for (const auto& row : rows) {
-      int w = -10;
-      for (size_t i : row) w += 10 + entries[i].Width;
+    for (size_t r = 0; r < rows.size(); ++r) {
+      const std::vector<size_t>& row = rows[r];
+      const int w = rowWidths[r];
       int x = (width - w) / 2;
       for (size_t i : row) {
         canvas.SetBrush({BS_SOLID, kBarColours[i % std::size(kBarColours)], 0});
