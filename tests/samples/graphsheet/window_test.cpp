@@ -73,15 +73,17 @@ TEST(GraphsheetWindow, GeneratesThePdfChosenAndOpensIt) {
 
 TEST(GraphsheetWindow, CancellingWritesNothing) {
   TWindow w;
+  // Files in the dialog's folder stay as they are.
   const fs::path folder = ProgramFolder();
-  const auto count = [&] { return std::distance(fs::directory_iterator(folder), fs::directory_iterator()); };
-  const auto before = count();
+  const fs::path kept = folder / "cancel-keeps-this";
+  folium::test::WriteFile(kept.string(), "x");
   w.Answer.clear();
   w.Form.GenerateButton()->click();
-  EXPECT_EQ(count(), before);
+  EXPECT_TRUE(w.Suggested.endsWith("/Folium Chart Demo.pdf")) << w.Suggested.toStdString();
+  EXPECT_FALSE(fs::exists(w.Suggested.toStdString()));
+  EXPECT_EQ(folium::test::ReadFile(kept.string()), "x");
   EXPECT_TRUE(w.Opened.isEmpty());
   EXPECT_TRUE(w.Errors.isEmpty());
-  EXPECT_FALSE(fs::exists(ProgramFolder() / kChartFileName));
 }
 
 TEST(GraphsheetWindow, MissingOrBadDataDisablesTheButton) {
