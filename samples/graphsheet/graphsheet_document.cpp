@@ -1,5 +1,6 @@
 #include "graphsheet_document.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -58,17 +59,23 @@ std::string Shortened(const std::string& field) {
   return field.size() <= 40 ? field : field.substr(0, 37) + "...";
 }
 
-// Where the chart is saved for the document: the program's folder when it is
-// writable, else a folder of our own under the temporary folder (a fixed name
-// straight in a folder everyone writes to could be taken over by another user).
-// The file, and a folder made for it, are removed when this goes.
+// Where the chart is saved for the document: temp.emf in the program's folder
+// when that is writable and holds no such file yet (it would be another run's,
+// or the user's), else in a folder of our own under the temporary folder (a
+// fixed name straight in a folder everyone writes to could be taken over by
+// another user). The file is created here, so that no other run can take it,
+// and removed with the folder made for it when this goes.
 class TChartFile {
  public:
   explicit TChartFile(const std::filesystem::path& programFolder) {
     namespace fs = std::filesystem;
     if (!programFolder.empty() && access(programFolder.c_str(), W_OK) == 0) {
       FPath = programFolder / kChartFileName;
-      return;
+      const int fd = open(FPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      if (fd >= 0) {
+        close(fd);
+        return;
+      }
     }
     std::string pattern = (fs::temp_directory_path() / "graphsheet-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw EFolium("Cannot create a folder for " + std::string(kChartFileName));
@@ -79,16 +86,14 @@ class TChartFile {
   TChartFile& operator=(const TChartFile&) = delete;
   ~TChartFile() {
     std::error_code ignored;
-    if (FWritten) std::filesystem::remove(FPath, ignored);
+    std::filesystem::remove(FPath, ignored);
     if (!FOwnFolder.empty()) std::filesystem::remove(FOwnFolder, ignored);
   }
   std::string Path() const { return FPath.string(); }
-  void Written() { FWritten = true; }
 
  private:
   std::filesystem::path FPath;
   std::filesystem::path FOwnFolder;
-  bool FWritten = false;
 };
 
 }  // namespace
@@ -245,7 +250,6 @@ void BuildChartDocument(const std::vector<TCountry>& countries, const std::files
     TMetafile chart;
     DrawBarChart(chart, countries);
     chart.SaveToFile(chartFile.Path());
-    chartFile.Written();
   }
   TPicture picture;
   picture.LoadFromFile(chartFile.Path());

@@ -56,8 +56,9 @@ void DrawBarChart(folium::TMetafile& chart, const std::vector<TCountry>& countri
 
 // Fills pdf with the document: the page header, the data table and the chart
 // side by side. The chart is saved as temp.emf in the program's folder when
-// that is writable, else in a private folder under the temporary folder; it
-// is loaded back as a picture, placed as vector graphics, and removed again.
+// that is writable and has no temp.emf yet, else in a private folder under
+// the temporary folder; it is loaded back as a picture, placed as vector
+// graphics, and removed again.
 void BuildChartDocument(const std::vector<TCountry>& countries, const std::filesystem::path& programFolder,
                         folium::TFolium& pdf);
 

@@ -189,6 +189,19 @@ TEST_F(GraphsheetDocument, WithoutAProgramFolderTheChartGoesToAFolderOfItsOwn) {
   EXPECT_NE(PdfText(out).find("Bar Chart"), std::string::npos);
 }
 
+TEST_F(GraphsheetDocument, ATempEmfAlreadyThereIsLeftAlone) {
+  // Another run's file, or the user's: the chart goes elsewhere.
+  const fs::path program = EmptyScratchDir();
+  WriteFile((program / kChartFileName).string(), "not ours");
+  folium::TFolium pdf;
+  BuildChartDocument({{u"A", 5, 6}}, program, pdf);
+  EXPECT_EQ(ReadFile((program / kChartFileName).string()), "not ours");
+  const std::string out = (program / "beside.pdf").string();
+  pdf.SetFileName(folium::Utf8ToWide(out));
+  pdf.GenerateToFile();
+  EXPECT_NE(PdfText(out).find("Bar Chart"), std::string::npos);
+}
+
 TEST_F(GraphsheetDocument, AnEmptyTableStillHasItsTitleRowAndChart) {
   const std::string pdf = Generate({});
   const std::string text = PdfText(pdf);
