@@ -39,6 +39,18 @@ TEST(GraphsheetData, ReadsTheShippedFileInFileOrder) {
   EXPECT_EQ(countries[7].Name, u"C\u00f4te d'Ivoire");
 }
 
+// LibreOffice Calc's CSV export: every text quoted, LF line ends, a line
+// break and doubled quotes inside fields, a fourth column.
+TEST(GraphsheetData, ReadsLibreOfficeCalcExport) {
+  const auto countries = LoadCountries(fs::path(FOLIUM_TEST_SOURCE_DIR) / "samples/graphsheet/libreoffice.csv");
+  ASSERT_EQ(countries.size(), 3u);
+  EXPECT_EQ(countries[0].Name, u"C\u00f4te d'Ivoire");
+  EXPECT_EQ(countries[1].Name, u"Korea, South");
+  EXPECT_EQ(countries[1].Population, 51712619);
+  EXPECT_EQ(countries[2].Name, u"S\u00e3o Tom\u00e9 and Pr\u00edncipe");
+  EXPECT_EQ(countries[2].Area, 964);
+}
+
 TEST(GraphsheetData, FindsColumnsByNameWhateverTheirPlaceAndCase) {
   const auto countries = ReadCountries("population,Code,NAME,area\n 12 ,x,\"A, B\",-3\n", "t.csv");
   ASSERT_EQ(countries.size(), 1u);
