@@ -499,10 +499,14 @@ void TMainWindow::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void TMainWindow::dropEvent(QDropEvent* event) {
-  const QList<QUrl> urls = event->mimeData()->urls();
-  if (urls.isEmpty() || !urls.first().isLocalFile()) return;
-  event->acceptProposedAction();
+  if (DropFiles(*event->mimeData())) event->acceptProposedAction();
+}
+
+bool TMainWindow::DropFiles(const QMimeData& mime) {
+  const QList<QUrl> urls = mime.urls();
+  if (urls.isEmpty() || !urls.first().isLocalFile()) return false;
   if (CheckFileSave()) OpenFile(urls.first().toLocalFile());
+  return true;
 }
 
 }  // namespace styledtext

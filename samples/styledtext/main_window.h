@@ -16,6 +16,7 @@
 class QAction;
 class QComboBox;
 class QLabel;
+class QMimeData;
 class QSpinBox;
 class QTextCharFormat;
 class QTextEdit;
@@ -49,6 +50,9 @@ class TMainWindow : public QMainWindow {
   bool FileSaveAs();
   // Asks for the PDF's name and exports; false when cancelled or failed.
   bool GeneratePdf();
+  // Files dropped on the window: the first is opened after the unsaved-changes
+  // question. False when the data holds no local file.
+  bool DropFiles(const QMimeData& mime);
   // "Save changes to %s?": true when the caller may go on.
   bool CheckFileSave();
 

@@ -21,9 +21,10 @@ struct TFontKey {
   friend bool operator==(const TFontKey&, const TFontKey&) = default;
 };
 
-// Text as RTF: ASCII as itself, other characters as \uN with the code page
-// 1252 byte (or "?") as the fallback for readers without Unicode.
-void AppendText(std::string& out, std::u16string_view text) {
+// Text as RTF: printable ASCII as itself, other characters (control
+// characters too) as \uN with the code page 1252 byte (or "?") as the
+// fallback for readers without Unicode; in a font name ";" as well.
+void AppendText(std::string& out, std::u16string_view text, bool fontName = false) {
   for (const char16_t c : text) {
     if (c == u'\\' || c == u'{' || c == u'}') {
       out += '\\';
@@ -32,22 +33,18 @@ void AppendText(std::string& out, std::u16string_view text) {
       out += "\\tab ";
     } else if (c == kLineBreak) {
       out += "\\line ";
-    } else if (c >= 0x20 && c < 0x80) {
+    } else if (c >= 0x20 && c < 0x80 && !(c == u';' && fontName)) {
       out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      continue;
     } else {
       out += "\\u" + std::to_string(c > 0x7FFF ? static_cast<int>(c) - 65536 : static_cast<int>(c));
       const std::string ansi = folium::WideToAnsi(std::u16string(1, c));
       const auto byte = static_cast<unsigned char>(ansi.empty() ? '?' : ansi[0]);
-      if (byte >= 0x80) {
-        static const char kHex[] = "0123456789abcdef";
-        out += "\\'";
-        out += kHex[byte >> 4];
-        out += kHex[byte & 15];
-      } else {
-        out += static_cast<char>(byte == '\\' || byte == '{' || byte == '}' ? '?' : byte);
-      }
+      // The fallback as a hex byte: some readers take a literal "?" and the
+      // character after it for the fallback.
+      static const char kHex[] = "0123456789abcdef";
+      out += "\\'";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
     }
   }
 }
@@ -72,7 +69,7 @@ std::string WriteRtf(const TStyledDocument& document) {
     if (fonts[i].Pitch != folium::TFontPitch::fpDefault)
       out += "\\fprq" + std::string(fonts[i].Pitch == folium::TFontPitch::fpFixed ? "1" : "2");
     out += ' ';
-    AppendText(out, fonts[i].Family);
+    AppendText(out, fonts[i].Family, true);
     out += ";}";
   }
   out += "}\n{\\colortbl;";
@@ -106,9 +103,9 @@ std::string WriteRtf(const TStyledDocument& document) {
       AppendText(out, r.Text);
       out += "}";
     }
-    // The last paragraph needs no mark, unless it is empty.
-    if (i + 1 < document.Paragraphs.size() || p.Runs.empty()) out += "\\par";
-    out += '\n';
+    // Every paragraph ends in a mark: readers take a paragraph's properties
+    // from the mark, and a final mark opens no paragraph of its own.
+    out += "\\par\n";
   }
   out += "}\n";
   return out;
