@@ -51,10 +51,18 @@ TRuler::TRuler(QWidget* parent) : QWidget(parent) { setMinimumHeight(26); }
 QSize TRuler::sizeHint() const { return {600, 26}; }
 
 void TRuler::SetIndents(double firstPoints, double leftPoints, double rightPoints) {
+  FIndents[mkFirst] = firstPoints;
+  FIndents[mkLeft] = leftPoints;
+  FIndents[mkRight] = rightPoints;
   FMarkers[mkFirst] = static_cast<int>(firstPoints * 4 / 3) + 2;
   FMarkers[mkLeft] = static_cast<int>(leftPoints * 4 / 3) + 2;
   FMarkers[mkRight] = width() - static_cast<int>((rightPoints + 6) * 4 / 3) - 6;
   update();
+}
+
+void TRuler::resizeEvent(QResizeEvent*) {
+  // The right marker keeps its distance from the right edge.
+  SetIndents(FIndents[mkFirst], FIndents[mkLeft], FIndents[mkRight]);
 }
 
 void TRuler::paintEvent(QPaintEvent*) {
@@ -140,7 +148,7 @@ TMainWindow::TMainWindow(const QString& dataDir, QWidget* parent) : QMainWindow(
   ShowError = [this](const QString& text) { QMessageBox::critical(this, QApplication::applicationName(), text); };
   OpenUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
 
-  resize(824, 420);
+  resize(824, 460);
   FEditor = new QTextEdit(this);
   FEditor->setLineWrapMode(QTextEdit::WidgetWidth);
   FEditor->setAcceptDrops(false);  // files dropped anywhere go to the window
@@ -191,6 +199,9 @@ void TMainWindow::CreateActions() {
   QMenu* edit = menuBar()->addMenu(tr("&Edit"));
   QToolBar* bar = addToolBar(tr("Standard"));
   bar->setMovable(false);
+  addToolBarBreak();
+  QToolBar* format = addToolBar(tr("Format"));
+  format->setMovable(false);
 
   const auto action = [this](const QString& text, const QKeySequence& keys, auto slot, const char* icon = nullptr) {
     auto* a = new QAction(text, this);
@@ -247,6 +258,8 @@ void TMainWindow::CreateActions() {
   bar->addSeparator();
   bar->addActions({FCut, FCopy, FPaste, FUndo});
   bar->addSeparator();
+  bar->addAction(pdfAct);
+  bar = format;
   FFontName = new QComboBox(bar);
   QStringList families = QFontDatabase::families();
   families.sort(Qt::CaseInsensitive);
@@ -332,8 +345,6 @@ void TMainWindow::CreateActions() {
     }
   });
   bar->addAction(FBullets);
-  bar->addSeparator();
-  bar->addAction(pdfAct);
 }
 
 void TMainWindow::SetFileName(const QString& name) {

@@ -119,6 +119,7 @@ class TRuler : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -126,6 +127,7 @@ class TRuler : public QWidget {
  private:
   void Release();
   int FMarkers[3] = {2, 2, 0};
+  double FIndents[3] = {0, 0, 0};  // the indents the markers show, points
   TMarker FDragging = mkNone;
   int FDragOfs = 0;
 };

@@ -140,7 +140,7 @@ TEST_F(TWindowFixture, FormattingCommandsReachTheModel) {
 }
 
 TEST_F(TWindowFixture, RulerMarkersFollowAndSetTheIndents) {
-  Window.resize(824, 420);
+  Window.resize(824, 460);
   // The justified paragraph: first indent 20 points, no left or right indent.
   QTextCursor cursor(Window.Editor()->document()->findBlockByNumber(3));
   Window.Editor()->setTextCursor(cursor);
