@@ -379,8 +379,8 @@ void TRtfReader::EndFontEntry() {
   const int cp = CodePageOfCharset(entry.Charset);
   entry.Name += Decode(FFontName, cp != 0 ? cp : FCodePage);
   FFontName.clear();
-  while (!entry.Name.empty() && entry.Name.back() == u' ') entry.Name.pop_back();
-  while (!entry.Name.empty() && entry.Name.front() == u' ') entry.Name.erase(0, 1);
+  const size_t first = entry.Name.find_first_not_of(u' ');
+  entry.Name = first == std::u16string::npos ? std::u16string() : entry.Name.substr(first, entry.Name.find_last_not_of(u' ') - first + 1);
   FFontEntry = -1;
 }
 

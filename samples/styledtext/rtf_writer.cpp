@@ -29,9 +29,9 @@ void AppendText(std::string& out, std::u16string_view text, bool fontName = fals
     if (c == u'\\' || c == u'{' || c == u'}') {
       out += '\\';
       out += static_cast<char>(c);
-    } else if (c == u'\t') {
+    } else if (c == u'\t' && !fontName) {
       out += "\\tab ";
-    } else if (c == kLineBreak) {
+    } else if (c == kLineBreak && !fontName) {
       out += "\\line ";
     } else if (c >= 0x20 && c < 0x80 && !(c == u';' && fontName)) {
       out += static_cast<char>(c);
