@@ -334,14 +334,20 @@ void TMainWindow::CreateActions() {
       QTextListFormat bullets;
       bullets.setStyle(QTextListFormat::ListDisc);
       cursor.createList(bullets);
-    } else if (QTextList* list = cursor.currentList()) {
-      for (int i = list->count() - 1; i >= 0; --i)
-        if (list->item(i).position() >= cursor.selectionStart() - cursor.block().length() &&
-            list->item(i).position() <= cursor.selectionEnd())
-          list->remove(list->item(i));
-      QTextBlockFormat block = cursor.blockFormat();
-      block.setIndent(0);
-      cursor.setBlockFormat(block);
+    } else {
+      // Every selected paragraph leaves its list.
+      QTextDocument* document = FEditor->document();
+      const QTextBlock last = document->findBlock(cursor.selectionEnd());
+      for (QTextBlock block = document->findBlock(cursor.selectionStart()); block.isValid(); block = block.next()) {
+        if (QTextList* list = block.textList()) {
+          list->remove(block);
+          QTextCursor at(block);
+          QTextBlockFormat unindented = block.blockFormat();
+          unindented.setIndent(0);
+          at.setBlockFormat(unindented);
+        }
+        if (block == last) break;
+      }
     }
   });
   bar->addAction(FBullets);

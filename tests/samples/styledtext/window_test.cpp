@@ -137,6 +137,17 @@ TEST_F(TWindowFixture, FormattingCommandsReachTheModel) {
   EXPECT_FALSE(doc.Paragraphs[0].Runs[1].Format.Style.Contains(folium::TFontStyle::fsItalic));
   EXPECT_EQ(doc.Paragraphs[0].Format.Alignment, TAlignment::Right);
   EXPECT_FALSE(Action("Cu&t")->isEnabled() && Window.Editor()->textCursor().selectedText().isEmpty());
+
+  // Bullets for the list paragraphs and the one after them, then off again
+  // (the caret is in the last, which was no list item).
+  QTextCursor list(Window.Editor()->document()->findBlockByNumber(6));
+  list.setPosition(Window.Editor()->document()->findBlockByNumber(10).position(), QTextCursor::KeepAnchor);
+  Window.Editor()->setTextCursor(list);
+  EXPECT_FALSE(Action("Bullets")->isChecked());
+  Action("Bullets")->setChecked(true);
+  for (int i = 6; i <= 10; ++i) EXPECT_TRUE(Window.Document().Paragraphs[static_cast<size_t>(i)].Format.Bullet) << i;
+  Action("Bullets")->setChecked(false);
+  for (int i = 6; i <= 10; ++i) EXPECT_FALSE(Window.Document().Paragraphs[static_cast<size_t>(i)].Format.Bullet) << i;
 }
 
 TEST_F(TWindowFixture, RulerMarkersFollowAndSetTheIndents) {
