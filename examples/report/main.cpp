@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
       TRenderCell* line = front->AddParagraph();
       line->AddText(Utf8ToWide(std::to_string(c + 1)) + u". " + kChapters[c] + u" ... page @PAGE@", MakeFont(12),
                     rtaLeft, link);
-      report.GetContents().Add(WideToAnsi(kChapters[c]), link);
+      report.GetContents().Add(std::u16string(kChapters[c]), link);
     }
 
     // One body section per chapter: each starts on a new page.

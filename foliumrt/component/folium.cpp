@@ -26,7 +26,10 @@ namespace {
 void AddOutline(TPdfContext& ctx, const TFoliumContentsItem& item, int32_t level) {
   for (int32_t i = 0; i < item.GetCounter(); ++i) {
     const TFoliumContentsItem* child = item.GetItem(i);
-    ctx.AddContentsLink(child->Title, child->Link, level);
+    if (child->WideTitle.empty())
+      ctx.AddContentsLink(child->Title, child->Link, level);
+    else
+      ctx.AddContentsLink(std::u16string_view(child->WideTitle), child->Link, level);
     AddOutline(ctx, *child, level + 1);
   }
 }
@@ -142,8 +145,7 @@ void TFolium::GenerateToStream(TStream& stream) {
 
   AddOutline(ctx, *FContents, 0);
   FContents->Clear();
-  ctx.SetDocInfo(kFoliumProducer, WideToAnsi(FCreator), WideToAnsi(FTitle), WideToAnsi(FAuthor),
-                 WideToAnsi(FSubject), WideToAnsi(FKeywords));
+  ctx.SetDocInfo(AnsiToWide(kFoliumProducer), FCreator, FTitle, FAuthor, FSubject, FKeywords);
 
   // First pass: cut the document into pages and register every anchor, so
   // page numbers of anchors are known before any page is drawn.

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <ctime>
 
+#include <folium/core/codepage.h>
 #include <folium/core/exception.h>
 #include <folium/core/number_text.h>
 #include <folium/fonts/font_manager.h>
@@ -152,11 +153,17 @@ TPdfPage* TPdfContext::AddPage() {
 
 void TPdfContext::SetDocInfo(std::string_view Producer, std::string_view Creator, std::string_view Title,
                              std::string_view Author, std::string_view Subject, std::string_view Keywords) {
+  SetDocInfo(AnsiToWide(Producer), AnsiToWide(Creator), AnsiToWide(Title), AnsiToWide(Author),
+             AnsiToWide(Subject), AnsiToWide(Keywords));
+}
+
+void TPdfContext::SetDocInfo(std::u16string_view Producer, std::u16string_view Creator, std::u16string_view Title,
+                             std::u16string_view Author, std::u16string_view Subject,
+                             std::u16string_view Keywords) {
   const std::string date = PdfDateText(gDateSource ? gDateSource() : LocalNow());
-  auto text = [](std::string_view v) { return "(" + std::string(v); };
-  FDocInfo->Add({"Producer", text(Producer), "Creator", text(Creator), "Title", text(Title), "Author",
-                 text(Author), "Subject", text(Subject), "Keywords", text(Keywords), "CreationDate", date,
-                 "ModDate", date});
+  FDocInfo->Add({"Producer", PdfTextBody(Producer), "Creator", PdfTextBody(Creator), "Title", PdfTextBody(Title),
+                 "Author", PdfTextBody(Author), "Subject", PdfTextBody(Subject), "Keywords",
+                 PdfTextBody(Keywords), "CreationDate", date, "ModDate", date});
 }
 
 void TPdfContext::Generate(bool AEmbedded) {

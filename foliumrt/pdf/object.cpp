@@ -25,6 +25,34 @@ bool NeedsHex(std::string_view bytes) noexcept {
 
 }  // namespace
 
+std::string PdfTextBody(std::u16string_view text) {
+  bool ascii = true;
+  for (char16_t ch : text) ascii = ascii && ch >= 0x20 && ch <= 0x7E;
+  std::string body = "(";
+  if (ascii) {
+    body.append(text.begin(), text.end());
+    return body;
+  }
+  body.reserve(2 * text.size() + 3);
+  body += "\xFE\xFF";
+  for (size_t i = 0; i < text.size(); ++i) {
+    char16_t ch = text[i];
+    // An unpaired surrogate is no character: it becomes the replacement character.
+    const bool high = ch >= 0xD800 && ch <= 0xDBFF;
+    const bool low = ch >= 0xDC00 && ch <= 0xDFFF;
+    if (high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      body += static_cast<char>(ch >> 8);
+      body += static_cast<char>(ch & 0xFF);
+      ch = text[++i];
+    } else if (high || low) {
+      ch = 0xFFFD;
+    }
+    body += static_cast<char>(ch >> 8);
+    body += static_cast<char>(ch & 0xFF);
+  }
+  return body;
+}
+
 // --- TPdfObject
 
 TPdfObject::~TPdfObject() = default;
@@ -49,6 +77,12 @@ TPdfObject* TPdfObject::Create(std::string_view text) {
     obj->FStringContent = text;
   else
     obj->FStringContent = "/" + std::string(text);
+  return obj;
+}
+
+TPdfObject* TPdfObject::CreateText(std::u16string_view text) {
+  TPdfObject* obj = New<TPdfObject>();
+  obj->FStringContent = PdfTextBody(text);
   return obj;
 }
 

@@ -92,6 +92,42 @@ TEST_F(ComponentTest, SecurityPropertiesChooseKeyAndPermissions) {
   }
 }
 
+// Information texts and bookmark titles in any script read back exactly, in
+// plain and in protected files; ASCII texts keep their literal form.
+TEST_F(ComponentTest, UnicodeTitlesAndBookmarksReadBackExactly) {
+  for (const TFoliumSecurityMode mode : {secDisabled, sec128bit}) {
+    TFolium folium;
+    folium.SetSecurity(mode);
+    folium.SetSecurityUserPassword(u"user");
+    folium.SetSecurityOwnerPassword(u"owner");
+    folium.SetPdfTitle(u"\u00E9 \u00FC \u20AC \u2014 \u03A9 \u65E5\u672C");
+    folium.SetPdfAuthor(u"\u0391\u03B8\u03B7\u03BD\u03AC \U0001F600");
+    folium.SetPdfSubject(u"Plain subject");
+    TRenderCell* body = folium.GetDocument().GetSection(0);
+    body->AddText(u"Body", Font());
+    body->LinkName = "top";
+    folium.GetContents().Add(u"\u0395\u03BB\u03BB\u03B7\u03BD\u03B9\u03BA\u03AC", "top")
+        ->Add(u"\u4E2D\u6587\u6807\u9898", "top");
+    folium.GetContents().Add("Caf\xE9", "top");  // an 8-bit title
+    const std::string pw = mode == secDisabled ? "" : "user";
+    const std::string path = Generate(folium, "unicode_titles.pdf", pw);
+
+    EXPECT_EQ(test::PdfInfoField(path, "Title", pw), "\u00E9 \u00FC \u20AC \u2014 \u03A9 \u65E5\u672C");
+    EXPECT_EQ(test::PdfInfoField(path, "Author", pw), "\u0391\u03B8\u03B7\u03BD\u03AC \U0001F600");
+    const test::TRun dests = test::Run(
+        {"/usr/bin/python3", std::string(FOLIUM_TEST_SOURCE_DIR) + "/component/check_destinations.py", path, pw});
+    ASSERT_EQ(dests.ExitCode, 0) << dests.Output;
+    for (const char* line : {"outline 0 \u0395\u03BB\u03BB\u03B7\u03BD\u03B9\u03BA\u03AC -> page 1\n",
+                             "outline 1 \u4E2D\u6587\u6807\u9898 -> page 1\n", "outline 0 Caf\u00E9 -> page 1\n"})
+      EXPECT_NE(dests.Output.find(line), std::string::npos) << line << dests.Output;
+    if (mode == secDisabled) {
+      const std::string file = test::ReadFile(path);
+      EXPECT_NE(file.find("/Subject (Plain subject)"), std::string::npos);
+      EXPECT_NE(file.find("/Title <FEFF00E9002000FC002020AC0020201400200"), std::string::npos);
+    }
+  }
+}
+
 TEST_F(ComponentTest, PageNumbersHeaderAndFooterRepeat) {
   TFolium folium;
   TFoliumDocument& doc = folium.GetDocument();

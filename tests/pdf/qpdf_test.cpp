@@ -32,7 +32,10 @@ TEST(Qpdf, PlainFileIsValid) {
   const std::string path = WriteDocument("plain.pdf", 0, 0, "", "");
   test::ExpectQpdfCheck(path);
   const std::string qdf = test::QpdfNormalForm(path);
-  EXPECT_NE(qdf.find("/Title (Title \\(with\\) parens \xE9)"), std::string::npos) << qdf;
+  // A title with a character beyond ASCII goes out as UTF-16 and reads back exactly.
+  EXPECT_NE(qdf.find("/Title <feff005400690074006c0065002000280077006900740068002900200070006100720065006e0073002000e9>"),
+            std::string::npos)
+      << qdf;
 }
 
 struct TProtection {
@@ -64,7 +67,7 @@ TEST_P(QpdfEncryption, OpensWithBothPasswordsAndRefusesOthers) {
         << show.Output;
     // Decrypted, the strings and the page streams read as they were written.
     const std::string qdf = test::QpdfNormalForm(path, pw);
-    EXPECT_NE(qdf.find("/Title (Title \\(with\\) parens \xE9)"), std::string::npos);
+    EXPECT_EQ(test::PdfInfoField(path, "Title", pw, owner ? "-opw" : "-upw"), "Title (with) parens \u00E9");
     EXPECT_NE(qdf.find("1 0 0 -1 0 842 cm 2 J 10 10 m 100 100 l S"), std::string::npos);
   }
   const test::TRun wrong = test::Run({"qpdf", "--check", "--password=wrong", path});

@@ -58,8 +58,12 @@ class TPdfContext {
 
   // Adds a page of the document's page size and returns its content stream.
   TPdfPage* AddPage();
+  // The information texts. Byte strings are text in the 8-bit code page; the
+  // UTF-16 form carries any character.
   void SetDocInfo(std::string_view Producer, std::string_view Creator, std::string_view Title,
                   std::string_view Author, std::string_view Subject, std::string_view Keywords);
+  void SetDocInfo(std::u16string_view Producer, std::u16string_view Creator, std::u16string_view Title,
+                  std::u16string_view Author, std::u16string_view Subject, std::u16string_view Keywords);
   // Writes the whole file; AEmbedded asks for embedded font subsets.
   void Generate(bool AEmbedded);
 
@@ -82,7 +86,9 @@ class TPdfContext {
   // Page number of the anchor registered under Link, 0 when there is none.
   int32_t GetLinkPageNumber(std::string_view Link) const;
   // Appends a bookmark at nesting level Level (0 = top level) leading to Link.
+  // A byte-string Title is text in the 8-bit code page.
   void AddContentsLink(std::string_view Title, std::string_view Link, int32_t Level);
+  void AddContentsLink(std::u16string_view Title, std::string_view Link, int32_t Level);
 
   // Em height (points) and baseline offset (points) of the current text font.
   int32_t GetCurFontHeight() const noexcept { return FCurFontHeight; }
