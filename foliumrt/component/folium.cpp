@@ -125,12 +125,13 @@ void TFolium::Clear() {
 void TFolium::GenerateToStream(TStream& stream) {
   GetDocument().GetSection(0);
 
-  const int32_t keyLength = FSecurity == sec40bit ? 40 : FSecurity == sec128bit ? 128 : 0;
+  const int32_t keyLength = FSecurity == sec40bit ? 40 : FSecurity == sec128bit ? 128 : FSecurity == sec256bit ? 256 : 0;
   const int32_t p = PermissionValue(FSecurityOptions);
   const int32_t width = MillimetresToPoints(FPageInfo->GetWidth());
   const int32_t height = MillimetresToPoints(FPageInfo->GetHeight());
 
-  TPdfContext ctx(&stream, width, height, keyLength, p, WideToAnsi(FOwnerPassword), WideToAnsi(FUserPassword));
+  TPdfContext ctx(&stream, width, height, keyLength, p, std::u16string_view(FOwnerPassword),
+                  std::u16string_view(FUserPassword));
   TPdfWriter writer(&ctx);
   TLinkResolver resolver(&ctx);
   // Pieces are freed in page order: every piece but the last shares its header

@@ -132,7 +132,7 @@ void TPdfObject::PrintFull() {
     const TPdfObject* owner = this;
     while (owner != nullptr && (owner->FRefID == 0 || owner == FContext->GetCrypt())) owner = owner->FParent;
     if (owner != nullptr) {
-      bytes = Encrypt(bytes, owner->FRefID, FContext->GetEncryptKey());
+      bytes = FContext->EncryptData(bytes, owner->FRefID);
     } else {
       const TPdfArg arg(bytes);
       debug("uncr %s", TPdfArgs(&arg, 1));
@@ -347,7 +347,7 @@ void TPdfStream::PrintFull() {
     }
   }
   if (!GetContext()->GetEncryptKey().empty()) {
-    out = Encrypt(*data, GetRefID(), GetContext()->GetEncryptKey());
+    out = GetContext()->EncryptData(*data, GetRefID());
     data = &out;
   }
   Add("Length", TPdfObject::Create(static_cast<int32_t>(data->size())));

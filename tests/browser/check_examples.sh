@@ -3,8 +3,9 @@
 #
 #   check_examples.sh files REPORT DRAWING OUTDIR
 #       the report (embedded fonts, referenced fonts, protected with a 128-bit
-#       key: opened with the user and with the owner password, and with a
-#       40-bit key) and the drawing sample must read cleanly;
+#       key: opened with the user and with the owner password, with a 40-bit
+#       key, and with AES-256 and Greek passwords) and the drawing sample must
+#       read cleanly;
 #   check_examples.sh damaged REPORT OUTDIR
 #       a report whose cross-reference offset is wrong must draw pdf.js's
 #       repair warning, which shows that the test hears the worker's messages.
@@ -38,6 +39,7 @@ files)
   "$report" "$out/report-ref.pdf" --fonts reference
   "$report" "$out/report-prot.pdf" --security 128 --user u --owner o --permissions print
   "$report" "$out/report-prot40.pdf" --security 40 --user u --owner o --permissions print,copy
+  "$report" "$out/report-prot256.pdf" --security 256 --user Ω --owner ΩΩ
   "$drawing" "$out/drawing.pdf"
   # Text from the first and the last chapter: the fonts' character maps
   # (and, for the protected file, the decryption of the strings) work.
@@ -48,6 +50,9 @@ files)
       --text "Getting started" --text "Visit the project" \
     --pdf "$out/report-prot.pdf" --password o --text "Tables across pages" \
     --pdf "$out/report-prot40.pdf" --password u --wrong-password o2 --text "Visit the project" \
+    --pdf "$out/report-prot256.pdf" --password Ω --wrong-password ΩΩΩ --wrong-password "" \
+      --text "Getting started" --text "Visit the project" \
+    --pdf "$out/report-prot256.pdf" --password ΩΩ --text "Tables across pages" \
     --pdf "$out/drawing.pdf"
   ;;
 damaged)

@@ -74,6 +74,7 @@ TEST_F(ComponentTest, SecurityPropertiesChooseKeyAndPermissions) {
   } cases[] = {
       {sec40bit, {}, "/Filter /Standard /V 1 /Length 40 /R 2 /P 2147479744"},
       {sec128bit, {secPrint, secExtraction, secModify}, "/Filter /Standard /V 2 /Length 128 /R 3 /P 2147483644"},
+      {sec256bit, {secPrint}, "/Filter /Standard /V 5 /Length 256 /R 6 /P 2147481796"},
   };
   for (const auto& c : cases) {
     TFolium folium;
@@ -125,6 +126,26 @@ TEST_F(ComponentTest, UnicodeTitlesAndBookmarksReadBackExactly) {
       EXPECT_NE(file.find("/Subject (Plain subject)"), std::string::npos);
       EXPECT_NE(file.find("/Title <FEFF00E9002000FC002020AC0020201400200"), std::string::npos);
     }
+  }
+}
+
+// 40-bit and 128-bit security hash Windows-1252 bytes: a password beyond that
+// code page fails before anything is written, instead of becoming "?".
+TEST_F(ComponentTest, PasswordOutsideTheCodePageFailsAndWritesNothing) {
+  for (const bool owner : {false, true}) {
+    TFolium folium;
+    folium.SetSecurity(sec128bit);
+    (owner ? folium.SetSecurityOwnerPassword(u"\u03A9") : folium.SetSecurityUserPassword(u"\u03A9"));
+    const std::string path = test::ScratchFile("greek128.pdf");
+    folium.SetFileName(Utf8ToWide(path));
+    try {
+      folium.GenerateToFile();
+      ADD_FAILURE() << "generated";
+    } catch (const EFolium& e) {
+      EXPECT_NE(std::string(e.what()).find("\"\u03A9\" (U+03A9)"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::path(path).parent_path()));
   }
 }
 

@@ -60,7 +60,8 @@ TEST_P(QpdfEncryption, OpensWithBothPasswordsAndRefusesOthers) {
     EXPECT_NE(show.Output.find("P = " + std::to_string(p)), std::string::npos) << show.Output;
     const test::TRun json = test::Run({"qpdf", "--json", "--json-key=encrypt", "--password=" + pw, path});
     EXPECT_NE(json.Output.find("\"bits\": " + std::to_string(prot.bits)), std::string::npos) << json.Output;
-    EXPECT_NE(json.Output.find(std::string("\"V\": ") + (prot.bits == 40 ? "1" : "2")), std::string::npos);
+    EXPECT_NE(json.Output.find(std::string("\"V\": ") + (prot.bits == 40 ? "1" : prot.bits == 128 ? "2" : "5")),
+              std::string::npos);
     const bool owner = pw == "owner-secret";
     EXPECT_NE(show.Output.find(owner ? "Supplied password is owner password" : "Supplied password is user password"),
               std::string::npos)
@@ -80,7 +81,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TProtection{40, 0, "2"},
                       TProtection{40, kPermissionPrint | kPermissionExtraction | kPermissionModify, "2"},
                       TProtection{128, 0, "3"},
-                      TProtection{128, kPermissionPrint | kPermissionExtraction | kPermissionModify, "3"}));
+                      TProtection{128, kPermissionPrint | kPermissionExtraction | kPermissionModify, "3"},
+                      TProtection{256, 0, "6"},
+                      TProtection{256, kPermissionPrint | kPermissionExtraction | kPermissionModify, "6"}));
 
 TEST(Qpdf, ShowEncryptionReportsKeyLengthAndPermissions) {
   const std::string path = WriteDocument("perm.pdf", 128, kPermissionsNone | kPermissionPrint, "o", "u");
