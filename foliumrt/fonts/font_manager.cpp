@@ -5,6 +5,7 @@
 #include <folium/core/codepage.h>
 #include <folium/core/exception.h>
 
+#include <folium/fonts/face_check.h>
 #include <folium/fonts/glyph_names.h>
 #include <folium/fonts/truetype.h>
 #include <folium/platform/emf_context.h>
@@ -45,7 +46,10 @@ TFontHandle& TPhysicalFont::GetHandle() {
     // Outline faces only: a raster entry is measured with the outline face that
     // stands in for it.
     LogFont.OutPrecision = kOutPrecisionOutlineOnly;
-    FHandle = TFontHandle::Create(LogFont);
+    std::unique_ptr<TFontHandle> handle = TFontHandle::Create(LogFont);
+    // A damaged face fails here, before anything is measured in it.
+    if (handle->IsOutline()) CheckFace(*handle, handle->FaceIndex(), handle->FileName());
+    FHandle = std::move(handle);
   }
   return *FHandle;
 }
