@@ -1,6 +1,7 @@
 // Face validation of arbitrary font files: a face either passes or fails with
-// the library's exception. A face that passes must then read, measure and
-// subset without error, since the registry relies on exactly that.
+// the library's exception. A face that passes must then read and subset
+// without error, since the registry relies on exactly that: TrueType faces
+// through our subsetter, CFF-flavoured ones through the OpenType subsetter.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -8,6 +9,7 @@
 #include <folium/core/exception.h>
 #include <folium/fonts/face_check.h>
 #include <folium/fonts/sfnt_data.h>
+#include <folium/fonts/subset_opentype.h>
 #include <folium/fonts/truetype.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -25,7 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto map = reader.ParseTtfCmapSection();
     if (!map) map = std::make_unique<folium::THashInt>();
     const int32_t chars[] = {' ', 'A', 0x4E2D};
-    reader.GenerateTtfSubset(*face, *map, chars, "AAAAAA+Fuzz");
+    if (folium::IsCffFace(*face))
+      folium::SubsetOpenType(*face, faceIndex, chars);
+    else
+      reader.GenerateTtfSubset(*face, *map, chars, "AAAAAA+Fuzz");
   }
   return 0;
 }

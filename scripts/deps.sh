@@ -18,6 +18,8 @@ packages=(
   libicu-dev
   # faces the fallback tests need (CJK, emoji), and readers the tests compare with
   fonts-wqy-microhei fonts-noto-color-emoji mupdf-tools pandoc libreoffice-writer
+  # CFF-flavoured OpenType faces: name-keyed (URW) and CID-keyed (Noto CJK)
+  fonts-urw-base35 fonts-noto-cjk
   "$@"
 )
 # The browser test drives Chromium from Node.js. A Node.js that did not come

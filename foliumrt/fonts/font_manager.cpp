@@ -7,6 +7,7 @@
 
 #include <folium/fonts/face_check.h>
 #include <folium/fonts/glyph_names.h>
+#include <folium/fonts/subset_opentype.h>
 #include <folium/fonts/truetype.h>
 #include <folium/platform/emf_context.h>
 #include <folium/platform/font.h>
@@ -236,10 +237,16 @@ void TFontManager::GetSubset(TLogicalFont& log, std::string& name, std::string& 
     fillWidths();
     return;
   }
-  if (log.Embedded) {
-    name = tag + name;
-    GenerateTtfSubset(font, subset, name);
+  if (log.Embedded && IsCffFace(font.GetHandle())) {
+    // An OpenType subset: readers find each glyph through the character map,
+    // by the Unicode value of its glyph name.
+    body = SubsetOpenType(font.GetHandle(), font.GetHandle().FaceIndex(), subset);
+    if (!body.empty()) name = tag + name;  // no tag for a subset that is not there
+    for (int32_t c : subset) post.push_back(GlyphPostScriptName(c));
+  } else if (log.Embedded) {
+    GenerateTtfSubset(font, subset, tag + name);
     body = FReader->GetPageStream().DataString();
+    if (!body.empty()) name = tag + name;
     NewPageStream();
     SetFontHandle(&font.GetHandle());
     GetPostScriptNames(subset, post);
