@@ -14,8 +14,12 @@ packages=(
   qt6-base-dev libgl-dev
   # text shaping and OpenType subsets, faster deflate, AES and SHA-2, JSON
   libharfbuzz-dev libdeflate-dev libssl-dev nlohmann-json3-dev
+  # SASLprep of 256-bit security passwords (ICU stringprep)
+  libicu-dev
   # faces the fallback tests need (CJK, emoji), and readers the tests compare with
   fonts-wqy-microhei fonts-noto-color-emoji mupdf-tools pandoc libreoffice-writer
+  # CFF-flavoured OpenType faces: name-keyed (URW) and CID-keyed (Noto CJK)
+  fonts-urw-base35 fonts-noto-cjk
   "$@"
 )
 # The browser test drives Chromium from Node.js. A Node.js that did not come

@@ -2,7 +2,7 @@
 // optionally, password protection.
 //
 //   pdf_skeleton OUT.pdf [--pages N] [--title T] [--author A]
-//                [--security 40|128 --user PW --owner PW --permissions print,copy,modify]
+//                [--security 40|128|256 --user PW --owner PW --permissions print,copy,modify]
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,12 +18,10 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: pdf_skeleton OUT.pdf [--pages N] [--title T] [--author A]\n"
-               "                    [--security 40|128 --user PW --owner PW --permissions print,copy,modify]\n");
+               "                    [--security 40|128|256 --user PW --owner PW --permissions print,copy,modify]\n");
   return 2;
 }
 
-// Command-line text is UTF-8; PDF information strings are in the 8-bit code page.
-std::string Ansi(const std::string& utf8) { return WideToAnsi(Utf8ToWide(utf8)); }
 
 }  // namespace
 
@@ -32,7 +30,8 @@ int main(int argc, char** argv) {
   const std::string out = argv[1];
   int pages = 1;
   int keyBits = 0;
-  std::string title, author, user, owner;
+  // Command-line text is UTF-8.
+  std::u16string title, author, user, owner;
   int32_t permissions = kPermissionsNone;
 
   for (int i = 2; i < argc; ++i) {
@@ -43,16 +42,16 @@ int main(int argc, char** argv) {
       pages = std::atoi(value.c_str());
       if (pages < 1) return Usage();
     } else if (opt == "--title") {
-      title = Ansi(value);
+      title = Utf8ToWide(value);
     } else if (opt == "--author") {
-      author = Ansi(value);
+      author = Utf8ToWide(value);
     } else if (opt == "--security") {
       keyBits = std::atoi(value.c_str());
-      if (keyBits != 40 && keyBits != 128) return Usage();
+      if (keyBits != 40 && keyBits != 128 && keyBits != 256) return Usage();
     } else if (opt == "--user") {
-      user = Ansi(value);
+      user = Utf8ToWide(value);
     } else if (opt == "--owner") {
-      owner = Ansi(value);
+      owner = Utf8ToWide(value);
     } else if (opt == "--permissions") {
       std::stringstream list(value);
       std::string p;
@@ -71,11 +70,16 @@ int main(int argc, char** argv) {
     // A4 in points: millimetres x 720 div 254.
     const int32_t width = 210 * 720 / 254;
     const int32_t height = 297 * 720 / 254;
-    TFileStream file(out, TFileMode::fmCreate);
-    TPdfContext context(&file, width, height, keyBits, permissions, owner, user);
-    context.SetDocInfo("Folium Suite 2.0.0.0", "pdf_skeleton", title, author, "", "");
+    // The file is made only once the document is complete, so a password the
+    // chosen security cannot take leaves nothing behind.
+    TMemoryStream pdf;
+    TPdfContext context(&pdf, width, height, keyBits, permissions, std::u16string_view(owner),
+                        std::u16string_view(user));
+    context.SetDocInfo(u"Folium Suite 2.0.0.0", u"pdf_skeleton", title, author, u"", u"");
     for (int i = 0; i < pages; ++i) context.AddPage();
     context.Generate(true);
+    TFileStream file(out, TFileMode::fmCreate);
+    file.WriteBuffer(pdf.Data().data(), static_cast<int64_t>(pdf.Data().size()));
     file.Flush();
   } catch (const EFolium& e) {
     std::fprintf(stderr, "pdf_skeleton: %s\n", e.what());

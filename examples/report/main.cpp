@@ -1,7 +1,7 @@
 // report: a multi-page document built with the TFolium component.
 //
 //   report OUT.pdf [--fonts embed|reference]
-//          [--security 40|128 --user PW --owner PW --permissions print,copy,modify]
+//          [--security 40|128|256 --user PW --owner PW --permissions print,copy,modify]
 //
 // It has a page header and a footer with "Page N of M", a table of contents
 // whose lines link to the chapters and show their page numbers, justified
@@ -28,7 +28,7 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: report OUT.pdf [--fonts embed|reference]\n"
-               "              [--security 40|128 --user PW --owner PW --permissions print,copy,modify]\n");
+               "              [--security 40|128|256 --user PW --owner PW --permissions print,copy,modify]\n");
   return 2;
 }
 
@@ -105,8 +105,8 @@ int main(int argc, char** argv) {
       if (value != "embed" && value != "reference") return Usage();
       report.SetEmbeddedFonts(value == "embed");
     } else if (opt == "--security") {
-      if (value != "40" && value != "128") return Usage();
-      report.SetSecurity(value == "40" ? sec40bit : sec128bit);
+      if (value != "40" && value != "128" && value != "256") return Usage();
+      report.SetSecurity(value == "40" ? sec40bit : value == "128" ? sec128bit : sec256bit);
     } else if (opt == "--user") {
       report.SetSecurityUserPassword(Utf8ToWide(value));
     } else if (opt == "--owner") {
@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
       TRenderCell* line = front->AddParagraph();
       line->AddText(Utf8ToWide(std::to_string(c + 1)) + u". " + kChapters[c] + u" ... page @PAGE@", MakeFont(12),
                     rtaLeft, link);
-      report.GetContents().Add(WideToAnsi(kChapters[c]), link);
+      report.GetContents().Add(std::u16string(kChapters[c]), link);
     }
 
     // One body section per chapter: each starts on a new page.

@@ -1,5 +1,6 @@
 #include <folium/component/contents_item.h>
 
+#include <folium/core/codepage.h>
 #include <folium/core/exception.h>
 
 namespace folium {
@@ -12,6 +13,12 @@ TFoliumContentsItem::~TFoliumContentsItem() = default;
 TFoliumContentsItem* TFoliumContentsItem::Add(std::string ATitle, std::string ALink) {
   FItems.push_back(std::make_unique<TFoliumContentsItem>(std::move(ATitle), std::move(ALink), this));
   return FItems.back().get();
+}
+
+TFoliumContentsItem* TFoliumContentsItem::Add(std::u16string ATitle, std::string ALink) {
+  TFoliumContentsItem* item = Add(WideToAnsi(ATitle), std::move(ALink));
+  item->WideTitle = std::move(ATitle);
+  return item;
 }
 
 void TFoliumContentsItem::Clear() noexcept { FItems.clear(); }

@@ -26,7 +26,10 @@ namespace {
 void AddOutline(TPdfContext& ctx, const TFoliumContentsItem& item, int32_t level) {
   for (int32_t i = 0; i < item.GetCounter(); ++i) {
     const TFoliumContentsItem* child = item.GetItem(i);
-    ctx.AddContentsLink(child->Title, child->Link, level);
+    if (child->WideTitle.empty())
+      ctx.AddContentsLink(child->Title, child->Link, level);
+    else
+      ctx.AddContentsLink(std::u16string_view(child->WideTitle), child->Link, level);
     AddOutline(ctx, *child, level + 1);
   }
 }
@@ -122,12 +125,13 @@ void TFolium::Clear() {
 void TFolium::GenerateToStream(TStream& stream) {
   GetDocument().GetSection(0);
 
-  const int32_t keyLength = FSecurity == sec40bit ? 40 : FSecurity == sec128bit ? 128 : 0;
+  const int32_t keyLength = FSecurity == sec40bit ? 40 : FSecurity == sec128bit ? 128 : FSecurity == sec256bit ? 256 : 0;
   const int32_t p = PermissionValue(FSecurityOptions);
   const int32_t width = MillimetresToPoints(FPageInfo->GetWidth());
   const int32_t height = MillimetresToPoints(FPageInfo->GetHeight());
 
-  TPdfContext ctx(&stream, width, height, keyLength, p, WideToAnsi(FOwnerPassword), WideToAnsi(FUserPassword));
+  TPdfContext ctx(&stream, width, height, keyLength, p, std::u16string_view(FOwnerPassword),
+                  std::u16string_view(FUserPassword));
   TPdfWriter writer(&ctx);
   TLinkResolver resolver(&ctx);
   // Pieces are freed in page order: every piece but the last shares its header
@@ -142,8 +146,7 @@ void TFolium::GenerateToStream(TStream& stream) {
 
   AddOutline(ctx, *FContents, 0);
   FContents->Clear();
-  ctx.SetDocInfo(kFoliumProducer, WideToAnsi(FCreator), WideToAnsi(FTitle), WideToAnsi(FAuthor),
-                 WideToAnsi(FSubject), WideToAnsi(FKeywords));
+  ctx.SetDocInfo(AnsiToWide(kFoliumProducer), FCreator, FTitle, FAuthor, FSubject, FKeywords);
 
   // First pass: cut the document into pages and register every anchor, so
   // page numbers of anchors are known before any page is drawn.

@@ -5,7 +5,9 @@
 #include <folium/core/codepage.h>
 #include <folium/core/exception.h>
 
+#include <folium/fonts/face_check.h>
 #include <folium/fonts/glyph_names.h>
+#include <folium/fonts/subset_opentype.h>
 #include <folium/fonts/truetype.h>
 #include <folium/platform/emf_context.h>
 #include <folium/platform/font.h>
@@ -45,7 +47,10 @@ TFontHandle& TPhysicalFont::GetHandle() {
     // Outline faces only: a raster entry is measured with the outline face that
     // stands in for it.
     LogFont.OutPrecision = kOutPrecisionOutlineOnly;
-    FHandle = TFontHandle::Create(LogFont);
+    std::unique_ptr<TFontHandle> handle = TFontHandle::Create(LogFont);
+    // A damaged face fails here, before anything is measured in it.
+    if (handle->IsOutline()) CheckFace(*handle, handle->FaceIndex(), handle->FileName());
+    FHandle = std::move(handle);
   }
   return *FHandle;
 }
@@ -232,10 +237,16 @@ void TFontManager::GetSubset(TLogicalFont& log, std::string& name, std::string& 
     fillWidths();
     return;
   }
-  if (log.Embedded) {
-    name = tag + name;
-    GenerateTtfSubset(font, subset, name);
+  if (log.Embedded && IsCffFace(font.GetHandle())) {
+    // An OpenType subset: readers find each glyph through the character map,
+    // by the Unicode value of its glyph name.
+    body = SubsetOpenType(font.GetHandle(), font.GetHandle().FaceIndex(), subset);
+    if (!body.empty()) name = tag + name;  // no tag for a subset that is not there
+    for (int32_t c : subset) post.push_back(GlyphPostScriptName(c));
+  } else if (log.Embedded) {
+    GenerateTtfSubset(font, subset, tag + name);
     body = FReader->GetPageStream().DataString();
+    if (!body.empty()) name = tag + name;
     NewPageStream();
     SetFontHandle(&font.GetHandle());
     GetPostScriptNames(subset, post);

@@ -58,8 +58,8 @@ std::vector<uint32_t> TSfntFontData::Tags() const {
 
 int64_t TSfntFontData::GetFontData(uint32_t tag, uint32_t offset, void* buffer, uint32_t length) {
   const auto it = FTables.find(tag);
-  if (it == FTables.end()) return -1;
-  const std::string_view t = it->second;
+  if (tag != 0 && it == FTables.end()) return -1;
+  const std::string_view t = tag == 0 ? std::string_view(FBytes) : it->second;  // tag 0: the whole file
   if (!buffer) return static_cast<int64_t>(t.size());
   if (offset > t.size()) return -1;
   const size_t n = std::min<size_t>(length, t.size() - offset);

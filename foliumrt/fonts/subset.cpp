@@ -100,10 +100,12 @@ void TTrueTypeReader::GenerateTtfSubset(TFontDataSource& Face, const THashInt& U
   for (auto& offset : GlyphOffsets)
     offset = LocaFormat == 0 ? int64_t{ReadTtfWord()} * 2 : int64_t{static_cast<int32_t>(ReadTtfDWord())};
 
-  // The glyphs of the characters; glyph 0 only comes in as a component.
+  // Glyph 0 stays glyph 0, the .notdef box that readers show for a code the
+  // program lacks; then the glyphs of the characters.
+  GlyphsMap.Put(0, "-");
   for (const int32_t c : subset) {
     const int32_t g = UnicodeMap.Get(c);
-    if (GlyphToUnicode.Get(g) == 0) GlyphToUnicode.Put(g, c);
+    if (g > 0 && GlyphToUnicode.Get(g) == 0) GlyphToUnicode.Put(g, c);
     if (g > 0 && g <= 0xFFFF) GlyphsMap.Put(g, "-");
   }
 

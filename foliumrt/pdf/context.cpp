@@ -5,11 +5,13 @@
 #include <cerrno>
 #include <ctime>
 
+#include <folium/core/codepage.h>
 #include <folium/core/exception.h>
 #include <folium/core/number_text.h>
 #include <folium/fonts/font_manager.h>
 #include <folium/pdf/page.h>
 #include <folium/platform/stream.h>
+#include <folium/security/aes_security.h>
 #include <folium/security/standard_security.h>
 
 namespace folium {
@@ -77,8 +79,30 @@ std::string PdfDateText(const TPdfDateTime& t) {
   return s;
 }
 
+namespace {
+
+// AES-256 hashes SASLprep-ed UTF-8; RC4 the bytes of the 8-bit code page.
+std::string HandlerPassword(int32_t KeyLength, std::u16string_view password) {
+  if (KeyLength == 0) return {};
+  return KeyLength == 256 ? PrepareAesPassword(password) : PasswordToAnsi(password);
+}
+
+}  // namespace
+
 TPdfContext::TPdfContext(TStream* stream, int32_t width, int32_t height, int32_t KeyLength, int32_t ACL,
                          std::string_view OwnerPassword, std::string_view UserPassword)
+    : TPdfContext(stream, width, height, KeyLength, ACL,
+                  KeyLength == 256 ? TPasswords{PrepareAesPassword(AnsiToWide(OwnerPassword)),
+                                                PrepareAesPassword(AnsiToWide(UserPassword))}
+                                   : TPasswords{std::string(OwnerPassword), std::string(UserPassword)}) {}
+
+TPdfContext::TPdfContext(TStream* stream, int32_t width, int32_t height, int32_t KeyLength, int32_t ACL,
+                         std::u16string_view OwnerPassword, std::u16string_view UserPassword)
+    : TPdfContext(stream, width, height, KeyLength, ACL,
+                  TPasswords{HandlerPassword(KeyLength, OwnerPassword), HandlerPassword(KeyLength, UserPassword)}) {}
+
+TPdfContext::TPdfContext(TStream* stream, int32_t width, int32_t height, int32_t KeyLength, int32_t ACL,
+                         const TPasswords& passwords)
     : FStream(stream) {
   gCurrent = this;
   try {
@@ -96,20 +120,7 @@ TPdfContext::TPdfContext(TStream* stream, int32_t width, int32_t height, int32_t
     FCatalog->GetRef();
     FDocInfo->GetRef();
 
-    if (KeyLength != 0) {
-      int32_t n = KeyLength / 8;
-      if (n < 5) n = 5;
-      if (n > 16) n = 16;
-      const int32_t v = n == 5 ? 1 : 2;
-      const int32_t r = v + 1;
-      std::string o, u, key;
-      CalculateKeys(OwnerPassword, UserPassword, FFileId, ACL, n, o, u, key, r);
-      FCrypt = TPdfDictionary::Create({"Filter", "Standard", "V", v, "Length", n * 8, "R", r, "P", ACL,
-                                       "O", "(" + o, "U", "(" + u});
-      FCrypt->GetRef();
-      FTrailer->Add("Encrypt", FCrypt);
-      FEncryptKey = key;
-    }
+    if (KeyLength != 0) SetUpEncryption(KeyLength, ACL, passwords);
     FPageSize = TPoint{width, height};
     // Each document starts with fresh logical fonts.
     FontManager().Reset();
@@ -117,6 +128,39 @@ TPdfContext::TPdfContext(TStream* stream, int32_t width, int32_t height, int32_t
     gCurrent = nullptr;
     throw;
   }
+}
+
+void TPdfContext::SetUpEncryption(int32_t KeyLength, int32_t ACL, const TPasswords& passwords) {
+  if (KeyLength == 256) {
+    const TAesKeys keys = CalculateAesKeys(passwords.Owner, passwords.User, ACL);
+    TPdfDictionary* filter = TPdfDictionary::Create({"AuthEvent", "DocOpen", "CFM", "AESV3", "Length", 32});
+    FCrypt = TPdfDictionary::Create({"Filter", "Standard", "V", 5, "Length", 256, "R", 6, "P", ACL, "O", "(" + keys.O,
+                                     "U", "(" + keys.U, "OE", "(" + keys.OE, "UE", "(" + keys.UE, "Perms",
+                                     "(" + keys.Perms, "CF", TPdfDictionary::Create({"StdCF", filter}), "StmF",
+                                     "StdCF", "StrF", "StdCF"});
+    // AES-256 belongs to PDF 1.7 with Adobe's extension level 8 (and to PDF 2.0).
+    FCatalog->Add("Extensions", TPdfDictionary::Create(
+                                    {"ADBE", TPdfDictionary::Create({"BaseVersion", "1.7", "ExtensionLevel", 8})}));
+    FEncryptKey = keys.Key;
+    FAes = true;
+  } else {
+    int32_t n = KeyLength / 8;
+    if (n < 5) n = 5;
+    if (n > 16) n = 16;
+    const int32_t v = n == 5 ? 1 : 2;
+    const int32_t r = v + 1;
+    std::string o, u, key;
+    CalculateKeys(passwords.Owner, passwords.User, FFileId, ACL, n, o, u, key, r);
+    FCrypt = TPdfDictionary::Create({"Filter", "Standard", "V", v, "Length", n * 8, "R", r, "P", ACL,
+                                     "O", "(" + o, "U", "(" + u});
+    FEncryptKey = key;
+  }
+  FCrypt->GetRef();
+  FTrailer->Add("Encrypt", FCrypt);
+}
+
+std::string TPdfContext::EncryptData(std::string_view data, int32_t objNum) const {
+  return FAes ? EncryptAes(data, FEncryptKey) : Encrypt(data, objNum, FEncryptKey);
 }
 
 TPdfContext::~TPdfContext() {
@@ -152,11 +196,17 @@ TPdfPage* TPdfContext::AddPage() {
 
 void TPdfContext::SetDocInfo(std::string_view Producer, std::string_view Creator, std::string_view Title,
                              std::string_view Author, std::string_view Subject, std::string_view Keywords) {
+  SetDocInfo(AnsiToWide(Producer), AnsiToWide(Creator), AnsiToWide(Title), AnsiToWide(Author),
+             AnsiToWide(Subject), AnsiToWide(Keywords));
+}
+
+void TPdfContext::SetDocInfo(std::u16string_view Producer, std::u16string_view Creator, std::u16string_view Title,
+                             std::u16string_view Author, std::u16string_view Subject,
+                             std::u16string_view Keywords) {
   const std::string date = PdfDateText(gDateSource ? gDateSource() : LocalNow());
-  auto text = [](std::string_view v) { return "(" + std::string(v); };
-  FDocInfo->Add({"Producer", text(Producer), "Creator", text(Creator), "Title", text(Title), "Author",
-                 text(Author), "Subject", text(Subject), "Keywords", text(Keywords), "CreationDate", date,
-                 "ModDate", date});
+  FDocInfo->Add({"Producer", PdfTextBody(Producer), "Creator", PdfTextBody(Creator), "Title", PdfTextBody(Title),
+                 "Author", PdfTextBody(Author), "Subject", PdfTextBody(Subject), "Keywords",
+                 PdfTextBody(Keywords), "CreationDate", date, "ModDate", date});
 }
 
 void TPdfContext::Generate(bool AEmbedded) {
@@ -183,7 +233,7 @@ void TPdfContext::Generate(bool AEmbedded) {
 
   MergeText(AEmbedded);
 
-  Writeln("%PDF-1.0");
+  Writeln(FAes ? "%PDF-1.7" : "%PDF-1.0");
   Writeln("%\x80\x81\x82\x83");
 
   // One forward pass: the cross-reference entries are collected while the

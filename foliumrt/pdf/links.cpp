@@ -2,6 +2,7 @@
 // shared by all links and bookmarks to it and filled when the anchor is drawn,
 // so links may point forward without a second output pass.
 
+#include <folium/core/codepage.h>
 #include <folium/core/number_text.h>
 #include <folium/layout/atom.h>
 #include <folium/pdf/context.h>
@@ -63,6 +64,10 @@ int32_t TPdfContext::GetLinkPageNumber(std::string_view Link) const {
 }
 
 void TPdfContext::AddContentsLink(std::string_view Title, std::string_view Link, int32_t Level) {
+  AddContentsLink(AnsiToWide(Title), Link, Level);
+}
+
+void TPdfContext::AddContentsLink(std::u16string_view Title, std::string_view Link, int32_t Level) {
   auto* root = dynamic_cast<TPdfDictionary*>(FCatalog->GetItems("Outlines"));
   if (root == nullptr) {
     root = TPdfDictionary::Create("Outlines");
@@ -77,7 +82,7 @@ void TPdfContext::AddContentsLink(std::string_view Title, std::string_view Link,
     parent = last;
   }
   TPdfDictionary* item =
-      TPdfDictionary::Create({"Title", "(" + std::string(Title), "Parent", parent, "Dest", GetLinkData(Link)});
+      TPdfDictionary::Create({"Title", TPdfObject::CreateText(Title), "Parent", parent, "Dest", GetLinkData(Link)});
   if (parent->GetItems("First") != nullptr) {
     TPdfObject* prev = parent->GetItems("Last");
     item->Add("Prev", prev);

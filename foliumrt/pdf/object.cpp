@@ -25,6 +25,34 @@ bool NeedsHex(std::string_view bytes) noexcept {
 
 }  // namespace
 
+std::string PdfTextBody(std::u16string_view text) {
+  bool ascii = true;
+  for (char16_t ch : text) ascii = ascii && ch >= 0x20 && ch <= 0x7E;
+  std::string body = "(";
+  if (ascii) {
+    body.append(text.begin(), text.end());
+    return body;
+  }
+  body.reserve(2 * text.size() + 3);
+  body += "\xFE\xFF";
+  for (size_t i = 0; i < text.size(); ++i) {
+    char16_t ch = text[i];
+    // An unpaired surrogate is no character: it becomes the replacement character.
+    const bool high = ch >= 0xD800 && ch <= 0xDBFF;
+    const bool low = ch >= 0xDC00 && ch <= 0xDFFF;
+    if (high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      body += static_cast<char>(ch >> 8);
+      body += static_cast<char>(ch & 0xFF);
+      ch = text[++i];
+    } else if (high || low) {
+      ch = 0xFFFD;
+    }
+    body += static_cast<char>(ch >> 8);
+    body += static_cast<char>(ch & 0xFF);
+  }
+  return body;
+}
+
 // --- TPdfObject
 
 TPdfObject::~TPdfObject() = default;
@@ -49,6 +77,12 @@ TPdfObject* TPdfObject::Create(std::string_view text) {
     obj->FStringContent = text;
   else
     obj->FStringContent = "/" + std::string(text);
+  return obj;
+}
+
+TPdfObject* TPdfObject::CreateText(std::u16string_view text) {
+  TPdfObject* obj = New<TPdfObject>();
+  obj->FStringContent = PdfTextBody(text);
   return obj;
 }
 
@@ -98,7 +132,7 @@ void TPdfObject::PrintFull() {
     const TPdfObject* owner = this;
     while (owner != nullptr && (owner->FRefID == 0 || owner == FContext->GetCrypt())) owner = owner->FParent;
     if (owner != nullptr) {
-      bytes = Encrypt(bytes, owner->FRefID, FContext->GetEncryptKey());
+      bytes = FContext->EncryptData(bytes, owner->FRefID);
     } else {
       const TPdfArg arg(bytes);
       debug("uncr %s", TPdfArgs(&arg, 1));
@@ -313,7 +347,7 @@ void TPdfStream::PrintFull() {
     }
   }
   if (!GetContext()->GetEncryptKey().empty()) {
-    out = Encrypt(*data, GetRefID(), GetContext()->GetEncryptKey());
+    out = GetContext()->EncryptData(*data, GetRefID());
     data = &out;
   }
   Add("Length", TPdfObject::Create(static_cast<int32_t>(data->size())));

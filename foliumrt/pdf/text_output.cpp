@@ -130,7 +130,13 @@ void TPdfContext::WriteFontResources(TPdfDictionary* resources, bool embedded) {
     if (!fontBody.empty()) {
       TPdfStream* program = TPdfStream::Create();
       program->Write(fontBody);
-      desc->Add("FontFile2", program);
+      if (fontBody.rfind("OTTO", 0) == 0) {
+        // A CFF-flavoured OpenType subset.
+        program->Add("Subtype", TPdfObject::Create("OpenType"));
+        desc->Add("FontFile3", program);
+      } else {
+        desc->Add("FontFile2", program);
+      }
     }
 
     TPdfDictionary* font = TPdfDictionary::Create(

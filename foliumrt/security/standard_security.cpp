@@ -1,6 +1,10 @@
 #include <folium/security/standard_security.h>
 
 #include <algorithm>
+#include <cstdio>
+
+#include <folium/core/codepage.h>
+#include <folium/core/exception.h>
 
 #include <folium/security/md5.h>
 #include <folium/security/rc4.h>
@@ -84,6 +88,24 @@ void CalculateKeys(std::string_view OwnerPassword, std::string_view UserPassword
   } else {
     U = rc4.CryptStr(Padding());
   }
+}
+
+std::string PasswordToAnsi(std::u16string_view password) {
+  std::string bytes = WideToAnsi(password);
+  if (AnsiToWide(bytes) == password) return bytes;
+  for (size_t i = 0; i < password.size(); ++i) {
+    const bool pair = password[i] >= 0xD800 && password[i] <= 0xDBFF && i + 1 < password.size();
+    const std::u16string_view ch = password.substr(i, pair ? 2 : 1);
+    if (AnsiToWide(WideToAnsi(ch)) == ch) continue;
+    char32_t cp = ch[0];
+    if (ch.size() == 2) cp = 0x10000 + ((cp - 0xD800) << 10) + (ch[1] - 0xDC00);
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(cp));
+    throw EFolium("The password holds \"" + WideToUtf8(ch) + "\" (" + code +
+                  "), which 40-bit and 128-bit security cannot use: they take only characters of the "
+                  "Windows-1252 code page. Choose 256-bit security or another password");
+  }
+  return bytes;
 }
 
 std::string Encrypt(std::string_view Data, int32_t ID, std::string_view Key) {

@@ -1,10 +1,12 @@
 #!/bin/sh
 # Has pdf.js, in headless Chromium, read the files the example programs write.
 #
-#   check_examples.sh files REPORT DRAWING OUTDIR
+#   check_examples.sh files REPORT DRAWING TEXTFILE OUTDIR
 #       the report (embedded fonts, referenced fonts, protected with a 128-bit
-#       key: opened with the user and with the owner password, and with a
-#       40-bit key) and the drawing sample must read cleanly;
+#       key: opened with the user and with the owner password, with a 40-bit
+#       key, and with AES-256 and Greek passwords) and the drawing sample must
+#       read cleanly, and so must a text set in a CFF-flavoured OpenType face
+#       (Nimbus Sans, embedded as an OpenType subset) by the textfile sample;
 #   check_examples.sh damaged REPORT OUTDIR
 #       a report whose cross-reference offset is wrong must draw pdf.js's
 #       repair warning, which shows that the test hears the worker's messages.
@@ -32,12 +34,15 @@ mode=$1
 shift
 case $mode in
 files)
-  report=$1 drawing=$2 out=$3
+  report=$1 drawing=$2 textfile=$3 out=$4
   mkdir -p "$out"
+  printf 'Set in Nimbus Sans\n\nOpenType outlines\n' >"$out/opentype.txt"
+  "$textfile" "$out/opentype.txt" "$out/opentype.pdf" --font "Nimbus Sans"
   "$report" "$out/report.pdf"
   "$report" "$out/report-ref.pdf" --fonts reference
   "$report" "$out/report-prot.pdf" --security 128 --user u --owner o --permissions print
   "$report" "$out/report-prot40.pdf" --security 40 --user u --owner o --permissions print,copy
+  "$report" "$out/report-prot256.pdf" --security 256 --user Ω --owner ΩΩ
   "$drawing" "$out/drawing.pdf"
   # Text from the first and the last chapter: the fonts' character maps
   # (and, for the protected file, the decryption of the strings) work.
@@ -48,6 +53,10 @@ files)
       --text "Getting started" --text "Visit the project" \
     --pdf "$out/report-prot.pdf" --password o --text "Tables across pages" \
     --pdf "$out/report-prot40.pdf" --password u --wrong-password o2 --text "Visit the project" \
+    --pdf "$out/report-prot256.pdf" --password Ω --wrong-password ΩΩΩ --wrong-password "" \
+      --text "Getting started" --text "Visit the project" \
+    --pdf "$out/report-prot256.pdf" --password ΩΩ --text "Tables across pages" \
+    --pdf "$out/opentype.pdf" --text "Set in Nimbus Sans" --text "OpenType outlines" \
     --pdf "$out/drawing.pdf"
   ;;
 damaged)
@@ -65,7 +74,7 @@ damaged)
   grep -q "PROBLEM: console warning: Warning: Indexing all PDF objects" "$out/damaged.log"
   ;;
 *)
-  echo "usage: check_examples.sh files REPORT DRAWING OUTDIR | damaged REPORT OUTDIR" >&2
+  echo "usage: check_examples.sh files REPORT DRAWING TEXTFILE OUTDIR | damaged REPORT OUTDIR" >&2
   exit 2
   ;;
 esac

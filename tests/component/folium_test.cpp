@@ -74,6 +74,7 @@ TEST_F(ComponentTest, SecurityPropertiesChooseKeyAndPermissions) {
   } cases[] = {
       {sec40bit, {}, "/Filter /Standard /V 1 /Length 40 /R 2 /P 2147479744"},
       {sec128bit, {secPrint, secExtraction, secModify}, "/Filter /Standard /V 2 /Length 128 /R 3 /P 2147483644"},
+      {sec256bit, {secPrint}, "/Filter /Standard /V 5 /Length 256 /R 6 /P 2147481796"},
   };
   for (const auto& c : cases) {
     TFolium folium;
@@ -89,6 +90,62 @@ TEST_F(ComponentTest, SecurityPropertiesChooseKeyAndPermissions) {
     EXPECT_NE(text.Output.find("Protected text"), std::string::npos) << text.Output;
     const test::TRun owner = test::Run({"pdftotext", "-opw", "owner", path, "-"});
     EXPECT_NE(owner.Output.find("Protected text"), std::string::npos) << owner.Output;
+  }
+}
+
+// Information texts and bookmark titles in any script read back exactly, in
+// plain and in protected files; ASCII texts keep their literal form.
+TEST_F(ComponentTest, UnicodeTitlesAndBookmarksReadBackExactly) {
+  for (const TFoliumSecurityMode mode : {secDisabled, sec128bit}) {
+    TFolium folium;
+    folium.SetSecurity(mode);
+    folium.SetSecurityUserPassword(u"user");
+    folium.SetSecurityOwnerPassword(u"owner");
+    folium.SetPdfTitle(u"\u00E9 \u00FC \u20AC \u2014 \u03A9 \u65E5\u672C");
+    folium.SetPdfAuthor(u"\u0391\u03B8\u03B7\u03BD\u03AC \U0001F600");
+    folium.SetPdfSubject(u"Plain subject");
+    TRenderCell* body = folium.GetDocument().GetSection(0);
+    body->AddText(u"Body", Font());
+    body->LinkName = "top";
+    folium.GetContents().Add(u"\u0395\u03BB\u03BB\u03B7\u03BD\u03B9\u03BA\u03AC", "top")
+        ->Add(u"\u4E2D\u6587\u6807\u9898", "top");
+    folium.GetContents().Add("Caf\xE9", "top");  // an 8-bit title
+    const std::string pw = mode == secDisabled ? "" : "user";
+    const std::string path = Generate(folium, "unicode_titles.pdf", pw);
+
+    EXPECT_EQ(test::PdfInfoField(path, "Title", pw), "\u00E9 \u00FC \u20AC \u2014 \u03A9 \u65E5\u672C");
+    EXPECT_EQ(test::PdfInfoField(path, "Author", pw), "\u0391\u03B8\u03B7\u03BD\u03AC \U0001F600");
+    const test::TRun dests = test::Run(
+        {"/usr/bin/python3", std::string(FOLIUM_TEST_SOURCE_DIR) + "/component/check_destinations.py", path, pw});
+    ASSERT_EQ(dests.ExitCode, 0) << dests.Output;
+    for (const char* line : {"outline 0 \u0395\u03BB\u03BB\u03B7\u03BD\u03B9\u03BA\u03AC -> page 1\n",
+                             "outline 1 \u4E2D\u6587\u6807\u9898 -> page 1\n", "outline 0 Caf\u00E9 -> page 1\n"})
+      EXPECT_NE(dests.Output.find(line), std::string::npos) << line << dests.Output;
+    if (mode == secDisabled) {
+      const std::string file = test::ReadFile(path);
+      EXPECT_NE(file.find("/Subject (Plain subject)"), std::string::npos);
+      EXPECT_NE(file.find("/Title <FEFF00E9002000FC002020AC0020201400200"), std::string::npos);
+    }
+  }
+}
+
+// 40-bit and 128-bit security hash Windows-1252 bytes: a password beyond that
+// code page fails before anything is written, instead of becoming "?".
+TEST_F(ComponentTest, PasswordOutsideTheCodePageFailsAndWritesNothing) {
+  for (const bool owner : {false, true}) {
+    TFolium folium;
+    folium.SetSecurity(sec128bit);
+    (owner ? folium.SetSecurityOwnerPassword(u"\u03A9") : folium.SetSecurityUserPassword(u"\u03A9"));
+    const std::string path = test::ScratchFile("greek128.pdf");
+    folium.SetFileName(Utf8ToWide(path));
+    try {
+      folium.GenerateToFile();
+      ADD_FAILURE() << "generated";
+    } catch (const EFolium& e) {
+      EXPECT_NE(std::string(e.what()).find("\"\u03A9\" (U+03A9)"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::path(path).parent_path()));
   }
 }
 

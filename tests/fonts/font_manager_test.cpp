@@ -331,7 +331,7 @@ TEST_F(FontManagerTest, EmbeddedSubsetCarriesTaggedNameProgramNamesAndWidths) {
   const TSfntFontData program(body);
   const std::string_view maxp = program.Table(MakeTag("maxp"));
   ASSERT_GE(maxp.size(), 6u);
-  EXPECT_EQ((static_cast<uint8_t>(maxp[4]) << 8) | static_cast<uint8_t>(maxp[5]), 5);
+  EXPECT_EQ((static_cast<uint8_t>(maxp[4]) << 8) | static_cast<uint8_t>(maxp[5]), 6);  // .notdef and five
   EXPECT_FALSE(program.HasTable(MakeTag("OS/2")));
   EXPECT_EQ(body.substr(0, 4), std::string("\0\1\0\0", 4));
 }

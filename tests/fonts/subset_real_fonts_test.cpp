@@ -106,10 +106,10 @@ void CheckSubset(const std::string& name, const std::string& original, const std
   EXPECT_EQ(FT_Set_Pixel_Sizes(sub.get(), 0, 37), 0);
   for (FT_Long g = 0; g < sub->num_glyphs; ++g)
     EXPECT_EQ(FT_Load_Glyph(sub.get(), static_cast<FT_UInt>(g), FT_LOAD_DEFAULT), 0) << g;
+  // Glyph 0 is the face's .notdef box, whatever the subset holds.
+  EXPECT_TRUE(Render(orig.get(), 0) == Render(sub.get(), 0));
 
-  // The new index of a character's glyph: where the subset's map sends it. A
-  // format 4 map cannot say glyph 0, which the first kept glyph becomes, so
-  // FreeType answers 0 there too and loads the right glyph.
+  // The new index of a character's glyph: where the subset's map sends it.
   int compared = 0;
   for (const int32_t c : chars) {
     const FT_UInt o = FT_Get_Char_Index(orig.get(), static_cast<FT_ULong>(c + originalOffset));

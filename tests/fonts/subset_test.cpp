@@ -117,25 +117,25 @@ TEST_F(SubsetTest, CharacterMapOfRuns) {
                                BE16('A') + BE16('E') + BE16(0xFFFF) +                                 // startCode
                                BE16(0) + BE16(0) + BE16(1) +                                          // idDelta
                                BE16(6) + BE16(10) + BE16(0) +                                         // idRangeOffset
-                               BE16(0) + BE16(1) + BE16(2) + BE16(3);                                 // glyphIdArray
+                               BE16(1) + BE16(2) + BE16(3) + BE16(4);                                 // glyphIdArray
   EXPECT_EQ(Table("cmap"), expected);
 
-  // Read back: the glyph of A became glyph 0, which a format 4 map cannot
-  // name (entry 0 means no glyph); the others are found.
+  // Read back: glyph 0 stays .notdef, so every character is found.
   TTrueTypeReader back;
   back.SetFontData(FSub.get());
   auto map = back.ParseTtfCmapSection();
   ASSERT_NE(map, nullptr);
-  EXPECT_EQ(map->Count(), 3);
-  EXPECT_EQ(map->Get('B'), 1);
-  EXPECT_EQ(map->Get('E'), 3);
+  EXPECT_EQ(map->Count(), 4);
+  EXPECT_EQ(map->Get('A'), 1);
+  EXPECT_EQ(map->Get('B'), 2);
+  EXPECT_EQ(map->Get('E'), 4);
 }
 
 TEST_F(SubsetTest, SingleCharacterMap) {
   Subset(SixGlyphs(), {'D'});
   const std::string cmap = Table("cmap");
   ASSERT_EQ(cmap.size(), 12u + 34u);
-  const uint16_t fields[] = {4, 34, 0, 4, 4, 1, 0, 'D', 0xFFFF, 0, 'D', 0xFFFF, 0, 1, 4, 0, 0};
+  const uint16_t fields[] = {4, 34, 0, 4, 4, 1, 0, 'D', 0xFFFF, 0, 'D', 0xFFFF, 0, 1, 4, 0, 1};
   for (size_t i = 0; i < std::size(fields); ++i) EXPECT_EQ(GetBE16(cmap, 12 + 2 * i), fields[i]) << i;
 }
 
@@ -143,9 +143,10 @@ TEST_F(SubsetTest, GlyphsArePaddedToEvenOffsets) {
   Subset(SixGlyphs(), {'A', 'B', 'E'});
   const std::string glyf = Table("glyf");
   EXPECT_EQ(glyf, Simple(12, 'a') + Simple(13, 'b') + '\0' + Simple(11, 'e') + '\0');
-  EXPECT_EQ(Table("loca"), BE16(0) + BE16(6) + BE16(13) + BE16(19));
+  // The empty .notdef glyph first.
+  EXPECT_EQ(Table("loca"), BE16(0) + BE16(0) + BE16(6) + BE16(13) + BE16(19));
   EXPECT_EQ(GetBE16(Table("head"), 50), 0);
-  EXPECT_EQ(GetBE16(Table("maxp"), 4), 3);
+  EXPECT_EQ(GetBE16(Table("maxp"), 4), 4);
   EXPECT_EQ(Table("maxp").substr(6), std::string(26, '\x22'));
 }
 
@@ -155,7 +156,7 @@ TEST_F(SubsetTest, LongOffsetsFrom131072BytesOfGlyphs) {
     uint16_t format;
     size_t locaSize;
   };
-  for (const Case c : {Case{65536, 1, 12}, Case{65534, 0, 6}}) {
+  for (const Case c : {Case{65536, 1, 16}, Case{65534, 0, 8}}) {
     TTestFont f;
     f.Glyphs = {"", Simple(65536), Simple(c.secondGlyph)};
     f.Cmap = {{'a', 1}, {'b', 2}};
@@ -165,7 +166,7 @@ TEST_F(SubsetTest, LongOffsetsFrom131072BytesOfGlyphs) {
     EXPECT_EQ(GetBE16(Table("head"), 50), c.format);
     EXPECT_EQ(Table("loca").size(), c.locaSize);
     const std::string loca = Table("loca");
-    EXPECT_EQ(c.format ? GetBE32(loca, 4) : GetBE16(loca, 2) * 2u, 65536u);
+    EXPECT_EQ(c.format ? GetBE32(loca, 8) : GetBE16(loca, 4) * 2u, 65536u);  // after the empty .notdef
     // The rest of 'head' is the face's, checksum adjustment included.
     EXPECT_EQ(GetBE32(Table("head"), 8), 0x12345678u);
   }
@@ -177,15 +178,15 @@ TEST_F(SubsetTest, MetricsPastTheFullOnesKeepTheLastAdvance) {
   f.NumHMetrics = 100;
   f.Cmap = {{'a', 50}, {'b', 150}};
   Subset(f, {'a', 'b'});
-  // Glyph 50 in full, then glyph 99's advance (the last), then glyph 150's bearing.
-  EXPECT_EQ(Table("hmtx"), BE16(550) + BE16(50) + BE16(599) + BE16(1150));
-  EXPECT_EQ(GetBE16(Table("hhea"), 34), 2);
+  // Glyphs 0 and 50 in full, then glyph 99's advance (the last), then glyph 150's bearing.
+  EXPECT_EQ(Table("hmtx"), BE16(500) + BE16(0) + BE16(550) + BE16(50) + BE16(599) + BE16(1150));
+  EXPECT_EQ(GetBE16(Table("hhea"), 34), 3);
   EXPECT_EQ(Table("hhea").substr(4, 30), std::string(30, '\x11'));
 
   f.Cmap = {{'a', 120}, {'b', 150}};
   Subset(f, {'a', 'b'});
-  EXPECT_EQ(Table("hmtx"), BE16(599) + BE16(1120) + BE16(1150));
-  EXPECT_EQ(GetBE16(Table("hhea"), 34), 1);
+  EXPECT_EQ(Table("hmtx"), BE16(500) + BE16(0) + BE16(599) + BE16(1120) + BE16(1150));
+  EXPECT_EQ(GetBE16(Table("hhea"), 34), 2);
 }
 
 TEST_F(SubsetTest, PostNamesStandardAndListGlyphs) {
@@ -195,8 +196,9 @@ TEST_F(SubsetTest, PostNamesStandardAndListGlyphs) {
   Subset(f, {'A', 0x0416, 0x20AC});
   const std::string post = Table("post");
   EXPECT_EQ(post.substr(0, 32), BE32(0x00020000) + std::string(28, '\0'));
-  // Glyphs 1 (only a component of A), 2 (euro), 3 (Zhe), 4 (A).
-  EXPECT_EQ(post.substr(32), BE16(4) + BE16(0) + BE16(258) + BE16(259) + BE16(36) + "\x04" "Euro" "\x09" "afii10024");
+  // Glyphs 0 (.notdef), 1 (only a component of A), 2 (euro), 3 (Zhe), 4 (A).
+  EXPECT_EQ(post.substr(32),
+            BE16(5) + BE16(0) + BE16(0) + BE16(258) + BE16(259) + BE16(36) + "\x04" "Euro" "\x09" "afii10024");
 }
 
 TEST_F(SubsetTest, NamingTableIsFixed) {
@@ -267,11 +269,11 @@ TEST_F(SubsetTest, CompositesKeepTheirComponentsRenumbered) {
   f.Cmap = {{'a', 9}};
   Subset(f, {'a'});
   ASSERT_NE(FSub, nullptr);
-  // Kept: 2, 4, 7, 9, 11 -> 0..4.
-  EXPECT_EQ(GetBE16(Table("maxp"), 4), 5);
-  EXPECT_EQ(Table("glyf"), Simple(10) + Simple(10) + Composite({{0, 0}, {0x0001, 2}, {0, 3}}) +
-                               Composite({{0x0001 | 0x0008, 1}, {0x0080, 2}, {0x0040, 4}}) + Simple(10));
-  EXPECT_EQ(GetBE16(Table("cmap"), 12 + 32), 3);  // 'a' -> new glyph 3
+  // Kept: 0 (.notdef), 2, 4, 7, 9, 11 -> 0..5.
+  EXPECT_EQ(GetBE16(Table("maxp"), 4), 6);
+  EXPECT_EQ(Table("glyf"), Simple(10) + Simple(10) + Simple(10) + Composite({{0, 1}, {0x0001, 3}, {0, 4}}) +
+                               Composite({{0x0001 | 0x0008, 2}, {0x0080, 3}, {0x0040, 5}}) + Simple(10));
+  EXPECT_EQ(GetBE16(Table("cmap"), 12 + 32), 4);  // 'a' -> new glyph 4
 }
 
 TEST_F(SubsetTest, ComponentZeroKeepsNotdef) {

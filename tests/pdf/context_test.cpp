@@ -154,7 +154,8 @@ TEST_P(EncryptionTest, DictionaryAndNumbering) {
 
 INSTANTIATE_TEST_SUITE_P(KeyLengths, EncryptionTest,
                          ::testing::Values(TKeyCase{40, 1, 2, 40}, TKeyCase{128, 2, 3, 128},
-                                           TKeyCase{256, 2, 3, 128}, TKeyCase{8, 1, 2, 40}));
+                                           TKeyCase{192, 2, 3, 128}, TKeyCase{8, 1, 2, 40},
+                                           TKeyCase{256, 5, 6, 256}));  // 256 bits: AES-256
 
 }  // namespace
 }  // namespace folium

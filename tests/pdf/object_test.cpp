@@ -38,6 +38,21 @@ TEST_F(PdfTest, SimpleValuesPrintTheirBodies) {
   EXPECT_EQ(Full(TPdfObject::Create(2.0)), "2");
 }
 
+TEST_F(PdfTest, TextStringsBeyondAsciiGoOutAsUtf16) {
+  const struct {
+    std::u16string text;
+    std::string printed;
+  } cases[] = {
+      {u"", "()"},
+      {u"Plain (ASCII) ~", "(Plain \\(ASCII\\) ~)"},
+      {u"\u00E9", "<FEFF00E9>"},
+      {u"A\n", "<FEFF0041000A>"},  // a control character is outside printable ASCII too
+      {u"\u20AC\U0001F600", "<FEFF20ACD83DDE00>"},
+      {std::u16string(1, u'\xD83D') + u"x", "<FEFFFFFD0078>"},  // an unpaired surrogate
+  };
+  for (const auto& c : cases) EXPECT_EQ(Full(TPdfObject::CreateText(c.text)), c.printed) << c.printed;
+}
+
 TEST_F(PdfTest, DictionaryPrintsInlineUntilNumbered) {
   TPdfDictionary* inner = TPdfDictionary::Create({"FitWindow", "true"});
   TPdfArray* arr = TPdfArray::Create({0, 0, 595, 842});

@@ -32,7 +32,10 @@ TEST(Qpdf, PlainFileIsValid) {
   const std::string path = WriteDocument("plain.pdf", 0, 0, "", "");
   test::ExpectQpdfCheck(path);
   const std::string qdf = test::QpdfNormalForm(path);
-  EXPECT_NE(qdf.find("/Title (Title \\(with\\) parens \xE9)"), std::string::npos) << qdf;
+  // A title with a character beyond ASCII goes out as UTF-16 and reads back exactly.
+  EXPECT_NE(qdf.find("/Title <feff005400690074006c0065002000280077006900740068002900200070006100720065006e0073002000e9>"),
+            std::string::npos)
+      << qdf;
 }
 
 struct TProtection {
@@ -57,14 +60,15 @@ TEST_P(QpdfEncryption, OpensWithBothPasswordsAndRefusesOthers) {
     EXPECT_NE(show.Output.find("P = " + std::to_string(p)), std::string::npos) << show.Output;
     const test::TRun json = test::Run({"qpdf", "--json", "--json-key=encrypt", "--password=" + pw, path});
     EXPECT_NE(json.Output.find("\"bits\": " + std::to_string(prot.bits)), std::string::npos) << json.Output;
-    EXPECT_NE(json.Output.find(std::string("\"V\": ") + (prot.bits == 40 ? "1" : "2")), std::string::npos);
+    EXPECT_NE(json.Output.find(std::string("\"V\": ") + (prot.bits == 40 ? "1" : prot.bits == 128 ? "2" : "5")),
+              std::string::npos);
     const bool owner = pw == "owner-secret";
     EXPECT_NE(show.Output.find(owner ? "Supplied password is owner password" : "Supplied password is user password"),
               std::string::npos)
         << show.Output;
     // Decrypted, the strings and the page streams read as they were written.
     const std::string qdf = test::QpdfNormalForm(path, pw);
-    EXPECT_NE(qdf.find("/Title (Title \\(with\\) parens \xE9)"), std::string::npos);
+    EXPECT_EQ(test::PdfInfoField(path, "Title", pw, owner ? "-opw" : "-upw"), "Title (with) parens \u00E9");
     EXPECT_NE(qdf.find("1 0 0 -1 0 842 cm 2 J 10 10 m 100 100 l S"), std::string::npos);
   }
   const test::TRun wrong = test::Run({"qpdf", "--check", "--password=wrong", path});
@@ -77,7 +81,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TProtection{40, 0, "2"},
                       TProtection{40, kPermissionPrint | kPermissionExtraction | kPermissionModify, "2"},
                       TProtection{128, 0, "3"},
-                      TProtection{128, kPermissionPrint | kPermissionExtraction | kPermissionModify, "3"}));
+                      TProtection{128, kPermissionPrint | kPermissionExtraction | kPermissionModify, "3"},
+                      TProtection{256, 0, "6"},
+                      TProtection{256, kPermissionPrint | kPermissionExtraction | kPermissionModify, "6"}));
 
 TEST(Qpdf, ShowEncryptionReportsKeyLengthAndPermissions) {
   const std::string path = WriteDocument("perm.pdf", 128, kPermissionsNone | kPermissionPrint, "o", "u");

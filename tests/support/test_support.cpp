@@ -100,6 +100,22 @@ std::string QpdfNormalForm(const std::string& path, const std::string& password)
   return ReadFile(out);
 }
 
+std::string PdfInfoField(const std::string& path, const std::string& field, const std::string& password,
+                         const std::string& passwordOption) {
+  std::vector<std::string> argv = {"pdfinfo", "-enc", "UTF-8"};
+  if (!password.empty()) argv.insert(argv.end(), {passwordOption, password});
+  argv.push_back(path);
+  const TRun run = Run(argv);
+  EXPECT_EQ(run.ExitCode, 0) << run.Output;
+  const std::string key = field + ":";
+  size_t at = run.Output.rfind(key, 0) == 0 ? 0 : run.Output.find("\n" + key);
+  if (at == std::string::npos) return "(no " + field + ")";
+  if (at != 0) ++at;
+  at += key.size();
+  while (at < run.Output.size() && run.Output[at] == ' ') ++at;
+  return run.Output.substr(at, run.Output.find('\n', at) - at);
+}
+
 unsigned TRaster::Pixel(int x, int y) const {
   EXPECT_TRUE(x >= 0 && y >= 0 && x < Width && y < Height) << x << "," << y;
   if (x < 0 || y < 0 || x >= Width || y >= Height) return 0xFFFFFFFF;

@@ -33,6 +33,11 @@ std::string ExpectQpdfCheck(const std::string& path, const std::string& password
 // Decompressed, readable normal form of a PDF file (qpdf --qdf --object-streams=disable).
 std::string QpdfNormalForm(const std::string& path, const std::string& password = "");
 
+// One field of poppler's pdfinfo ("Title", "Author", ...) as UTF-8, without the
+// padding; passwordOption is "-upw" or "-opw" when a password is given.
+std::string PdfInfoField(const std::string& path, const std::string& field, const std::string& password = "",
+                         const std::string& passwordOption = "-upw");
+
 // A page rendered by poppler (pdftoppm) as 8-bit RGB.
 struct TRaster {
   int Width = 0;

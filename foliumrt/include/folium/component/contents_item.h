@@ -19,6 +19,9 @@ class TFoliumContentsItem {
 
   // Appends a child entry and returns it.
   TFoliumContentsItem* Add(std::string ATitle, std::string ALink);
+  // Appends a child whose title may hold any character: WideTitle keeps it,
+  // Title its 8-bit form.
+  TFoliumContentsItem* Add(std::u16string ATitle, std::string ALink);
   // Frees every child, recursively.
   void Clear() noexcept;
 
@@ -28,7 +31,9 @@ class TFoliumContentsItem {
   TFoliumContentsItem* GetParent() const noexcept { return FParent; }
   void SetParent(TFoliumContentsItem* Value) noexcept { FParent = Value; }
 
-  std::string Title;  // bookmark text
+  std::string Title;  // bookmark text in the 8-bit code page
+  // The bookmark text in full; when not empty it is shown in place of Title.
+  std::u16string WideTitle;
   std::string Link;   // link name the bookmark jumps to
 
  private:

@@ -16,7 +16,9 @@ namespace folium {
 
 class TStream;
 
-enum TFoliumSecurityMode : uint8_t { secDisabled, sec40bit, sec128bit };
+// RC4 with 40-bit or 128-bit keys (passwords of Windows-1252 characters), or
+// AES-256 (any Unicode password).
+enum TFoliumSecurityMode : uint8_t { secDisabled, sec40bit, sec128bit, sec256bit };
 
 enum TFoliumSecurityOption : uint8_t { secPrint, secExtraction, secModify };
 

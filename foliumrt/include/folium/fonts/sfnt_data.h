@@ -23,6 +23,7 @@ class TSfntFontData : public TFontDataSource {
   explicit TSfntFontData(std::string Bytes, int32_t FaceIndex = 0);
   static std::unique_ptr<TSfntFontData> LoadFromFile(const std::string& FileName, int32_t FaceIndex = 0);
 
+  // Tag 0 gives the whole file, as the platform's faces do.
   int64_t GetFontData(uint32_t tag, uint32_t offset, void* buffer, uint32_t length) override;
 
   // Number of faces in the file (1 for a plain font file).

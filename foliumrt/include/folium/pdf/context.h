@@ -43,9 +43,15 @@ void SetDateSource(TDateSource source);
 
 class TPdfContext {
  public:
-  // width and height in points; KeyLength in bits (0: no encryption); ACL the permission value P.
+  // width and height in points; KeyLength in bits: 0 (no encryption), 40 or
+  // 128 (RC4) or 256 (AES-256); ACL the permission value P. Byte-string
+  // passwords are text in the 8-bit code page. With RC4 a UTF-16 password
+  // must fit that code page (EFolium otherwise); with AES-256 any password
+  // that SASLprep accepts serves.
   TPdfContext(TStream* stream, int32_t width, int32_t height, int32_t KeyLength, int32_t ACL,
               std::string_view OwnerPassword, std::string_view UserPassword);
+  TPdfContext(TStream* stream, int32_t width, int32_t height, int32_t KeyLength, int32_t ACL,
+              std::u16string_view OwnerPassword, std::u16string_view UserPassword);
   TPdfContext(const TPdfContext&) = delete;
   TPdfContext& operator=(const TPdfContext&) = delete;
   ~TPdfContext();
@@ -58,8 +64,12 @@ class TPdfContext {
 
   // Adds a page of the document's page size and returns its content stream.
   TPdfPage* AddPage();
+  // The information texts. Byte strings are text in the 8-bit code page; the
+  // UTF-16 form carries any character.
   void SetDocInfo(std::string_view Producer, std::string_view Creator, std::string_view Title,
                   std::string_view Author, std::string_view Subject, std::string_view Keywords);
+  void SetDocInfo(std::u16string_view Producer, std::u16string_view Creator, std::u16string_view Title,
+                  std::u16string_view Author, std::u16string_view Subject, std::u16string_view Keywords);
   // Writes the whole file; AEmbedded asks for embedded font subsets.
   void Generate(bool AEmbedded);
 
@@ -82,7 +92,9 @@ class TPdfContext {
   // Page number of the anchor registered under Link, 0 when there is none.
   int32_t GetLinkPageNumber(std::string_view Link) const;
   // Appends a bookmark at nesting level Level (0 = top level) leading to Link.
+  // A byte-string Title is text in the 8-bit code page.
   void AddContentsLink(std::string_view Title, std::string_view Link, int32_t Level);
+  void AddContentsLink(std::u16string_view Title, std::string_view Link, int32_t Level);
 
   // Em height (points) and baseline offset (points) of the current text font.
   int32_t GetCurFontHeight() const noexcept { return FCurFontHeight; }
@@ -105,11 +117,24 @@ class TPdfContext {
   TPdfDictionary* GetCrypt() const noexcept { return FCrypt; }
   // The document key; empty when the document is not protected.
   const std::string& GetEncryptKey() const noexcept { return FEncryptKey; }
+  // Whether the document is protected with AES-256 rather than RC4.
+  bool GetAesEncryption() const noexcept { return FAes; }
+  // The data of a string or stream of object number objNum, encrypted with the
+  // document key by the document's cipher.
+  std::string EncryptData(std::string_view data, int32_t objNum) const;
   // The 16-byte file identifier.
   const std::string& GetFileId() const noexcept { return FFileId; }
   int32_t IndirectCount() const noexcept { return static_cast<int32_t>(FIndirects.size()); }
 
  private:
+  // Passwords as the chosen security handler hashes them.
+  struct TPasswords {
+    std::string Owner, User;
+  };
+  TPdfContext(TStream* stream, int32_t width, int32_t height, int32_t KeyLength, int32_t ACL,
+              const TPasswords& passwords);
+  // Builds the encryption dictionary and the document key.
+  void SetUpEncryption(int32_t KeyLength, int32_t ACL, const TPasswords& passwords);
   // Gives every outline entry with children the number of its children.
   static void CountContents(TPdfDictionary* item);
   // Font phase: font dictionaries, descriptors, subsets and ToUnicode maps.
@@ -141,6 +166,7 @@ class TPdfContext {
   // face for every word's own font object would cost a face per word.
   std::map<std::tuple<std::u16string, int32_t, uint8_t>, std::pair<int32_t, int32_t>> FFontMetrics;
   std::string FEncryptKey;
+  bool FAes = false;
   std::string FFileId;
 };
 

@@ -69,6 +69,10 @@ class TPdfObject {
   static TPdfObject* Create(int32_t value);
   static TPdfObject* Create(long double value);
   static TPdfObject* Create(double value) { return Create(static_cast<long double>(value)); }
+  // A text string: text of printable ASCII characters (0x20 to 0x7E) keeps its
+  // bytes; any other text goes out as UTF-16BE after the byte-order mark, so
+  // every reader shows the characters the caller gave.
+  static TPdfObject* CreateText(std::u16string_view text);
 
   // Raises the library's exception with "Internal error: " + msg.
   [[noreturn]] static void Fatal(std::string_view msg);
@@ -190,6 +194,9 @@ class TPdfStream : public TPdfDictionary {
  private:
   std::string FStream;
 };
+
+// The "(" + bytes body of a text string, as TPdfObject::CreateText stores it.
+std::string PdfTextBody(std::u16string_view text);
 
 // zlib format, level 9; raises "Compression error" on a zlib failure.
 std::string CompressStr(std::string_view bytes);

@@ -22,6 +22,11 @@ void CalculateKeys(std::string_view OwnerPassword, std::string_view UserPassword
                    int32_t P, int32_t KeyLen, std::string& O, std::string& U, std::string& Key,
                    int32_t Revision);
 
+// A password for revisions 2 and 3, which hash bytes: the password in the
+// 8-bit code page (Windows-1252). A character the code page lacks raises
+// EFolium naming it, rather than turning into "?".
+std::string PasswordToAnsi(std::u16string_view password);
+
 // Encrypts (or decrypts) the data of object number ID (generation 0) with the document key.
 std::string Encrypt(std::string_view Data, int32_t ID, std::string_view Key);
 

@@ -1,0 +1,147 @@
+#include <folium/security/aes_security.h>
+
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <unicode/usprep.h>
+#include <unicode/utypes.h>
+
+#include <memory>
+#include <vector>
+
+#include <folium/core/codepage.h>
+#include <folium/core/exception.h>
+
+namespace folium {
+namespace {
+
+using TCipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+
+TCipherContext NewCipherContext() {
+  TCipherContext ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+  if (!ctx) throw EFolium("Cannot create a cipher context");
+  return ctx;
+}
+
+const unsigned char* Bytes(std::string_view s) { return reinterpret_cast<const unsigned char*>(s.data()); }
+
+// One pass of a cipher over data; padding only when asked for.
+std::string Crypt(const EVP_CIPHER* cipher, bool encrypt, std::string_view key, std::string_view iv,
+                  std::string_view data, bool padding) {
+  TCipherContext ctx = NewCipherContext();
+  if (EVP_CipherInit_ex(ctx.get(), cipher, nullptr, Bytes(key), iv.empty() ? nullptr : Bytes(iv), encrypt ? 1 : 0) !=
+      1)
+    throw EFolium("Cannot start the AES cipher");
+  EVP_CIPHER_CTX_set_padding(ctx.get(), padding ? 1 : 0);
+  std::string out(data.size() + 32, '\0');
+  int n = 0, tail = 0;
+  auto* o = reinterpret_cast<unsigned char*>(out.data());
+  if (EVP_CipherUpdate(ctx.get(), o, &n, Bytes(data), static_cast<int>(data.size())) != 1 ||
+      EVP_CipherFinal_ex(ctx.get(), o + n, &tail) != 1)
+    throw EFolium(encrypt ? "AES encryption failed" : "AES decryption failed: the data is not valid cipher text");
+  out.resize(static_cast<size_t>(n + tail));
+  return out;
+}
+
+std::string Digest(const EVP_MD* md, std::string_view data) {
+  unsigned char out[EVP_MAX_MD_SIZE];
+  unsigned int n = 0;
+  if (EVP_Digest(data.data(), data.size(), out, &n, md, nullptr) != 1) throw EFolium("Cannot compute a digest");
+  return std::string(reinterpret_cast<char*>(out), n);
+}
+
+// The key wrapping of OE and UE: AES-256-CBC, zero IV, no padding.
+std::string Wrap(std::string_view key, std::string_view data) {
+  return Crypt(EVP_aes_256_cbc(), true, key, std::string(16, '\0'), data, false);
+}
+
+}  // namespace
+
+std::string RandomBytes(size_t count) {
+  std::string out(count, '\0');
+  if (count > 0 && RAND_bytes(reinterpret_cast<unsigned char*>(out.data()), static_cast<int>(count)) != 1)
+    throw EFolium("Cannot obtain random bytes for encryption");
+  return out;
+}
+
+std::string PrepareAesPassword(std::u16string_view password) {
+  // Characters that Unicode 3.2 (the tables of SASLprep) had not assigned yet,
+  // emoji among them, pass unchanged: readers hash the UTF-8 they are given.
+  UErrorCode status = U_ZERO_ERROR;
+  UStringPrepProfile* profile = usprep_openByType(USPREP_RFC4013_SASLPREP, &status);
+  if (U_FAILURE(status)) throw EFolium(std::string("Cannot load the password preparation profile: ") + u_errorName(status));
+  std::unique_ptr<UStringPrepProfile, decltype(&usprep_close)> owner(profile, &usprep_close);
+  std::vector<UChar> out(password.size() * 4 + 16);
+  UParseError parseError{};
+  const int32_t n = usprep_prepare(profile, reinterpret_cast<const UChar*>(password.data()),
+                                   static_cast<int32_t>(password.size()), out.data(),
+                                   static_cast<int32_t>(out.size()), USPREP_ALLOW_UNASSIGNED, &parseError, &status);
+  if (U_FAILURE(status)) {
+    const char* why = status == U_STRINGPREP_PROHIBITED_ERROR   ? "a character that passwords may not contain"
+                      : status == U_STRINGPREP_UNASSIGNED_ERROR ? "a character that Unicode leaves unassigned"
+                      : status == U_STRINGPREP_CHECK_BIDI_ERROR ? "right-to-left text mixed in a way that is not allowed"
+                                                                : u_errorName(status);
+    throw EFolium(std::string("The password cannot be used for 256-bit security: it holds ") + why +
+                  " (at character " + std::to_string(parseError.offset + 1) + ")");
+  }
+  std::string utf8 = WideToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(out.data()), static_cast<size_t>(n)));
+  if (utf8.size() > 127) utf8.resize(127);
+  return utf8;
+}
+
+std::string AesPasswordHash(std::string_view password, std::string_view salt, std::string_view udata) {
+  std::string k = Digest(EVP_sha256(), std::string(password) + std::string(salt) + std::string(udata));
+  std::string block;
+  std::string e;
+  // At least 64 rounds; from round 64 on, the last byte of E decides when to stop.
+  for (int round = 0; round < 64 || static_cast<uint8_t>(e.back()) > round - 32; ++round) {
+    block.clear();
+    for (int i = 0; i < 64; ++i) {
+      block += password;
+      block += k;
+      block += udata;
+    }
+    e = Crypt(EVP_aes_128_cbc(), true, std::string_view(k).substr(0, 16), std::string_view(k).substr(16, 16), block,
+              false);
+    unsigned sum = 0;
+    for (size_t i = 0; i < 16; ++i) sum += static_cast<uint8_t>(e[i]);
+    const EVP_MD* md = sum % 3 == 0 ? EVP_sha256() : sum % 3 == 1 ? EVP_sha384() : EVP_sha512();
+    k = Digest(md, e);
+  }
+  return k.substr(0, 32);
+}
+
+TAesKeys CalculateAesKeys(std::string_view OwnerPassword, std::string_view UserPassword, int32_t P) {
+  const std::string_view owner = OwnerPassword.empty() ? UserPassword : OwnerPassword;
+  TAesKeys keys;
+  keys.Key = RandomBytes(32);
+
+  const std::string userSalts = RandomBytes(16);  // validation salt, key salt
+  keys.U = AesPasswordHash(UserPassword, userSalts.substr(0, 8), "") + userSalts;
+  keys.UE = Wrap(AesPasswordHash(UserPassword, userSalts.substr(8, 8), ""), keys.Key);
+
+  const std::string ownerSalts = RandomBytes(16);
+  keys.O = AesPasswordHash(owner, ownerSalts.substr(0, 8), keys.U) + ownerSalts;
+  keys.OE = Wrap(AesPasswordHash(owner, ownerSalts.substr(8, 8), keys.U), keys.Key);
+
+  // P (low-order byte first, extended to 64 bits with ones), "T" (metadata is
+  // encrypted), "adb", four random bytes; one AES block under the document key.
+  std::string perms;
+  for (int i = 0; i < 4; ++i) perms += static_cast<char>(static_cast<uint32_t>(P) >> (8 * i));
+  perms.append(4, '\xFF');
+  perms += "Tadb";
+  perms += RandomBytes(4);
+  keys.Perms = Crypt(EVP_aes_256_ecb(), true, keys.Key, "", perms, false);
+  return keys;
+}
+
+std::string EncryptAes(std::string_view Data, std::string_view Key) {
+  const std::string iv = RandomBytes(16);
+  return iv + Crypt(EVP_aes_256_cbc(), true, Key, iv, Data, true);
+}
+
+std::string DecryptAes(std::string_view Data, std::string_view Key) {
+  if (Data.size() < 32 || Data.size() % 16 != 0) throw EFolium("AES decryption failed: the data is not valid cipher text");
+  return Crypt(EVP_aes_256_cbc(), false, Key, Data.substr(0, 16), Data.substr(16), true);
+}
+
+}  // namespace folium

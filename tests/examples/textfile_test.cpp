@@ -1,0 +1,56 @@
+// The textfile sample: a UTF-8 text typeset over several pages, read back by poppler.
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "support/test_support.h"
+
+namespace folium {
+namespace {
+
+TEST(TextfileSample, ParagraphsLineBreaksAndPageFooters) {
+  // A byte-order mark, CRLF and LF endings, a blank line of spaces, and 60
+  // paragraphs of two lines each: enough for several pages.
+  std::string text = "\xEF\xBB\xBF" "Premi\xC3\xA8re ligne, caf\xC3\xA9 \xE2\x82\xAC\r\nsa deuxi\xC3\xA8me ligne\r\n  \r\n";
+  for (int i = 1; i <= 60; ++i)
+    text += "Paragraph " + std::to_string(i) + " starts here\nand its second line stays a line\n\n";
+  const std::string in = test::ScratchFile("text.txt");
+  test::WriteFile(in, text);
+
+  for (const std::string mode : {"embed", "reference"}) {
+    const std::string pdf = test::ScratchFile("text-" + mode + ".pdf");
+    const test::TRun run = test::Run({EXAMPLE_textfile, in, pdf, "--size", "12", "--fonts", mode});
+    ASSERT_EQ(run.ExitCode, 0) << run.Output;
+    test::ExpectQpdfCheck(pdf);
+    const test::TRun out = test::Run({"pdftotext", pdf, "-"});
+    const std::string& t = out.Output;
+    EXPECT_NE(t.find("Premi\xC3\xA8re ligne, caf\xC3\xA9 \xE2\x82\xAC\nsa deuxi\xC3\xA8me ligne\n"), std::string::npos) << t;
+    for (int i : {1, 30, 60})
+      EXPECT_NE(t.find("Paragraph " + std::to_string(i) + " starts here\nand its second line stays a line\n"),
+                std::string::npos)
+          << i;
+    const int pages = std::stoi(test::PdfInfoField(pdf, "Pages"));
+    EXPECT_GE(pages, 3);
+    for (int p = 1; p <= pages; ++p)
+      EXPECT_NE(t.find("Page " + std::to_string(p) + " of " + std::to_string(pages)), std::string::npos) << p;
+    const test::TRun fonts = test::Run({"pdffonts", pdf});
+    EXPECT_EQ(std::regex_search(fonts.Output, std::regex("\\+LiberationSans +TrueType +Custom +yes yes yes")),
+              mode == "embed")
+        << fonts.Output;
+  }
+}
+
+TEST(TextfileSample, BadArgumentsAndMissingInput) {
+  const std::string pdf = test::ScratchFile("none.pdf");
+  EXPECT_EQ(test::Run({EXAMPLE_textfile, "only-one-argument.txt"}).ExitCode, 2);
+  EXPECT_EQ(test::Run({EXAMPLE_textfile, "in.txt", pdf, "--size", "0"}).ExitCode, 2);
+  EXPECT_EQ(test::Run({EXAMPLE_textfile, "in.txt", pdf, "--fonts", "maybe"}).ExitCode, 2);
+  const test::TRun missing = test::Run({EXAMPLE_textfile, test::ScratchFile("absent.txt"), pdf});
+  EXPECT_EQ(missing.ExitCode, 1);
+  EXPECT_NE(missing.Output.find("cannot open"), std::string::npos) << missing.Output;
+}
+
+}  // namespace
+}  // namespace folium
