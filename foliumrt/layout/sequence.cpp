@@ -96,12 +96,18 @@ void TRenderSequence::LineBox(int32_t& w, int32_t& Indent) const {
   Indent = (!FSplitUp && (FAlign == rtaLeft || FAlign == rtaJustify)) ? cell->Indent * 100 : 0;
 }
 
+int32_t TRenderSequence::LinePitch() const {
+  const auto* cell = dynamic_cast<const TRenderCell*>(FParent);
+  return cell ? cell->LineHeight : 0;
+}
+
 template <class F>
 void TRenderSequence::BreakLines(int32_t w, int32_t Indent, F&& OnLine) {
   const int32_t n = FItems.Count();
   if (n == 0) return;
+  const int32_t pitch = LinePitch();
   TRenderAtom* prev = FItems[0];
-  TLine line{0, 0, prev->GetHeight(), prev->XWidth() + Indent, 0};
+  TLine line{0, 0, std::max(pitch, prev->GetHeight()), prev->XWidth() + Indent, 0};
   int32_t curw = line.Width;
   for (int32_t i = 1; i < n; ++i) {
     TRenderAtom* item = FItems[i];
@@ -112,7 +118,7 @@ void TRenderSequence::BreakLines(int32_t w, int32_t Indent, F&& OnLine) {
       line.End = i;
       if (!OnLine(static_cast<const TLine&>(line))) return;
       curw = xw;
-      line = TLine{i, i, item->GetHeight(), xw, 0};
+      line = TLine{i, i, std::max(pitch, item->GetHeight()), xw, 0};
     } else {
       line.Width += xw;
       line.Spacing += gap;
