@@ -15,6 +15,7 @@
 namespace folium {
 
 class TStream;
+class TFontManager;
 
 enum TFoliumSecurityMode : uint8_t { secDisabled, sec40bit, sec128bit };
 
@@ -103,6 +104,11 @@ class TFolium {
   void Clear();
 
  private:
+  // The document's font state (logical fonts, used characters, subsets), made
+  // current on the generating thread while a document is generated.
+  TFontManager& Fonts();
+
+  std::unique_ptr<TFontManager> FFonts;
   bool FEmbedded = true;
   std::u16string FFileName;
   std::unique_ptr<TFoliumPageInfo> FPageInfo;
