@@ -393,13 +393,16 @@ thread_local TFontManager* tCurrent = nullptr;
 thread_local std::unique_ptr<TFontManager> tOwn;
 thread_local uint64_t tOwnGeneration = 0;
 
+// Vertical-writing faces, named with a leading at-sign, are never registered.
+bool IsVertical(const TEnumLogFont& e) noexcept {
+  return (!e.LogFont.FaceName.empty() && e.LogFont.FaceName[0] == u'@') ||
+         (!e.FullName.empty() && e.FullName[0] == u'@');
+}
+
 std::shared_ptr<TFontRegistry> Filled(const TFontConfig& config) {
   auto registry = std::make_shared<TFontRegistry>();
   for (const TEnumLogFont& e : config.EnumerateFaces()) {
-    // Vertical-writing faces, named with a leading at-sign, are never registered.
-    if ((!e.LogFont.FaceName.empty() && e.LogFont.FaceName[0] == u'@') ||
-        (!e.FullName.empty() && e.FullName[0] == u'@'))
-      continue;
+    if (IsVertical(e)) continue;
     registry->RegisterFont(e, e.FontType);
     registry->Faces.push_back(TFontFace{WideToAnsi(e.FullName), e.FontType, e.LogFont});
   }
@@ -419,9 +422,7 @@ void Install(std::shared_ptr<TFontRegistry> registry) {
 
 void EnumerateFonts(TFontManager& manager, const TFontConfig& config) {
   for (const TEnumLogFont& e : config.EnumerateFaces()) {
-    if ((!e.LogFont.FaceName.empty() && e.LogFont.FaceName[0] == u'@') ||
-        (!e.FullName.empty() && e.FullName[0] == u'@'))
-      continue;
+    if (IsVertical(e)) continue;
     manager.RegisterFont(e, WideToAnsi(e.FullName), e.FontType);
   }
 }
