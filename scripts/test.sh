@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Folium twice (a normal build and one with AddressSanitizer and
-# UndefinedBehaviorSanitizer) and runs the whole test suite in each.
+# UndefinedBehaviorSanitizer) and runs the whole test suite in each; then
+# builds the library and the threaded tests with ThreadSanitizer and runs them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,3 +27,10 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFOLIUM_SANITIZE=ON 
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+echo "== thread sanitizer build (threaded tests only)"
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFOLIUM_TSAN=ON \
+  -DFOLIUM_BUILD_BENCH=OFF -DFOLIUM_BUILD_EXAMPLES=OFF -DFOLIUM_BUILD_SAMPLES=OFF
+cmake --build build-tsan -j "$jobs" --target folium_threads_tests
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  ctest --test-dir build-tsan --output-on-failure -R '^Threaded'

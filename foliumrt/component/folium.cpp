@@ -11,6 +11,7 @@
 #include <folium/component/render_writers.h>
 #include <folium/core/codepage.h>
 #include <folium/core/exception.h>
+#include <folium/fonts/font_manager.h>
 #include <folium/layout/cell.h>
 #include <folium/layout/row.h>
 #include <folium/layout/sequence.h>
@@ -111,6 +112,13 @@ TFolium::TFolium()
 
 TFolium::~TFolium() = default;
 
+TFontManager& TFolium::Fonts() {
+  // A registry filled again since (a narrower set of fonts, say) is taken up.
+  std::shared_ptr<TFontRegistry> registry = FontRegistry();
+  if (!FFonts || FFonts->Registry() != registry) FFonts = std::make_unique<TFontManager>(std::move(registry));
+  return *FFonts;
+}
+
 TFoliumDocument& TFolium::GetDocument() {
   if (FDocument->MainTable() == nullptr || FPageInfo->GetWidth() != FDocument->GetWidth())
     FDocument->Start(*FPageInfo);
@@ -130,6 +138,9 @@ void TFolium::GenerateToStream(TStream& stream) {
   const int32_t width = MillimetresToPoints(FPageInfo->GetWidth());
   const int32_t height = MillimetresToPoints(FPageInfo->GetHeight());
 
+  // The document's own fonts: the generation measures and records its
+  // characters in them, whatever other threads generate meanwhile.
+  TFontManagerScope fonts(Fonts());
   TPdfContext ctx(&stream, width, height, keyLength, p, std::u16string_view(FOwnerPassword),
                   std::u16string_view(FUserPassword));
   TPdfWriter writer(&ctx);

@@ -1,6 +1,7 @@
 #include <folium/fonts/font_manager.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include <folium/core/codepage.h>
 #include <folium/core/exception.h>
@@ -43,28 +44,50 @@ TPhysicalFont::TPhysicalFont(std::string family, std::string uniqueName, int32_t
 TPhysicalFont::~TPhysicalFont() = default;
 
 TFontHandle& TPhysicalFont::GetHandle() {
-  if (!FHandle) {
+  std::call_once(FHandleOnce, [this] {
     // Outline faces only: a raster entry is measured with the outline face that
     // stands in for it.
-    LogFont.OutPrecision = kOutPrecisionOutlineOnly;
-    std::unique_ptr<TFontHandle> handle = TFontHandle::Create(LogFont);
-    // A damaged face fails here, before anything is measured in it.
+    TLogFont record = LogFont;
+    record.OutPrecision = kOutPrecisionOutlineOnly;
+    std::unique_ptr<TFontHandle> handle = TFontHandle::Create(record);
+    // A damaged face fails here, before anything is measured in it (and the
+    // next use tries again, failing the same way).
     if (handle->IsOutline()) CheckFace(*handle, handle->FaceIndex(), handle->FileName());
     FHandle = std::move(handle);
-  }
+  });
   return *FHandle;
 }
 
 THashInt& TPhysicalFont::GetUnicodeMap() {
-  if (!FUnicodeMap) {
+  std::call_once(FMapOnce, [this] {
     // Read with a reader of its own, so that the face selected in the manager and
     // the table buffer of the manager's reader stay as they are.
     TTrueTypeReader reader;
     reader.SetFontData(&GetHandle());
     std::unique_ptr<THashInt> map = reader.ParseTtfCmapSection();
     FUnicodeMap = map ? std::move(map) : std::make_unique<THashInt>();
-  }
+  });
   return *FUnicodeMap;
+}
+
+int32_t TPhysicalFont::ServingCode(int32_t code) {
+  THashInt& map = GetUnicodeMap();
+  {
+    std::shared_lock lock(FMapLock);
+    if (map.Get(code) != 0) return code;
+  }
+  std::unique_lock lock(FMapLock);
+  if (map.Get(code) != 0) return code;  // moved meanwhile by another thread
+  // Copied first: Get returns a reference into the map, which Put moves.
+  const int32_t symbolGlyph = code < 256 ? map.Get(code + 0xF000) : 0;
+  if (symbolGlyph != 0) {
+    // Symbol fonts map their characters at 0xF000 + code.
+    map.Put(code, symbolGlyph);
+    map.Put(code + 0xF000, 0);
+    return code;
+  }
+  if (map.Get(32) != 0) return 32;
+  return map.GetIndex(0);
 }
 
 TLogicalFont::TLogicalFont(std::string family, int32_t style, TPhysicalFont* physical, TLogicalFont* original)
@@ -72,17 +95,25 @@ TLogicalFont::TLogicalFont(std::string family, int32_t style, TPhysicalFont* phy
 
 // ---------------------------------------------------------------------------
 
-TFontManager::TFontManager() : FReader(std::make_unique<TTrueTypeReader>()) {}
+TFontManager::TFontManager() : TFontManager(std::make_shared<TFontRegistry>()) {}
+
+TFontManager::TFontManager(std::shared_ptr<TFontRegistry> registry)
+    : FRegistry(std::move(registry)),
+      Physicals(FRegistry->Physicals),
+      Families(FRegistry->Families),
+      FReader(std::make_unique<TTrueTypeReader>()) {}
 
 TFontManager::~TFontManager() {
   RemoveFontHandle();
   FPrepared.clear();
   Logicals.Clear();
-  Families.Clear();
-  Physicals.Clear();
 }
 
 void TFontManager::RegisterFont(const TEnumLogFont& logfont, const std::string& /*faceName*/, int32_t fontType) {
+  FRegistry->RegisterFont(logfont, fontType);
+}
+
+void TFontRegistry::RegisterFont(const TEnumLogFont& logfont, int32_t fontType) {
   const std::string family = WideToAnsi(logfont.LogFont.FaceName.substr(0, kLogFontFaceSize - 1));
   int32_t style = FontStyleFromFlags(logfont.LogFont.Weight >= 600, logfont.LogFont.Italic != 0);
   // The first face enumerated for a family and style wins.
@@ -119,9 +150,10 @@ void TFontManager::AvailableFontFamilies(std::vector<std::string>& families) con
   for (const auto& [key, family] : Families) families.push_back(key);
 }
 
-TPhysicalFamily* TFontManager::FindFamily(std::string_view name) {
+TPhysicalFamily* TFontRegistry::FindFamily(std::string_view name) {
   const std::string key = RemoveSpaces(name);
   if (TPhysicalFamily* fam = Families.Find(key)) return fam;
+  std::lock_guard lock(FAliasLock);
   const auto cached = FAliases.find(key);
   if (cached != FAliases.end()) return cached->second;
   // Not installed under this name: a metric-compatible family that is (Arial is
@@ -135,11 +167,13 @@ TPhysicalFamily* TFontManager::FindFamily(std::string_view name) {
   return found;
 }
 
-TPhysicalFamily& TFontManager::ResolveFamily(std::string_view family) {
+TPhysicalFamily& TFontRegistry::ResolveFamily(std::string_view family) {
   if (TPhysicalFamily* fam = FindFamily(family)) return *fam;
   if (TPhysicalFamily* fam = FindFamily("Arial")) return *fam;
   return Families.First();
 }
+
+TPhysicalFamily& TFontManager::ResolveFamily(std::string_view family) { return FRegistry->ResolveFamily(family); }
 
 namespace {
 
@@ -202,12 +236,16 @@ TFontHandle* TFontManager::RemoveFontHandle() noexcept {
 void TFontManager::GenerateTtfSubset(TPhysicalFont& font, std::span<const int32_t> subset,
                                      std::string_view postScript) {
   THashInt& map = font.GetUnicodeMap();
+  const auto lock = font.MapReadLock();
   SetFontHandle(&font.GetHandle());
   FReader->GenerateTtfSubset(*FHandle, map, subset, postScript);
 }
 
 void TFontManager::GetPostScriptNames(std::span<const int32_t> subset, std::vector<std::string>& post) {
   if (!FCurrentFont || !FHandle) throw EFolium("No font selected");
+  TPhysicalFont& font = *FCurrentFont->PhysFont;
+  font.GetUnicodeMap();
+  const auto lock = font.MapReadLock();
   FReader->GetPostScriptNames(*FHandle, FCurrentFont->PhysFont->GetUnicodeMap(), subset, post);
 }
 
@@ -270,22 +308,7 @@ int32_t TFontManager::CharWidth(int32_t code) {
   if (!f) throw EFolium("No font selected");
   const int32_t known = f->UsedChars.Get(code);
   if (known != 0) return known;  // a zero width is measured again
-  if (!f->PhysFont->IsRaster()) {
-    THashInt& map = f->PhysFont->GetUnicodeMap();
-    if (map.Get(code) == 0) {
-      // Copied first: Get returns a reference into the map, which Put moves.
-      const int32_t symbolGlyph = code < 256 ? map.Get(code + 0xF000) : 0;
-      if (symbolGlyph != 0) {
-        // Symbol fonts map their characters at 0xF000 + code.
-        map.Put(code, symbolGlyph);
-        map.Put(code + 0xF000, 0);
-      } else if (map.Get(32) != 0) {
-        code = 32;
-      } else {
-        code = map.GetIndex(0);
-      }
-    }
-  }
+  if (!f->PhysFont->IsRaster()) code = f->PhysFont->ServingCode(code);
   int32_t advance = 0;
   if (!FHandle || !FHandle->GetCharWidth(static_cast<char16_t>(code), advance)) advance = 10000;
   const int32_t width = (advance + 5) / 10;
@@ -372,50 +395,77 @@ TLogicalFont* TFontManager::PreparedFont(int32_t index) {
 
 namespace {
 
-std::unique_ptr<TFontManager>& ManagerSlot() {
-  static std::unique_ptr<TFontManager> manager;
-  return manager;
+// The process-wide registry and its generation (how often it was replaced).
+std::mutex gRegistryLock;
+std::shared_ptr<TFontRegistry> gRegistry;
+std::atomic<uint64_t> gRegistryGeneration{0};
+
+// The calling thread's managers: the one made current by a scope, and its own.
+thread_local TFontManager* tCurrent = nullptr;
+thread_local std::unique_ptr<TFontManager> tOwn;
+thread_local uint64_t tOwnGeneration = 0;
+
+// Vertical-writing faces, named with a leading at-sign, are never registered.
+bool IsVertical(const TEnumLogFont& e) noexcept {
+  return (!e.LogFont.FaceName.empty() && e.LogFont.FaceName[0] == u'@') ||
+         (!e.FullName.empty() && e.FullName[0] == u'@');
 }
 
-std::vector<TFontFace>& FaceList() {
-  static std::vector<TFontFace> faces;
-  return faces;
-}
-
-void Fill(TFontManager& manager, const TFontConfig& config, std::vector<TFontFace>* faces) {
-  if (faces) faces->clear();
+std::shared_ptr<TFontRegistry> Filled(const TFontConfig& config) {
+  auto registry = std::make_shared<TFontRegistry>();
   for (const TEnumLogFont& e : config.EnumerateFaces()) {
-    // Vertical-writing faces, named with a leading at-sign, are never registered.
-    if ((!e.LogFont.FaceName.empty() && e.LogFont.FaceName[0] == u'@') ||
-        (!e.FullName.empty() && e.FullName[0] == u'@'))
-      continue;
-    const std::string fullName = WideToAnsi(e.FullName);
-    manager.RegisterFont(e, fullName, e.FontType);
-    if (faces) faces->push_back(TFontFace{fullName, e.FontType, e.LogFont});
+    if (IsVertical(e)) continue;
+    registry->RegisterFont(e, e.FontType);
+    registry->Faces.push_back(TFontFace{WideToAnsi(e.FullName), e.FontType, e.LogFont});
   }
+  return registry;
+}
+
+void Install(std::shared_ptr<TFontRegistry> registry) {
+  {
+    std::lock_guard lock(gRegistryLock);
+    gRegistry = std::move(registry);
+    ++gRegistryGeneration;
+  }
+  tOwn.reset();
 }
 
 }  // namespace
 
-void EnumerateFonts(TFontManager& manager, const TFontConfig& config) { Fill(manager, config, nullptr); }
+void EnumerateFonts(TFontManager& manager, const TFontConfig& config) {
+  for (const TEnumLogFont& e : config.EnumerateFaces()) {
+    if (IsVertical(e)) continue;
+    manager.RegisterFont(e, WideToAnsi(e.FullName), e.FontType);
+  }
+}
 
-const std::vector<TFontFace>& SystemFontFaces() { return FaceList(); }
+std::shared_ptr<TFontRegistry> FontRegistry() {
+  std::lock_guard lock(gRegistryLock);
+  if (!gRegistry) {
+    gRegistry = Filled(*TFontConfig::System());
+    ++gRegistryGeneration;
+  }
+  return gRegistry;
+}
+
+const std::vector<TFontFace>& SystemFontFaces() { return FontRegistry()->Faces; }
 
 TFontManager& FontManager() {
-  auto& slot = ManagerSlot();
-  if (!slot) {
-    auto manager = std::make_unique<TFontManager>();
-    Fill(*manager, *TFontConfig::System(), &FaceList());
-    slot = std::move(manager);
+  if (tCurrent) return *tCurrent;
+  const uint64_t generation = gRegistryGeneration.load(std::memory_order_acquire);
+  if (!tOwn || tOwnGeneration != generation || generation == 0) {
+    std::shared_ptr<TFontRegistry> registry = FontRegistry();
+    tOwnGeneration = gRegistryGeneration.load(std::memory_order_acquire);
+    tOwn = std::make_unique<TFontManager>(std::move(registry));
   }
-  return *slot;
+  return *tOwn;
 }
 
-void EnumerateSystemFonts() {
-  auto& slot = ManagerSlot();
-  if (!slot) slot = std::make_unique<TFontManager>();
-  Fill(*slot, *TFontConfig::System(), &FaceList());
-}
+TFontManagerScope::TFontManagerScope(TFontManager& manager) noexcept : FPrevious(tCurrent) { tCurrent = &manager; }
+
+TFontManagerScope::~TFontManagerScope() { tCurrent = FPrevious; }
+
+void EnumerateSystemFonts() { Install(Filled(*TFontConfig::System())); }
 
 std::unique_ptr<TFont> FontFromDC(const TEmfContext& dc, int32_t& Orientation) {
   const TLogFont& record = dc.GetCurrentFont();
@@ -437,10 +487,6 @@ std::unique_ptr<TFont> FontFromDC(const TEmfContext& dc, int32_t& Orientation) {
   return font;
 }
 
-void RebuildFontManager(const TFontConfig& config) {
-  auto manager = std::make_unique<TFontManager>();
-  Fill(*manager, config, &FaceList());
-  ManagerSlot() = std::move(manager);
-}
+void RebuildFontManager(const TFontConfig& config) { Install(Filled(config)); }
 
 }  // namespace folium

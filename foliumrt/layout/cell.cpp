@@ -91,6 +91,7 @@ TRenderCell* TRenderCell::AddParagraph() {
     }
     first->Indent = Indent;
     first->Padding = Padding;
+    first->LineHeight = LineHeight;
     Indent = 0;
     Padding = TRect{-1, -1, -1, -1};
   }
@@ -195,6 +196,7 @@ TRenderAtom* TRenderCell::Split(int32_t Y, TRenderSplitMode mode, int32_t& Split
   auto continuation = std::make_unique<TRenderCell>(FWidth, nullptr);
   continuation->BgColor = BgColor;
   continuation->Padding = Padding;
+  continuation->LineHeight = LineHeight;
   continuation->AddItem(atom->FX, 0, std::move(rest));
   VerticalAlign = rvaTop;
   return continuation.release();

@@ -1,6 +1,7 @@
 #include <folium/layout/sequence.h>
 
 #include <algorithm>
+#include <array>
 
 #include <folium/core/exception.h>
 #include <folium/layout/cell.h>
@@ -16,6 +17,26 @@ constexpr char16_t kCR = 0x000D;
 constexpr char16_t kLF = 0x000A;
 
 bool IsBlank(char16_t c) noexcept { return c <= 0x0020; }
+
+bool SameFont(const TFont& a, const TFont& b) noexcept {
+  return a.GetHeight() == b.GetHeight() && a.GetStyle() == b.GetStyle() && a.GetColor() == b.GetColor() &&
+         a.GetCharset() == b.GetCharset() && a.GetPitch() == b.GetPitch() && a.GetName() == b.GetName();
+}
+
+// The copy of font that words share: one per distinct font among the fonts this
+// thread's text was added in lately, not one per paragraph or per word. A copy
+// is never changed, so sharing it is the same as each word owning one.
+std::shared_ptr<const TFont> SharedFont(const TFont& font) {
+  constexpr size_t kRecent = 8;
+  thread_local std::array<std::shared_ptr<const TFont>, kRecent> recent;
+  thread_local size_t next = 0;
+  for (const auto& f : recent)
+    if (f && SameFont(*f, font)) return f;
+  auto copy = std::make_shared<const TFont>(font);
+  recent[next] = copy;
+  next = (next + 1) % kRecent;
+  return copy;
+}
 
 std::u16string PageText(int32_t n) {
   const std::string digits = std::to_string(n);
@@ -40,8 +61,7 @@ void TRenderSequence::AddText(std::u16string_view text, const TFont* font, const
   if (text.empty()) return;
   if (font == nullptr) throw EFolium("Text added without a font");
   const int32_t before = FItems.Count();
-  // Every word of this text shares one copy of the font.
-  const auto shared = std::make_shared<const TFont>(*font);
+  const std::shared_ptr<const TFont> shared = SharedFont(*font);
   auto emptyLineWord = [&] {
     if (FItems.Empty() || FItems.Last()->IsLineBreak()) AddWord(u" ", shared);
   };
@@ -96,12 +116,18 @@ void TRenderSequence::LineBox(int32_t& w, int32_t& Indent) const {
   Indent = (!FSplitUp && (FAlign == rtaLeft || FAlign == rtaJustify)) ? cell->Indent * 100 : 0;
 }
 
+int32_t TRenderSequence::LinePitch() const {
+  const auto* cell = dynamic_cast<const TRenderCell*>(FParent);
+  return cell ? cell->LineHeight : 0;
+}
+
 template <class F>
 void TRenderSequence::BreakLines(int32_t w, int32_t Indent, F&& OnLine) {
   const int32_t n = FItems.Count();
   if (n == 0) return;
+  const int32_t pitch = LinePitch();
   TRenderAtom* prev = FItems[0];
-  TLine line{0, 0, prev->GetHeight(), prev->XWidth() + Indent, 0};
+  TLine line{0, 0, std::max(pitch, prev->GetHeight()), prev->XWidth() + Indent, 0};
   int32_t curw = line.Width;
   for (int32_t i = 1; i < n; ++i) {
     TRenderAtom* item = FItems[i];
@@ -112,7 +138,7 @@ void TRenderSequence::BreakLines(int32_t w, int32_t Indent, F&& OnLine) {
       line.End = i;
       if (!OnLine(static_cast<const TLine&>(line))) return;
       curw = xw;
-      line = TLine{i, i, item->GetHeight(), xw, 0};
+      line = TLine{i, i, std::max(pitch, item->GetHeight()), xw, 0};
     } else {
       line.Width += xw;
       line.Spacing += gap;

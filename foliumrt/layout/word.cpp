@@ -31,9 +31,10 @@ void TRenderWord::Draw(TRenderWriter& Writer, int32_t X, int32_t Y) {
 }
 
 void TRenderWord::SetAlterWord(std::u16string Value) {
-  FAlterWord = std::move(Value);
+  if (!FAlterWord) FAlterWord = std::make_unique<std::u16string>();
+  *FAlterWord = std::move(Value);
   SetFontForCalc(*FFont);
-  FXWidth = CalcStringWidth(FAlterWord);
+  FXWidth = CalcStringWidth(*FAlterWord);
   FWidth = FXWidth / 100;
 }
 

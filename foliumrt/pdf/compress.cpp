@@ -1,47 +1,37 @@
-#include <zlib.h>
+#include <libdeflate.h>
 
-#include <limits>
+#include <memory>
 
 #include <folium/core/exception.h>
 #include <folium/pdf/object.h>
 
 namespace folium {
 
-std::string CompressStr(std::string_view bytes) {
-  // Every negative zlib result is a compression failure.
-  auto check = [](int rc) {
-    if (rc < 0) throw EFolium("Compression error");
-    return rc;
-  };
-  if (bytes.size() > std::numeric_limits<uInt>::max() / 2) throw EFolium("Compression error");
-  z_stream zs{};
-  check(deflateInit2(&zs, 9, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY));
-  // deflateEnd runs on every path out of here.
-  struct TEnd {
-    z_stream* zs;
-    bool done = false;
-    ~TEnd() {
-      if (!done) deflateEnd(zs);
-    }
-  } end{&zs};
+namespace {
 
-  const size_t n = bytes.size();
+// libdeflate writes the zlib format (deflate, 15-bit window). At level 8 it
+// wrote the content streams and font programs of the benchmark workloads (prose,
+// a long table, invoices) 0.6 to 4 % smaller than zlib's level 9 in all, in
+// 45 to 65 % of zlib's time; level 7 was faster still but 2 % larger on prose.
+constexpr int kCompressionLevel = 8;
+
+struct TCompressorDeleter {
+  void operator()(libdeflate_compressor* c) const noexcept { libdeflate_free_compressor(c); }
+};
+
+}  // namespace
+
+std::string CompressStr(std::string_view bytes) {
+  // One compressor per thread, kept: making one costs more than compressing a
+  // small stream.
+  thread_local std::unique_ptr<libdeflate_compressor, TCompressorDeleter> compressor(
+      libdeflate_alloc_compressor(kCompressionLevel));
+  if (!compressor) throw EFolium("Compression error");
   std::string out;
-  out.resize(((n + n / 10 + 12) + 255) / 256 * 256);
-  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-  zs.avail_in = static_cast<uInt>(n);
-  zs.next_out = reinterpret_cast<Bytef*>(out.data());
-  zs.avail_out = static_cast<uInt>(out.size());
-  while (check(deflate(&zs, Z_FINISH)) != Z_STREAM_END) {
-    // Not finished: grow the output by 256 bytes and continue after what was produced.
-    const size_t produced = zs.total_out;
-    out.resize(out.size() + 256);
-    zs.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
-    zs.avail_out = static_cast<uInt>(out.size() - produced);
-  }
-  out.resize(zs.total_out);
-  end.done = true;
-  check(deflateEnd(&zs));
+  out.resize(libdeflate_zlib_compress_bound(compressor.get(), bytes.size()));
+  const size_t n = libdeflate_zlib_compress(compressor.get(), bytes.data(), bytes.size(), out.data(), out.size());
+  if (n == 0) throw EFolium("Compression error");
+  out.resize(n);
   return out;
 }
 

@@ -17,7 +17,8 @@
 namespace folium {
 namespace {
 
-TPdfContext* gCurrent = nullptr;
+// The context being generated on this thread.
+thread_local TPdfContext* gCurrent = nullptr;
 TFileIdSource gFileIdSource;
 TDateSource gDateSource;
 

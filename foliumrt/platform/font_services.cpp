@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <tuple>
 
 #include <folium/core/codepage.h>
@@ -46,9 +48,9 @@ using TFcFontSetPtr = std::unique_ptr<FcFontSet, TFcFontSetDeleter>;
 using TFcObjectSetPtr = std::unique_ptr<FcObjectSet, TFcObjectSetDeleter>;
 using TFtFacePtr = std::unique_ptr<std::remove_pointer_t<FT_Face>, TFtFaceDeleter>;
 
-// One FreeType library for the process; the library runs on one thread at a time.
-// Every face keeps the library alive, so faces that outlive this function's static
-// (the process-wide registry is destroyed at exit too) are still closed in order.
+// One FreeType library for the process. Every face keeps the library alive, so
+// faces that outlive this function's static (the face cache is destroyed at exit
+// too) are still closed in order.
 using TFtLibraryPtr = std::shared_ptr<std::remove_pointer_t<FT_Library>>;
 
 TFtLibraryPtr FreeType() {
@@ -60,20 +62,43 @@ TFtLibraryPtr FreeType() {
   return library;
 }
 
-// A face together with the library that owns it; the face is closed first.
-struct TFtFace {
+// fontconfig's configurations are shared by every thread; calls into them are
+// serialised here.
+std::mutex& FcMutex() {
+  static std::mutex m;
+  return m;
+}
+
+// One opened face file, shared by every handle of that face in the process:
+// opened once, kept until exit. FreeType lets one thread at a time use a face,
+// so every use goes through Lock.
+struct TSharedFace {
   TFtLibraryPtr Library;
   TFtFacePtr Face;
+  std::mutex Lock;
+  bool Symbol = false;  // the face's only character map is a Windows symbol map
   FT_Face get() const noexcept { return Face.get(); }
-  explicit operator bool() const noexcept { return Face != nullptr; }
   FT_Face operator->() const noexcept { return Face.get(); }
 };
 
-TFtFace OpenFace(const std::string& fileName, int32_t faceIndex) {
-  TFtFace result{FreeType(), nullptr};
+// The process-wide face cache: file and face index to the opened face. A face
+// that cannot be opened is not remembered (its file may appear later).
+std::shared_ptr<TSharedFace> OpenFace(const std::string& fileName, int32_t faceIndex) {
+  static std::mutex cacheLock;
+  static std::map<std::pair<std::string, int32_t>, std::shared_ptr<TSharedFace>> cache;
+  std::lock_guard lock(cacheLock);  // also serialises FT_New_Face on the shared library
+  auto key = std::make_pair(fileName, faceIndex);
+  if (auto it = cache.find(key); it != cache.end()) return it->second;
+  auto shared = std::make_shared<TSharedFace>();
+  shared->Library = FreeType();
   FT_Face face = nullptr;
-  if (FT_New_Face(result.Library.get(), fileName.c_str(), faceIndex, &face) == 0) result.Face.reset(face);
-  return result;
+  if (FT_New_Face(shared->Library.get(), fileName.c_str(), faceIndex, &face) != 0) return nullptr;
+  shared->Face.reset(face);
+  if ((!face->charmap || face->charmap->encoding != FT_ENCODING_UNICODE) &&
+      FT_Select_Charmap(face, FT_ENCODING_MS_SYMBOL) == 0)
+    shared->Symbol = true;
+  cache.emplace(std::move(key), shared);
+  return shared;
 }
 
 std::u16string Truncated(std::u16string s, size_t size) {
@@ -81,35 +106,25 @@ std::u16string Truncated(std::u16string s, size_t size) {
   return s;
 }
 
-// A name from the face's 'name' table, Windows Unicode English (US) first, then any
-// Windows Unicode entry, then Macintosh Roman English: the names Windows itself
-// enumerates, so that a face's family is its legacy family (DejaVu Sans ExtraLight
-// belongs to "DejaVu Sans Light", not to "DejaVu Sans").
-std::u16string SfntName(FT_Face face, FT_UShort nameId) {
-  const FT_UInt count = FT_Get_Sfnt_Name_Count(face);
-  std::u16string windowsAny;
-  std::u16string mac;
-  for (FT_UInt i = 0; i < count; ++i) {
-    FT_SfntName n;
-    if (FT_Get_Sfnt_Name(face, i, &n) != 0 || n.name_id != nameId) continue;
-    if (n.platform_id == TT_PLATFORM_MICROSOFT && (n.encoding_id == TT_MS_ID_UNICODE_CS || n.encoding_id == TT_MS_ID_SYMBOL_CS)) {
-      std::u16string s;
-      for (FT_UInt k = 0; k + 1 < n.string_len; k += 2)
-        s.push_back(static_cast<char16_t>((n.string[k] << 8) | n.string[k + 1]));
-      if (n.language_id == TT_MS_LANGID_ENGLISH_UNITED_STATES) return s;
-      if (windowsAny.empty()) windowsAny = s;
-    } else if (n.platform_id == TT_PLATFORM_MACINTOSH && n.encoding_id == TT_MAC_ID_ROMAN &&
-               n.language_id == TT_MAC_LANGID_ENGLISH && mac.empty()) {
-      for (FT_UInt k = 0; k < n.string_len; ++k) mac.push_back(static_cast<char16_t>(n.string[k] < 0x80 ? n.string[k] : u'?'));
-    }
-  }
-  return windowsAny.empty() ? mac : windowsAny;
-}
-
 std::u16string PatternString(FcPattern* pattern, const char* object) {
   FcChar8* value = nullptr;
   if (FcPatternGetString(pattern, object, 0, &value) != FcResultMatch || !value) return {};
   return Utf8ToWide(reinterpret_cast<const char*>(value));
+}
+
+// The last value of a name list whose language is English (fontconfig lists a
+// face's typographic names before its legacy ones), else the first value.
+std::u16string LastEnglish(FcPattern* pattern, const char* object, const char* langObject) {
+  FcChar8* value = nullptr;
+  FcChar8* lang = nullptr;
+  std::u16string english;
+  for (int i = 0; FcPatternGetString(pattern, object, i, &value) == FcResultMatch; ++i) {
+    if (!value) continue;
+    if (FcPatternGetString(pattern, langObject, i, &lang) == FcResultMatch && lang &&
+        std::string_view(reinterpret_cast<const char*>(lang)).starts_with("en"))
+      english = Utf8ToWide(reinterpret_cast<const char*>(value));
+  }
+  return english.empty() ? PatternString(pattern, object) : english;
 }
 
 std::string XmlEscaped(std::string_view s) {
@@ -160,6 +175,7 @@ TFontConfig::TFontConfig(std::unique_ptr<TImpl> impl) : FImpl(std::move(impl)) {
 TFontConfig::~TFontConfig() = default;
 
 std::shared_ptr<TFontConfig> TFontConfig::System() {
+  std::lock_guard lock(FcMutex());
   auto impl = std::make_unique<TImpl>();
   impl->Config.reset(FcInitLoadConfigAndFonts());
   if (!impl->Config) throw EFolium("Cannot load the fontconfig configuration");
@@ -173,6 +189,7 @@ std::shared_ptr<TFontConfig> TFontConfig::FromDirectories(const std::vector<std:
   xml += "  <cachedir>" + XmlEscaped(cacheDir) + "</cachedir>\n</fontconfig>\n";
   std::error_code ignored;
   std::filesystem::create_directories(cacheDir, ignored);
+  std::lock_guard lock(FcMutex());
   auto impl = std::make_unique<TImpl>();
   impl->Config.reset(FcConfigCreate());
   if (!impl->Config ||
@@ -183,10 +200,14 @@ std::shared_ptr<TFontConfig> TFontConfig::FromDirectories(const std::vector<std:
 }
 
 std::vector<TEnumLogFont> TFontConfig::EnumerateFaces() const {
+  // Everything comes from fontconfig's cache: no font file is opened here. A face
+  // is opened when a document first uses it (TFontHandle::Create).
   TFcPatternPtr all(FcPatternCreate());
-  TFcObjectSetPtr objects(FcObjectSetBuild(FC_FAMILY, FC_FULLNAME, FC_STYLE, FC_WEIGHT, FC_SLANT, FC_FILE, FC_INDEX,
-                                           FC_OUTLINE, FC_VARIABLE, FC_SPACING, FC_FONTVERSION, nullptr));
+  TFcObjectSetPtr objects(FcObjectSetBuild(FC_FAMILY, FC_FAMILYLANG, FC_FULLNAME, FC_FULLNAMELANG, FC_STYLE,
+                                           FC_STYLELANG, FC_WEIGHT, FC_SLANT, FC_FILE, FC_INDEX, FC_OUTLINE,
+                                           FC_VARIABLE, FC_SPACING, FC_FONTVERSION, FC_FONTFORMAT, nullptr));
   if (!all || !objects) throw EFolium("Out of memory");
+  std::lock_guard lock(FcMutex());
   TFcFontSetPtr set(FcFontList(FImpl->Config.get(), all.get(), objects.get()));
   struct TFound {
     TEnumLogFont Face;
@@ -207,30 +228,28 @@ std::vector<TEnumLogFont> TFontConfig::EnumerateFaces() const {
     FcPatternGetInteger(p, FC_WEIGHT, 0, &weight);
     FcPatternGetInteger(p, FC_SLANT, 0, &slant);
     FcPatternGetInteger(p, FC_SPACING, 0, &spacing);
+    FcBool outline = FcFalse;
+    FcPatternGetBool(p, FC_OUTLINE, 0, &outline);
+    const std::u16string format = PatternString(p, FC_FONTFORMAT);
+    const bool sfnt = format == u"TrueType" || format == u"CFF";
 
-    TFtFace face = OpenFace(reinterpret_cast<const char*>(file), index);
-    if (!face) continue;
     TEnumLogFont e;
-    if (!FT_IS_SCALABLE(face.get())) {
-      if (face->num_fixed_sizes <= 0) continue;  // neither outlines nor strikes: nothing to draw
-      e.FontType = kFontTypeRaster;
-    } else if (FT_IS_SFNT(face.get())) {
+    if (!outline) {
+      e.FontType = kFontTypeRaster;  // fontconfig lists a face without outlines only for its strikes
+    } else if (sfnt) {
       e.FontType = kFontTypeTrueType;
     } else {
       continue;  // outline faces without sfnt tables (Type 1) have no character map to read
     }
 
-    // Named instances of variable fonts carry their own names in fontconfig; a plain
-    // face is named from its 'name' table the way Windows names it.
-    std::u16string family, fullName, style;
-    if (index < 0x10000 && FT_IS_SFNT(face.get())) {
-      family = SfntName(face.get(), TT_NAME_ID_FONT_FAMILY);
-      fullName = SfntName(face.get(), TT_NAME_ID_FULL_NAME);
-      style = SfntName(face.get(), TT_NAME_ID_FONT_SUBFAMILY);
-    }
-    if (family.empty()) family = PatternString(p, FC_FAMILY);
-    if (style.empty()) style = PatternString(p, FC_STYLE);
-    if (fullName.empty()) fullName = PatternString(p, FC_FULLNAME);
+    // A face is named the way Windows names it, by the legacy names of its 'name'
+    // table, which fontconfig lists after the typographic ones: the last English
+    // entry (DejaVu Sans ExtraLight belongs to "DejaVu Sans Light", not to
+    // "DejaVu Sans"). Named instances of variable fonts carry their own names.
+    const bool legacy = index < 0x10000 && sfnt;
+    std::u16string family = legacy ? LastEnglish(p, FC_FAMILY, FC_FAMILYLANG) : PatternString(p, FC_FAMILY);
+    std::u16string fullName = legacy ? LastEnglish(p, FC_FULLNAME, FC_FULLNAMELANG) : PatternString(p, FC_FULLNAME);
+    std::u16string style = legacy ? LastEnglish(p, FC_STYLE, FC_STYLELANG) : PatternString(p, FC_STYLE);
     if (fullName.empty()) fullName = family + (style.empty() ? u"" : u" " + style);
     if (family.empty()) continue;
 
@@ -263,6 +282,7 @@ bool TFontConfig::MatchFace(std::u16string_view family, int32_t weight, bool ita
   FcPatternAddInteger(p.get(), FC_WEIGHT, FcWeightFromOpenType(std::clamp(weight, 1, 1000)));
   FcPatternAddInteger(p.get(), FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
   if (outlineOnly) FcPatternAddBool(p.get(), FC_OUTLINE, FcTrue);
+  std::lock_guard lock(FcMutex());
   FcConfigSubstitute(FImpl->Config.get(), p.get(), FcMatchPattern);
   FcDefaultSubstitute(p.get());
   FcResult result = FcResultNoMatch;
@@ -316,11 +336,16 @@ std::string FamilyKey(std::string_view s) {
 
 std::vector<std::string> MetricAliases(std::string_view family) {
   std::vector<std::string> aliases;
-  FcConfig* config = AliasConfig();
+  FcConfig* config = nullptr;
+  {
+    std::lock_guard lock(FcMutex());
+    config = AliasConfig();
+  }
   TFcPatternPtr p(FcPatternCreate());
   if (!config || !p || family.empty()) return aliases;
   const std::string name(family);
   FcPatternAddString(p.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+  std::lock_guard lock(FcMutex());
   if (!FcConfigSubstitute(config, p.get(), FcMatchPattern)) return aliases;
   FcChar8* value = nullptr;
   for (int i = 0; FcPatternGetString(p.get(), FC_FAMILY, i, &value) == FcResultMatch; ++i) {
@@ -337,24 +362,26 @@ std::vector<std::string> MetricAliases(std::string_view family) {
 
 struct TFontHandle::TImpl {
   TLogFont LogFont;
-  TFtFace Face;
+  std::shared_ptr<TSharedFace> Face;  // shared with every handle of the face; lock to use
   double Em = 0;       // pixels per em
   double Scale = 0;    // pixels per font unit; for a bitmap face, pixels per strike pixel
   int32_t StrikePpem = 0;  // a bitmap face: pixels per em of the strike in use
   // Font units (outline faces) or strike pixels (bitmap faces).
   int32_t WinAscent = 0, WinDescent = 0, HheaAscender = 0, HheaDescender = 0, LineGap = 0;
-  bool SizeSet = false;
-  bool Symbol = false;  // the face's only character map is a Windows symbol map
+  int Strike = -1;      // a bitmap face: the strike in use, selected again before each use
 
   // The glyph of a UTF-16 unit. A symbol face maps its characters at 0xF000 +
   // code; a code below 256 finds them there too, as the platform's own text
   // functions do.
   FT_UInt Glyph(char16_t code) const {
-    FT_Face face = Face.get();
+    FT_Face face = Face->get();
     FT_UInt g = FT_Get_Char_Index(face, code);
-    if (g == 0 && Symbol && code < 256) g = FT_Get_Char_Index(face, 0xF000u + code);
+    if (g == 0 && Face->Symbol && code < 256) g = FT_Get_Char_Index(face, 0xF000u + code);
     return g;
   }
+  // Puts the shared face in this handle's state: its strike, for a bitmap face.
+  // The caller holds Face->Lock.
+  bool SelectStrike() const { return Strike < 0 || FT_Select_Size(Face->get(), Strike) == 0; }
 };
 
 TFontHandle::TFontHandle(std::unique_ptr<TImpl> impl) : FImpl(std::move(impl)) {}
@@ -388,10 +415,8 @@ std::unique_ptr<TFontHandle> TFontHandle::Create(const TLogFont& logFont, const 
   }
   if (!impl->Face) throw EFolium("Cannot open the font \"" + WideToUtf8(lf.FaceName) + "\"");
 
-  FT_Face face = impl->Face.get();
-  if ((!face->charmap || face->charmap->encoding != FT_ENCODING_UNICODE) &&
-      FT_Select_Charmap(face, FT_ENCODING_MS_SYMBOL) == 0)
-    impl->Symbol = true;
+  FT_Face face = impl->Face->get();
+  std::lock_guard lock(impl->Face->Lock);
   if (FT_IS_SCALABLE(face)) {
     const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
     const auto* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
@@ -451,7 +476,7 @@ std::unique_ptr<TFontHandle> TFontHandle::Create(const TLogFont& logFont, const 
       impl->Em = 12;
     }
     impl->Scale = impl->Em / impl->StrikePpem;
-    impl->SizeSet = true;
+    impl->Strike = best;
   }
   return std::unique_ptr<TFontHandle>(new TFontHandle(std::move(impl)));
 }
@@ -459,18 +484,19 @@ std::unique_ptr<TFontHandle> TFontHandle::Create(const TLogFont& logFont, const 
 const TLogFont& TFontHandle::LogFont() const noexcept { return FImpl->LogFont; }
 const std::string& TFontHandle::FileName() const noexcept { return FImpl->LogFont.FileName; }
 int32_t TFontHandle::FaceIndex() const noexcept { return FImpl->LogFont.FaceIndex; }
-bool TFontHandle::IsOutline() const noexcept { return FT_IS_SCALABLE(FImpl->Face.get()); }
-int32_t TFontHandle::UnitsPerEm() const noexcept { return FImpl->Face->units_per_EM; }
+bool TFontHandle::IsOutline() const noexcept { return FT_IS_SCALABLE(FImpl->Face->get()); }
+int32_t TFontHandle::UnitsPerEm() const noexcept { return FImpl->Face->get()->units_per_EM; }
 double TFontHandle::EmHeight() const noexcept { return FImpl->Em; }
 
 bool TFontHandle::GetCharWidth(char16_t code, int32_t& width) {
-  FT_Face face = FImpl->Face.get();
+  FT_Face face = FImpl->Face->get();
+  std::lock_guard lock(FImpl->Face->Lock);
   const FT_UInt glyph = FImpl->Glyph(code);
   if (glyph == 0) return false;
   if (!FT_IS_SCALABLE(face)) {
     // The strike's advance (26.6 pixels) scaled to this handle's em, exactly
     // when the em is a whole number of pixels (em 10000 for the registry).
-    if (FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT) != 0) return false;
+    if (!FImpl->SelectStrike() || FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT) != 0) return false;
     const int64_t advance = face->glyph->advance.x;
     if (advance < 0 || advance > 0xFFFFFF) return false;
     const double em = FImpl->Em;
@@ -512,7 +538,8 @@ TTextMetric TFontHandle::GetTextMetrics() const {
 }
 
 int64_t TFontHandle::GetFontData(uint32_t tag, uint32_t offset, void* buffer, uint32_t length) {
-  FT_Face face = FImpl->Face.get();
+  FT_Face face = FImpl->Face->get();
+  std::lock_guard lock(FImpl->Face->Lock);
   FT_ULong size = 0;
   if (FT_Load_Sfnt_Table(face, tag, 0, nullptr, &size) != 0) return -1;
   if (!buffer) return static_cast<int64_t>(size);
@@ -528,11 +555,14 @@ TMonoBitmap TFontHandle::RenderChar(char16_t ch, int32_t width, int32_t height) 
   bitmap.Width = std::clamp(width, 0, 4096);
   bitmap.Height = std::clamp(height, 0, 4096);
   bitmap.Pixels.assign(static_cast<size_t>(bitmap.Width) * bitmap.Height, 0);
-  FT_Face face = FImpl->Face.get();
-  if (FT_IS_SCALABLE(face) && !FImpl->SizeSet) {
+  FT_Face face = FImpl->Face->get();
+  std::lock_guard lock(FImpl->Face->Lock);
+  if (FT_IS_SCALABLE(face)) {
+    // The face is shared: its size is set for every glyph drawn.
     const FT_F26Dot6 ppem = static_cast<FT_F26Dot6>(std::lround(FImpl->Em * 64));
     if (FT_Set_Char_Size(face, 0, std::max<FT_F26Dot6>(ppem, 1), 72, 72) != 0) return bitmap;
-    FImpl->SizeSet = true;
+  } else if (!FImpl->SelectStrike()) {
+    return bitmap;
   }
   if (FT_Load_Glyph(face, FImpl->Glyph(ch), FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) != 0)
     return bitmap;

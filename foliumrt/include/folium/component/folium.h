@@ -15,6 +15,7 @@
 namespace folium {
 
 class TStream;
+class TFontManager;
 
 // RC4 with 40-bit or 128-bit keys (passwords of Windows-1252 characters), or
 // AES-256 (any Unicode password).
@@ -105,6 +106,11 @@ class TFolium {
   void Clear();
 
  private:
+  // The document's font state (logical fonts, used characters, subsets), made
+  // current on the generating thread while a document is generated.
+  TFontManager& Fonts();
+
+  std::unique_ptr<TFontManager> FFonts;
   bool FEmbedded = true;
   std::u16string FFileName;
   std::unique_ptr<TFoliumPageInfo> FPageInfo;

@@ -2,11 +2,36 @@
 // The font registry: every installed face grouped by family, the logical fonts a
 // document selects, character widths in thousandths of an em, the characters each
 // logical font has used, and their division into PDF subsets of at most 255.
+//
+// Shape, and what may be shared between threads:
+//
+//  * TFontRegistry, shared by the whole process (FontRegistry()): the installed
+//    faces (TPhysicalFont) grouped by family (TPhysicalFamily), listed from
+//    fontconfig's cache without opening a font file, and the cache of family
+//    names resolved through aliases. Filled once, then never changed; every
+//    thread and document reads it. A face's own lazy parts (its opened handle
+//    and its character map) are built once, under the face's locks, and shared
+//    too; the FreeType face under a handle is opened once per process and used
+//    under its own lock (see TFontHandle).
+//  * TFontManager, one per document: the logical fonts with their used
+//    characters and subsets, the current font, and the table reader and
+//    subsetter. It only reads the registry it was made with. TFolium owns one
+//    and makes it its thread's current manager while it generates; FontManager()
+//    answers the current manager of the calling thread, which outside a
+//    generation is a manager of the thread's own. So two threads never share a
+//    manager, and documents generated on different threads come out exactly as
+//    they would one after another.
+//
+// A further source of faces (fallback faces for characters a font lacks, say)
+// belongs in the registry as more shared, immutable data; whatever depends on a
+// document's text belongs in the manager.
 
 #include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <shared_mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -85,8 +110,15 @@ class TPhysicalFont {
   ~TPhysicalFont();
 
   // Character (UTF-16 unit) to glyph index, read from the face's character map on
-  // first use and kept; empty when the face has no usable map.
+  // first use and kept; empty when the face has no usable map. Shared by every
+  // document: read it under MapReadLock() where other threads may measure.
   THashInt& GetUnicodeMap();
+  // The code that serves code in this face: code itself when the map has a glyph
+  // for it; a symbol face's character moved from 0xF000 + code to code (the map
+  // keeps a zero entry at 0xF000 + code); else the space, else the smallest code
+  // of the map (which raises "Index out of bounds" for an empty map).
+  int32_t ServingCode(int32_t code);
+  std::shared_lock<std::shared_mutex> MapReadLock() { return std::shared_lock(FMapLock); }
   // The face at em 10000, opened on first use and kept.
   TFontHandle& GetHandle();
   bool IsRaster() const noexcept { return FontType == kFontTypeRaster; }
@@ -98,6 +130,8 @@ class TPhysicalFont {
   std::string UniqueName;  // full name without spaces
 
  private:
+  std::once_flag FMapOnce, FHandleOnce;
+  std::shared_mutex FMapLock;  // the symbol move writes the map
   std::unique_ptr<THashInt> FUnicodeMap;
   std::unique_ptr<TFontHandle> FHandle;
 };
@@ -133,17 +167,56 @@ class TLogicalFont {
   bool Embedded = false;
 };
 
+// One entry of the list of installed faces.
+struct TFontFace {
+  std::string Name;  // full name
+  int32_t FontType = 0;
+  TLogFont logfont;
+};
+
+// The installed faces, shared by every document of the process (see above).
+class TFontRegistry {
+ public:
+  TFontRegistry() = default;
+  TFontRegistry(const TFontRegistry&) = delete;
+  TFontRegistry& operator=(const TFontRegistry&) = delete;
+
+  // Adds one enumerated face (the first face of a family and style wins; italic
+  // raster faces are dropped, bold ones registered as regular). Only while the
+  // registry is being filled, before any other thread sees it.
+  void RegisterFont(const TEnumLogFont& logfont, int32_t fontType);
+
+  // The registered family a name resolves to: itself, fontconfig's
+  // metric-compatible aliases, then "Arial", then the first family.
+  TPhysicalFamily& ResolveFamily(std::string_view family);
+
+  TNameCollection<TPhysicalFont> Physicals;  // key: UniqueName
+  TNameCollection<TPhysicalFamily> Families;  // key: family without spaces
+  std::vector<TFontFace> Faces;              // as enumerated, when filled from a configuration
+
+ private:
+  TPhysicalFamily* FindFamily(std::string_view name);
+
+  std::mutex FAliasLock;
+  std::map<std::string, TPhysicalFamily*, TNameLess> FAliases;  // name without spaces -> alias family or null
+};
+
 class TFontManager {
  public:
+  // A manager over a registry of its own, empty until RegisterFont fills it.
   TFontManager();
+  // A manager over a shared registry.
+  explicit TFontManager(std::shared_ptr<TFontRegistry> registry);
   TFontManager(const TFontManager&) = delete;
   TFontManager& operator=(const TFontManager&) = delete;
   ~TFontManager();
 
   // Adds one enumerated face to the registry (the first face of a family and style
   // wins; italic raster faces are dropped, bold ones registered as regular).
-  // faceName is accepted and not used.
+  // faceName is accepted and not used. Only for a registry no other manager uses.
   void RegisterFont(const TEnumLogFont& logfont, const std::string& faceName, int32_t fontType);
+
+  const std::shared_ptr<TFontRegistry>& Registry() const noexcept { return FRegistry; }
 
   // Frees every logical font and selects Arial regular, so a document starts with
   // fresh logical fonts whose only used character is the default font's space.
@@ -222,35 +295,47 @@ class TFontManager {
   void GetSubset(TLogicalFont& log, std::string& name, std::string& body, std::vector<std::string>& post,
                  THashInt& widths);
 
-  TNameCollection<TPhysicalFont> Physicals;  // key: UniqueName
-  TNameCollection<TPhysicalFamily> Families;  // key: family without spaces
+ private:
+  std::shared_ptr<TFontRegistry> FRegistry;
+
+ public:
+  TNameCollection<TPhysicalFont>& Physicals;  // the registry's, key: UniqueName
+  TNameCollection<TPhysicalFamily>& Families;  // the registry's, key: family without spaces
   TNameCollection<TLogicalFont> Logicals;     // key: style "_" family (spaces kept)
 
  private:
-  TPhysicalFamily* FindFamily(std::string_view name);
-
   TLogicalFont* FCurrentFont = nullptr;
   TFontHandle* FHandle = nullptr;
   std::unique_ptr<TTrueTypeReader> FReader;
   std::vector<TLogicalFont*> FPrepared;  // fonts counted by the last preparation, key order
-  std::map<std::string, TPhysicalFamily*, TNameLess> FAliases;  // name without spaces -> alias family or null
 };
 
 // Fills manager's registry from the faces config enumerates, in enumeration order.
 void EnumerateFonts(TFontManager& manager, const TFontConfig& config);
 
-// One entry of the list of installed faces.
-struct TFontFace {
-  std::string Name;  // full name
-  int32_t FontType = 0;
-  TLogFont logfont;
-};
-
 // The installed faces the last enumeration of the process-wide registry found.
 const std::vector<TFontFace>& SystemFontFaces();
 
-// The process-wide registry, filled from the machine's fonts on first use.
+// The process-wide registry of installed faces, filled from the machine's fonts
+// on first use.
+std::shared_ptr<TFontRegistry> FontRegistry();
+
+// The calling thread's current font manager: the one a TFontManagerScope made
+// current, else a manager of the thread's own over FontRegistry().
 TFontManager& FontManager();
+
+// Makes a manager the calling thread's current one for the scope's lifetime
+// (a document's manager while it is generated); scopes nest.
+class TFontManagerScope {
+ public:
+  explicit TFontManagerScope(TFontManager& manager) noexcept;
+  TFontManagerScope(const TFontManagerScope&) = delete;
+  TFontManagerScope& operator=(const TFontManagerScope&) = delete;
+  ~TFontManagerScope();
+
+ private:
+  TFontManager* FPrevious;
+};
 
 // Fills the process-wide registry again, from the machine's fonts.
 void EnumerateSystemFonts();
@@ -266,8 +351,10 @@ constexpr int32_t kMaxFontFromDCHeight = 65536;
 std::unique_ptr<TFont> FontFromDC(const TEmfContext& dc, int32_t& Orientation);
 
 // Replaces the process-wide registry by one filled from config (for instance a
-// configuration that sees only some font directories). Logical fonts of the old
-// registry die with it.
+// configuration that sees only some font directories). The calling thread's own
+// manager starts over with it, and so does every other thread's when it next
+// asks for it; managers made before keep the registry they were made with.
+// Not while another thread generates a document.
 void RebuildFontManager(const TFontConfig& config);
 
 }  // namespace folium

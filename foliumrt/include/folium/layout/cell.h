@@ -68,6 +68,10 @@ class TRenderCell : public TRenderAtom {
   int32_t BorderTop = -2;
   int32_t BorderBottom = -2;
   int32_t Indent = 0;                       // first-line indent of the text, points
+  // Line pitch of the cell's text in points: every line of a paragraph is at
+  // least this high, its items standing on the line's bottom. 0 (the default):
+  // each line is as high as its tallest item.
+  int32_t LineHeight = 0;
   TRect Padding{-1, -1, -1, -1};            // negative side: the table's
   TRenderVerticalAlign VerticalAlign = rvaTop;
 

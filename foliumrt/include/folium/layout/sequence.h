@@ -57,8 +57,10 @@ class TRenderSequence : public TRenderAtom {
     int32_t Spacing;  // the gaps between the items
   };
 
-  // Line width and first-line indent, hundredths of a point, from the cell.
+  // Line width and first-line indent, hundredths of a point, and the least
+  // line height in points, from the cell.
   void LineBox(int32_t& w, int32_t& Indent) const;
+  int32_t LinePitch() const;
   // Breaks the items into lines and calls OnLine(const TLine&) for each in
   // order; stops early when OnLine returns false. One pass, no allocation.
   template <class F>

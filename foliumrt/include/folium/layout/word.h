@@ -29,9 +29,11 @@ class TRenderWord : public TRenderAtom {
 
   const std::u16string& GetWord() const noexcept { return FWord; }
   // The text drawn instead of the word; the page number for page-number words.
-  const std::u16string& GetAlterWord() const noexcept { return FAlterWord; }
+  const std::u16string& GetAlterWord() const noexcept { return FAlterWord ? *FAlterWord : kNoText; }
   // The text drawn: the alternative text when there is one.
-  const std::u16string& DrawnText() const noexcept { return FAlterWord.empty() ? FWord : FAlterWord; }
+  const std::u16string& DrawnText() const noexcept {
+    return FAlterWord && !FAlterWord->empty() ? *FAlterWord : FWord;
+  }
   const TFont& GetFont() const noexcept { return *FFont; }
   int32_t GetVShift() const noexcept { return FVShift; }
   bool IsPageNumber() const noexcept { return FPageWord != kNoPageWord; }
@@ -50,7 +52,10 @@ class TRenderWord : public TRenderAtom {
   uint8_t FPageWord = kNoPageWord;
   std::shared_ptr<const TFont> FFont;
   std::u16string FWord;
-  std::u16string FAlterWord;
+  // Only page-number words ever have one: held apart, so that the many words
+  // without one stay small.
+  std::unique_ptr<std::u16string> FAlterWord;
+  static inline const std::u16string kNoText;
 };
 
 }  // namespace folium

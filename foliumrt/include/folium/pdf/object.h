@@ -23,7 +23,8 @@ namespace folium {
 
 class TPdfContext;
 
-// The current document context: set by a context's constructor, cleared by its destructor.
+// The calling thread's current document context: set by a context's
+// constructor, cleared by its destructor.
 TPdfContext* PdfContext() noexcept;
 
 // Trace hook for diagnostics (unencrypted strings, drawing operations that have
