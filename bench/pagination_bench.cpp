@@ -147,6 +147,14 @@ void PaginationLongTable(benchmark::State& state) {
 // the time per section stays flat from 1,000 to 16,000 sections.
 void GenerationEmptySections(benchmark::State& state) {
   const auto sections = static_cast<int32_t>(state.range(0));
+  static const bool warm = [] {
+    // The first generation sets up what every later one shares: not timed.
+    TFolium folium;
+    TStringStream out;
+    folium.GenerateToStream(out);
+    return true;
+  }();
+  (void)warm;
   for (auto _ : state) {
     state.PauseTiming();
     TFolium folium;
