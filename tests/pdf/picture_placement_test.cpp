@@ -14,6 +14,8 @@
 #include <folium/pdf/image.h>
 #include <folium/pdf/page.h>
 #include <folium/platform/jpeg_image.h>
+#include <folium/platform/metafile.h>
+#include <folium/platform/metafile_canvas.h>
 #include <folium/platform/picture.h>
 #include <folium/platform/stream.h>
 
@@ -88,14 +90,25 @@ TEST(PicturePlacement, ExifOrientationsShowUpright) {
   }
 }
 
-// A PNG with an alpha channel and a 32-bit BMP with an alpha mask, over a
-// coloured background: what shows is each pixel composited over it.
+// A PNG with an alpha channel, a 32-bit BMP with an alpha mask and a
+// rasterised metafile, over a coloured background: what shows is each pixel
+// composited over it.
 TEST(PicturePlacement, TransparencyShowsWhatLiesBeneath) {
   test::TReproducible fixed;
   const std::string path = test::ScratchFile("transparency.pdf");
   TPicture png, bmp;
   png.LoadFromBytes(Picture("alpha4.png"));
   bmp.LoadFromBytes(Picture("alpha4.bmp"));
+  // A blue square on the left half of a metafile; the right half is unpainted.
+  TMetafile emf;
+  emf.SetWidth(40);
+  emf.SetHeight(20);
+  {
+    TMetafileCanvas canvas(emf);
+    canvas.SelectStockObject(NULL_PEN);
+    canvas.SetBrush({BS_SOLID, clBlue, 0});
+    canvas.Rectangle(0, 0, 21, 21);
+  }
   {
     TFileStream file(path, TFileMode::fmCreate);
     TPdfContext context(&file, 400, 300, 0, 0, "", "");
@@ -104,11 +117,12 @@ TEST(PicturePlacement, TransparencyShowsWhatLiesBeneath) {
     page->WriteFillRect(0, 0, 400, 300);
     page->WriteImage(0, 0, 160, 80, png.GetGraphic(), false);
     page->WriteImage(0, 100, 160, 80, bmp.GetGraphic(), false);
+    page->WriteImage(0, 200, 160, 80, &emf, true);
     context.Generate(true);
     file.Flush();
   }
   test::ExpectQpdfCheck(path);
-  EXPECT_EQ(Count(test::QpdfNormalForm(path), "/SMask"), 2u);
+  EXPECT_EQ(Count(test::QpdfNormalForm(path), "/SMask"), 3u);
   const test::TRaster r = test::RenderPage(path, 1);
   // Each source pixel is 40 x 40 points: opaque red, blue at alpha 128,
   // transparent green, opaque white; the background is (255, 128, 0).
@@ -118,6 +132,8 @@ TEST(PicturePlacement, TransparencyShowsWhatLiesBeneath) {
       EXPECT_TRUE(test::Near(r.Pixel(x * 40 + 20, top + 20), expected[x], 12))
           << (top == 0 ? "PNG" : "BMP") << " pixel " << x << ": " << std::hex << r.Pixel(x * 40 + 20, top + 20);
   }
+  EXPECT_TRUE(test::Near(r.Pixel(40, 240), 0x0000FF, 12)) << "metafile, painted: " << std::hex << r.Pixel(40, 240);
+  EXPECT_TRUE(test::Near(r.Pixel(120, 240), 0xFF8000, 12)) << "metafile, unpainted: " << std::hex << r.Pixel(120, 240);
 }
 
 // 2,000 placements of one JPEG, each image atom holding its own copy: the
