@@ -256,9 +256,9 @@ void TJPEGImage::LoadFromBytes(std::string_view bytes) {
   const TJpegHeader h = ReadJpegHeader(bytes);
   // The markers do not tell whether the coded data holds together: libjpeg
   // decodes it once, so that damage shows now rather than in a reader.
-  const std::string data(bytes);
+  std::string data(bytes);
   Decode(data, nullptr, 1);
-  FData = data;
+  FData = std::move(data);
   FOrientation = h.Orientation;
   FWidth = h.Width;
   FHeight = h.Height;

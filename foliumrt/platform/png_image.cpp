@@ -186,9 +186,9 @@ class TPngReader {
 void TPngImage::LoadFromBytes(std::string_view bytes) {
   const TPngHeader h = ReadPngHeader(bytes);
   // Damage shows now rather than when the document is written.
-  const std::string data(bytes);
+  std::string data(bytes);
   TPngReader(data).Check();
-  FData = data;
+  FData = std::move(data);
   FWidth = h.Width;
   FHeight = h.Height;
   FBitDepth = h.BitDepth;
