@@ -12,10 +12,12 @@
 #include <vector>
 
 #include <folium/component/document.h>
+#include <folium/component/folium.h>
 #include <folium/component/page_info.h>
 #include <folium/layout/cell.h>
 #include <folium/layout/table.h>
 #include <folium/platform/font.h>
+#include <folium/platform/stream.h>
 
 using namespace folium;
 
@@ -141,8 +143,34 @@ void PaginationLongTable(benchmark::State& state) {
   RunPagination(state, LongTable, unitsPerPage, 2 + (7 + 2 + 2) / 3.0 + 1);  // words per row on average
 }
 
+// A whole generation of a document of empty sections, each a page of its own:
+// the time per section stays flat from 1,000 to 16,000 sections.
+void GenerationEmptySections(benchmark::State& state) {
+  const auto sections = static_cast<int32_t>(state.range(0));
+  static const bool warm = [] {
+    // The first generation sets up what every later one shares: not timed.
+    TFolium folium;
+    TStringStream out;
+    folium.GenerateToStream(out);
+    return true;
+  }();
+  (void)warm;
+  for (auto _ : state) {
+    state.PauseTiming();
+    TFolium folium;
+    folium.GetDocument().GetSection(sections - 1);
+    TStringStream out;
+    state.ResumeTiming();
+    folium.GenerateToStream(out);
+  }
+  state.counters["per_section"] = benchmark::Counter(static_cast<double>(sections),
+                                                     benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
+}
+
 }  // namespace
 
+BENCHMARK(GenerationEmptySections)->Arg(1000)->Arg(4000)->Arg(16000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(PaginationProse)->Arg(10)->Arg(100)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(PaginationProse)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(PaginationProse)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -55,6 +55,26 @@ mode_t NewFileMode(const std::string& target) {
   return 0666 & ~mask;
 }
 
+// The file a path names once symbolic links are followed: writing the new file
+// beside it and renaming it over it keeps the links. A dangling link names the
+// file to create. Loops end with the system's limit of 40 links.
+std::string FollowLinks(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+    const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
+    if (n < 0 || static_cast<size_t>(n) >= link.size()) return path;
+    link.resize(static_cast<size_t>(n));
+    if (link.empty() || link[0] != '/') {
+      const size_t slash = path.rfind('/');
+      link = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + link;
+    }
+    path = std::move(link);
+  }
+  throw EFolium("Cannot create file \"" + path + "\". " + std::strerror(ELOOP));
+}
+
 // Whether a page holds anything drawable of its own. The header and footer rows
 // it shares with the rest of the document do not count: they repeat anyway.
 bool HoldsContent(TRenderAtom* atom) {
@@ -74,25 +94,60 @@ bool HoldsContent(TRenderAtom* atom) {
   return true;
 }
 
-// The rows, cells and items that make up what is left of the document. Cutting
-// a page off never adds any, and leaves the same number only when it kept
-// nothing back.
+// The cells and items that make up a row. Cutting a page off a row leaves the
+// same number only when it kept nothing back.
+int64_t ContentSize(TRenderAtom* atom);
+
+int64_t RowContentSize(const TRenderRow& row) {
+  int64_t size = row.GetCellCount();
+  for (int32_t k = 0; k < row.GetCellCount(); ++k) {
+    const TRenderItems& atoms = row.GetCell(k)->Atoms();
+    size += atoms.Count();
+    for (int32_t a = 0; a < atoms.Count(); ++a) size += ContentSize(atoms[a]);
+  }
+  return size;
+}
+
 int64_t ContentSize(TRenderAtom* atom) {
   if (auto* table = dynamic_cast<TRenderTable*>(atom)) {
     int64_t size = table->GetRowCount();
-    for (int32_t i = 0; i < table->GetRowCount(); ++i) {
-      const TRenderRow* row = table->GetRow(i);
-      size += row->GetCellCount();
-      for (int32_t k = 0; k < row->GetCellCount(); ++k) {
-        const TRenderItems& atoms = row->GetCell(k)->Atoms();
-        size += atoms.Count();
-        for (int32_t a = 0; a < atoms.Count(); ++a) size += ContentSize(atoms[a]);
-      }
-    }
+    for (int32_t i = 0; i < table->GetRowCount(); ++i) size += RowContentSize(*table->GetRow(i));
     return size;
   }
   if (auto* sequence = dynamic_cast<TRenderSequence*>(atom)) return sequence->Items().Count();
   return 0;
+}
+
+// What is left of the document after a page: its number of rows, and the size
+// of its first body row. A page takes whole rows off the front or cuts the
+// first body row, and moves the later rows on untouched, so the two together
+// shrink with every page that takes anything, and measuring them costs only
+// the one row.
+struct TRemainder {
+  int64_t Rows = -1;
+  int64_t FirstBody = -1;
+  friend bool operator==(const TRemainder&, const TRemainder&) = default;
+};
+
+TRemainder RemainderOf(TRenderAtom* rest) {
+  auto* table = dynamic_cast<TRenderTable*>(rest);
+  if (table == nullptr) return {0, ContentSize(rest)};
+  const int32_t first = table->HasHeader ? 1 : 0;
+  const int32_t last = table->GetRowCount() - (table->HasFooter ? 2 : 1);
+  return {table->GetRowCount(), first <= last ? RowContentSize(*table->GetRow(first)) : 0};
+}
+
+// Fails when the rows that repeat on every page leave the body no room at all:
+// the body would never appear.
+void CheckRoomForBody(TRenderTable& table, int32_t pageHeight) {
+  const int32_t count = table.GetRowCount();
+  if (count == 0) return;
+  int64_t fixed = 0;
+  if (table.HasHeader) fixed += table.GetRow(0)->GetHeight();
+  if (table.HasFooter && count > (table.HasHeader ? 1 : 0)) fixed += table.GetRow(count - 1)->GetHeight();
+  if (fixed >= pageHeight)
+    throw EFolium("The page header and footer leave no room for the body: together they are " +
+                  std::to_string(fixed) + " points high, and the page " + std::to_string(pageHeight));
 }
 
 }  // namespace
@@ -161,17 +216,19 @@ void TFolium::GenerateToStream(TStream& stream) {
 
   // First pass: cut the document into pages and register every anchor, so
   // page numbers of anchors are known before any page is drawn.
-  std::unique_ptr<TRenderAtom> table = FDocument->TakeTable();
-  // What was left after the last page that drew nothing of the document; -1
-  // after a page that did. A continuation built from a continuation is the
-  // same content in the same form, so a second such page with nothing gone
+  std::unique_ptr<TRenderTable> main = FDocument->TakeTable();
+  CheckRoomForBody(*main, height);
+  std::unique_ptr<TRenderAtom> table = std::move(main);
+  // What was left after the last page that drew nothing of the document;
+  // nothing after a page that did. A continuation built from a continuation is
+  // the same content in the same form, so a second such page with nothing gone
   // would repeat for ever.
-  int64_t stalledSize = -1;
+  TRemainder stalledSize;
   while (table) {
     int32_t splitHeight = 0;
     std::unique_ptr<TRenderAtom> rest(table->Split(height, splitForced, splitHeight));
     if (rest && !HoldsContent(table.get())) {
-      const int64_t size = ContentSize(rest.get());
+      const TRemainder size = RemainderOf(rest.get());
       if (size == stalledSize) {
         // Freed last, after the pages that share its header and footer rows.
         pieces.push_back(std::move(table));
@@ -180,7 +237,7 @@ void TFolium::GenerateToStream(TStream& stream) {
       }
       stalledSize = size;
     } else {
-      stalledSize = -1;
+      stalledSize = TRemainder{};
     }
     pieces.push_back(std::move(table));
     pieces.back()->SetPageNumber(static_cast<int32_t>(pieces.size()));
@@ -202,11 +259,12 @@ void TFolium::GenerateToStream(TStream& stream) {
 
 void TFolium::GenerateToFile() {
   if (FFileName.empty()) throw EFolium("FileName property is not assigned");
-  const std::string target = WideToUtf8(FFileName);
+  const std::string name = WideToUtf8(FFileName);
+  const std::string target = FollowLinks(name);
   // A unique temporary file in the target's folder, so the final rename is atomic.
   std::string temp = target + ".XXXXXX";
   const int fd = ::mkstemp(temp.data());
-  if (fd < 0) throw EFolium("Cannot create file \"" + target + "\". " + std::strerror(errno));
+  if (fd < 0) throw EFolium("Cannot create file \"" + name + "\". " + std::strerror(errno));
   ::fchmod(fd, NewFileMode(target));
   ::close(fd);
   try {
@@ -216,7 +274,7 @@ void TFolium::GenerateToFile() {
       file.Sync();
     }
     if (std::rename(temp.c_str(), target.c_str()) != 0)
-      throw EFolium("Cannot create file \"" + target + "\". " + std::strerror(errno));
+      throw EFolium("Cannot create file \"" + name + "\". " + std::strerror(errno));
   } catch (...) {
     std::remove(temp.c_str());
     throw;

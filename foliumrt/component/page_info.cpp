@@ -1,5 +1,7 @@
 #include <folium/component/page_info.h>
 
+#include <algorithm>
+
 namespace folium {
 
 namespace {
@@ -41,7 +43,7 @@ void TFoliumPageInfo::SetSize(TFoliumPageSize Value) {
 }
 
 void TFoliumPageInfo::SetWidth(int32_t Value) {
-  if (Value < kMinimum) Value = kMinimum;
+  Value = std::clamp(Value, kMinimum, kMaxPageMillimetres);
   if (Value == FWidth) return;
   FSize = psCustom;
   FWidth = Value;
@@ -50,7 +52,7 @@ void TFoliumPageInfo::SetWidth(int32_t Value) {
 }
 
 void TFoliumPageInfo::SetHeight(int32_t Value) {
-  if (Value < kMinimum) Value = kMinimum;
+  Value = std::clamp(Value, kMinimum, kMaxPageMillimetres);
   if (Value == FHeight) return;
   FSize = psCustom;
   FHeight = Value;

@@ -78,7 +78,8 @@ TRenderCell* TRenderCell::AddParagraph() {
   if (!FAtoms.Empty()) {
     if (auto* table = dynamic_cast<TRenderTable*>(FAtoms.First())) return table->AddRow()->GetCell(0);
   }
-  auto paragraphs = std::make_unique<TRenderTable>(std::vector<int32_t>{InternalWidth()}, this);
+  // Padding wider than the cell leaves no room: the paragraphs get none.
+  auto paragraphs = std::make_unique<TRenderTable>(std::vector<int32_t>{std::max(0, InternalWidth())}, this);
   paragraphs->Border = -1;
   if (!FAtoms.Empty()) {
     // The content so far becomes the first paragraph, with the cell's padding and indent.

@@ -1,6 +1,7 @@
 #include <folium/layout/measure.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <array>
 
@@ -71,7 +72,9 @@ void SetFontForCalc(const TFont& Font) {
 }
 
 int32_t CalcStringWidth(std::u16string_view str) {
-  return FontManager().StringWidthW(str) * gCalcFontHeight / 10;
+  // In 64 bits: a long word in a large font passes 32 bits before the division.
+  const int64_t width = int64_t{FontManager().StringWidthW(str)} * gCalcFontHeight / 10;
+  return static_cast<int32_t>(std::clamp<int64_t>(width, INT32_MIN, INT32_MAX));
 }
 
 int32_t CalcFontHeight() noexcept { return gCalcFontHeight; }

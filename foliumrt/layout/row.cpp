@@ -1,6 +1,7 @@
 #include <folium/layout/row.h>
 
 #include <algorithm>
+#include <string>
 
 #include <folium/layout/cell.h>
 #include <folium/layout/table.h>
@@ -14,7 +15,13 @@ TRenderRow::~TRenderRow() = default;
 
 TRenderTable* TRenderRow::GetParent() const { return AtomAs<TRenderTable>(FParent); }
 
-TRenderCell* TRenderRow::GetCell(int32_t Index) const { return ItemAs<TRenderCell>(FCells, Index); }
+TRenderCell* TRenderRow::GetCell(int32_t Index) const {
+  if (Index < 0 || Index >= FCells.Count())
+    throw EFolium("List index out of bounds (" + std::to_string(Index) + "): no cell " + std::to_string(Index) +
+                  " in a row of " + std::to_string(FCells.Count()) +
+                  (FCells.Empty() ? " cells (its table was made without columns)" : " cells"));
+  return ItemAs<TRenderCell>(FCells, Index);
+}
 
 int32_t TRenderRow::GetHeight() {
   int32_t h = 0;

@@ -1,6 +1,5 @@
 #include <folium/layout/table.h>
 
-#include <numeric>
 #include <string>
 
 #include <folium/layout/cell.h>
@@ -11,7 +10,22 @@ namespace folium {
 
 namespace {
 
-int32_t SumOf(const std::vector<int32_t>& widths) { return std::accumulate(widths.begin(), widths.end(), 0); }
+// The table's width. A negative column would draw its content outside the
+// table, and a total past the largest length the layout measures would
+// overflow on the way: both are refused.
+int32_t SumOf(const std::vector<int32_t>& widths) {
+  int64_t sum = 0;
+  for (size_t k = 0; k < widths.size(); ++k) {
+    if (widths[k] < 0)
+      throw EFolium("Invalid column width " + std::to_string(widths[k]) + " (column " + std::to_string(k) +
+                    "): a width must not be negative");
+    sum += widths[k];
+  }
+  if (sum > kMaxTableWidth)
+    throw EFolium("Invalid column widths: the table would be " + std::to_string(sum) + " points wide, more than " +
+                  std::to_string(kMaxTableWidth));
+  return static_cast<int32_t>(sum);
+}
 
 // The edge width that applies: the table's border unless a cell sets one (-2 = not set).
 void Override(int32_t& width, int32_t cellValue) {
@@ -43,7 +57,12 @@ TRenderRow* TRenderTable::LastRow() {
   return Walk(FRows.Count() - 1);
 }
 
-TRenderRow* TRenderTable::GetRow(int32_t Index) const { return ItemAs<TRenderRow>(FRows, Index); }
+TRenderRow* TRenderTable::GetRow(int32_t Index) const {
+  if (Index < 0 || Index >= FRows.Count())
+    throw EFolium("List index out of bounds (" + std::to_string(Index) + "): no row " + std::to_string(Index) +
+                  " in a table of " + std::to_string(FRows.Count()) + " rows");
+  return ItemAs<TRenderRow>(FRows, Index);
+}
 
 TRenderRow* TRenderTable::Walk(int32_t Index) {
   TRenderAtom* row = FRows[Index];
@@ -55,7 +74,8 @@ int32_t TRenderTable::RowHeightUpTo(int32_t Index, int32_t Limit) { return Walk(
 
 TRenderCell* TRenderTable::GetCells(int32_t x, int32_t y) {
   if (y < 0 || x < 0 || x >= GetColCount())
-    throw EFolium("Cell indexes (" + std::to_string(x) + "," + std::to_string(y) + ") out of bounds");
+    throw EFolium("Cell indexes (" + std::to_string(x) + "," + std::to_string(y) + ") out of bounds: the table has " +
+                  std::to_string(GetColCount()) + " columns, and rows count from 0");
   while (y >= FRows.Count()) AddRow();
   return GetRow(y)->GetCell(x);
 }

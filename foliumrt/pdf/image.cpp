@@ -1,5 +1,8 @@
 #include <folium/pdf/image.h>
 
+#include <string_view>
+#include <vector>
+
 #include <folium/core/number_text.h>
 #include <folium/pdf/context.h>
 #include <folium/platform/bitmap.h>
@@ -9,9 +12,12 @@
 namespace folium {
 
 TPdfImage::TPdfImage(TCreateKey key, const TGraphic& image)
+    : TPdfImage(key, image, image.GetWidth(), image.GetHeight()) {}
+
+TPdfImage::TPdfImage(TCreateKey key, const TGraphic& image, int32_t width, int32_t height)
     : TPdfStream(key), FGraphic(&image), FGraphicSerial(image.GetSerial()) {
-  Add({"Type", "XObject", "Subtype", "Image", "Width", image.GetWidth(), "Height", image.GetHeight(), "ColorSpace",
-       "DeviceRGB", "BitsPerComponent", 8});
+  Add({"Type", "XObject", "Subtype", "Image", "Width", width, "Height", height, "ColorSpace", "DeviceRGB",
+       "BitsPerComponent", 8});
 }
 
 void TPdfImage::Enlist() {
@@ -20,7 +26,9 @@ void TPdfImage::Enlist() {
   Add("Name", TPdfObject::Create("X" + IntToAnsiStr(images->Count())));
 }
 
-TPdfJpeg::TPdfJpeg(TCreateKey key, const TJPEGImage& image) : TPdfImage(key, image) {
+// The frame as stored: the page turns it upright.
+TPdfJpeg::TPdfJpeg(TCreateKey key, const TJPEGImage& image)
+    : TPdfImage(key, image, image.GetFrameWidth(), image.GetFrameHeight()) {
   // A grey or CMYK JPEG declared RGB would render wrongly: the colour space
   // follows the frame's component count.
   if (image.GetComponents() == 1) Add("ColorSpace", TPdfObject::Create("DeviceGray"));
@@ -41,7 +49,13 @@ TPdfBitmap::TPdfBitmap(TCreateKey key, const TGraphic& image) : TPdfImage(key, i
   const int32_t width = image.GetWidth();
   const int32_t height = image.GetHeight();
   TBitmap raster(width, height);
-  image.Draw(raster);
+  std::vector<uint8_t> alpha;
+  if (image.DrawTransparent(raster, alpha)) {
+    TPdfStream* mask = TPdfStream::Create({"Type", "XObject", "Subtype", "Image", "Width", width, "Height", height,
+                                           "ColorSpace", "DeviceGray", "BitsPerComponent", 8});
+    mask->Write(std::string_view(reinterpret_cast<const char*>(alpha.data()), alpha.size()));
+    Add("SMask", mask);
+  }
   std::string& data = Data();
   data.reserve(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
   for (int32_t row = 0; row < height; ++row) {

@@ -1,5 +1,10 @@
 #include <folium/pdf/page.h>
 
+#include <functional>
+#include <string>
+#include <string_view>
+#include <typeinfo>
+
 #include <folium/core/codepage.h>
 #include <folium/fonts/font_manager.h>
 #include <folium/pdf/context.h>
@@ -7,6 +12,8 @@
 #include <folium/platform/color.h>
 #include <folium/platform/jpeg_image.h>
 #include <folium/platform/metafile.h>
+#include <folium/platform/bitmap.h>
+#include <folium/platform/stream.h>
 
 namespace folium {
 namespace {
@@ -86,6 +93,8 @@ void TPdfPage::WriteArc(int32_t left, int32_t top, int32_t width, int32_t height
 
 void TPdfPage::WriteImage(int32_t left, int32_t top, int32_t width, int32_t height, const TGraphic* graphic,
                           bool raster) {
+  const auto* picture = dynamic_cast<const TJPEGImage*>(graphic);
+  const TJPEGImage* jpeg = raster ? nullptr : picture;
   TPdfArray* images = GetContext()->GetXObjects();
   int32_t n = 0;
   for (int32_t i = 0; i < images->Count(); ++i) {
@@ -95,21 +104,54 @@ void TPdfPage::WriteImage(int32_t left, int32_t top, int32_t width, int32_t heig
       break;
     }
   }
-  if (n == 0) {
-    const auto* jpeg = dynamic_cast<const TJPEGImage*>(graphic);
-    if (jpeg != nullptr && !raster) {
-      TPdfJpeg::Create(*jpeg);
-    } else if (const auto* emf = dynamic_cast<const TMetafile*>(graphic); emf != nullptr && !raster) {
-      // Metafiles are drawn as vector graphics, never as image objects.
-      WriteMetaFile(left, top, width, height, *emf);
-      return;
-    } else {
-      TPdfBitmap::Create(*graphic);
-    }
-    n = images->Count();
+  if (const auto* emf = dynamic_cast<const TMetafile*>(graphic); n == 0 && emf != nullptr && !raster) {
+    // Metafiles are drawn as vector graphics, never as image objects.
+    WriteMetaFile(left, top, width, height, *emf);
+    return;
   }
-  // Maps the image's unit square onto the rectangle, first row at the top.
-  WriteFmt(" q %d 0 0 %d %d %d cm /X%d Do Q", {width, -height, left, top + height, n});
+  if (n == 0) {
+    // Another picture of the same content, placed before: its image serves.
+    // A JPEG's content is its data, which its image holds as it is; other
+    // images keep the bytes they were made from.
+    std::string content;
+    if (jpeg == nullptr) {
+      TStringStream saved;
+      graphic->SaveToStream(saved);
+      content = std::string(typeid(*graphic).name()) + '\0' + saved.DataString();
+      if (const auto* bitmap = dynamic_cast<const TBitmap*>(graphic); bitmap != nullptr && bitmap->HasAlpha())
+        content.append(reinterpret_cast<const char*>(bitmap->Alpha().data()), bitmap->Alpha().size());
+    }
+    const std::string& bytes = jpeg != nullptr ? jpeg->Data() : content;
+    const uint64_t hash = std::hash<std::string_view>()(bytes);
+    for (int32_t i = 0; i < images->Count() && n == 0; ++i) {
+      const auto* image = dynamic_cast<const TPdfImage*>(images->GetItems(i));
+      if (image == nullptr || image->GetContentHash() != hash) continue;
+      const bool same = jpeg != nullptr ? dynamic_cast<const TPdfJpeg*>(image) != nullptr && image->GetData() == bytes
+                                        : dynamic_cast<const TPdfBitmap*>(image) != nullptr && image->GetContent() == bytes;
+      if (same) n = i + 1;
+    }
+    if (n == 0) {
+      TPdfImage* image = jpeg != nullptr ? static_cast<TPdfImage*>(TPdfJpeg::Create(*jpeg))
+                                         : static_cast<TPdfImage*>(TPdfBitmap::Create(*graphic));
+      image->SetContent(hash, std::move(content));
+      n = images->Count();
+    }
+  }
+  // Maps the image's unit square onto the rectangle, first row at the top; a
+  // JPEG stored turned or mirrored is turned upright on the way.
+  int32_t m[6] = {width, 0, 0, -height, left, top + height};
+  const bool stored = picture != nullptr && dynamic_cast<const TPdfJpeg*>(images->GetItems(n - 1)) != nullptr;
+  switch (stored ? picture->GetOrientation() : 1) {
+    case 2: m[0] = -width; m[4] = left + width; break;
+    case 3: m[0] = -width; m[3] = height; m[4] = left + width; m[5] = top; break;
+    case 4: m[3] = height; m[5] = top; break;
+    case 5: m[0] = 0; m[1] = height; m[2] = -width; m[3] = 0; m[4] = left + width; m[5] = top; break;
+    case 6: m[0] = 0; m[1] = height; m[2] = width; m[3] = 0; m[4] = left; m[5] = top; break;
+    case 7: m[0] = 0; m[1] = -height; m[2] = width; m[3] = 0; m[4] = left; m[5] = top + height; break;
+    case 8: m[0] = 0; m[1] = -height; m[2] = -width; m[3] = 0; m[4] = left + width; m[5] = top + height; break;
+    default: break;
+  }
+  WriteFmt(" q %d %d %d %d %d %d cm /X%d Do Q", {m[0], m[1], m[2], m[3], m[4], m[5], n});
 }
 
 void TPdfPage::SetClip(int32_t x, int32_t y, int32_t width, int32_t height) {

@@ -15,7 +15,7 @@ void TBitmap::SetSize(int32_t width, int32_t height) {
   width = std::max(width, 0);
   height = std::max(height, 0);
   if (width == FWidth && height == FHeight) return;
-  if (width > kMaxPictureSide || height > kMaxPictureSide || int64_t{width} * height > kMaxPicturePixels)
+  if (width > kMaxPictureSide || height > kMaxPictureSide || int64_t{width} * height > MaxPicturePixels())
     throw EFolium("Bitmap too large: " + std::to_string(width) + " x " + std::to_string(height) + " pixels");
   std::vector<uint8_t> pixels(static_cast<size_t>(width) * 3 * static_cast<size_t>(height), 0xFF);
   const size_t common = static_cast<size_t>(std::min(width, FWidth)) * 3;
@@ -23,6 +23,7 @@ void TBitmap::SetSize(int32_t width, int32_t height) {
     std::memcpy(pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width) * 3,
                 FPixels.data() + static_cast<size_t>(y) * RowBytes(), common);
   FPixels = std::move(pixels);
+  FAlpha.clear();  // resized rasters are drawing targets, opaque
   FWidth = width;
   FHeight = height;
 }
@@ -65,7 +66,34 @@ void TBitmap::Draw(TBitmap& target) const {
   const int32_t w = std::min(FWidth, target.FWidth);
   const int32_t h = std::min(FHeight, target.FHeight);
   if (w <= 0) return;  // a raster without columns has no row storage to copy
-  for (int32_t y = 0; y < h; ++y) std::memcpy(target.ScanLine(y), ScanLine(y), static_cast<size_t>(w) * 3);
+  for (int32_t y = 0; y < h; ++y) {
+    if (FAlpha.empty()) {
+      std::memcpy(target.ScanLine(y), ScanLine(y), static_cast<size_t>(w) * 3);
+      continue;
+    }
+    const uint8_t* src = ScanLine(y);
+    const uint8_t* a = FAlpha.data() + static_cast<size_t>(y) * static_cast<size_t>(FWidth);
+    uint8_t* dst = target.ScanLine(y);
+    for (size_t i = 0; i < static_cast<size_t>(w) * 3; ++i)
+      dst[i] = static_cast<uint8_t>((src[i] * unsigned{a[i / 3]} + dst[i] * (255u - a[i / 3]) + 127) / 255);
+  }
+}
+
+bool TBitmap::DrawTransparent(TBitmap& target, std::vector<uint8_t>& alpha) const {
+  if (FAlpha.empty() || &target == this) {
+    Draw(target);
+    return false;
+  }
+  const int32_t w = std::min(FWidth, target.FWidth);
+  const int32_t h = std::min(FHeight, target.FHeight);
+  const size_t stride = static_cast<size_t>(target.FWidth);
+  alpha.assign(stride * static_cast<size_t>(target.FHeight), 0xFF);
+  for (int32_t y = 0; y < h; ++y) {
+    std::memcpy(target.ScanLine(y), ScanLine(y), static_cast<size_t>(w) * 3);
+    std::memcpy(alpha.data() + static_cast<size_t>(y) * stride,
+                FAlpha.data() + static_cast<size_t>(y) * static_cast<size_t>(FWidth), static_cast<size_t>(w));
+  }
+  return std::any_of(alpha.begin(), alpha.end(), [](uint8_t a) { return a != 0xFF; });
 }
 
 std::unique_ptr<TGraphic> TBitmap::Clone() const {
@@ -73,6 +101,7 @@ std::unique_ptr<TGraphic> TBitmap::Clone() const {
   copy->FWidth = FWidth;
   copy->FHeight = FHeight;
   copy->FPixels = FPixels;
+  copy->FAlpha = FAlpha;
   return copy;
 }
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <folium/core/byte_reader.h>
 #include <folium/platform/bitmap.h>
@@ -17,6 +18,8 @@ constexpr uint32_t kBiRgb = 0;
 constexpr uint32_t kBiRle8 = 1;
 constexpr uint32_t kBiRle4 = 2;
 constexpr uint32_t kBiBitfields = 3;
+constexpr uint32_t kBiJpeg = 4;
+constexpr uint32_t kBiPng = 5;
 constexpr uint32_t kBiAlphaBitfields = 6;
 
 // One colour channel of a bit-field pixel: where it sits and how wide it is.
@@ -47,6 +50,7 @@ struct TDibHeader {
   uint32_t SizeImage = 0;
   uint32_t ColorsUsed = 0;
   std::array<uint32_t, 3> Masks{};
+  uint32_t AlphaMask = 0;  // 0: no alpha
   size_t TableOffset = 0;  // where the colour table starts in the info block
   size_t EntrySize = 4;    // bytes per colour table entry
 };
@@ -87,10 +91,13 @@ TDibHeader ReadHeader(const TByteReader& info) {
   if (height == 0) info.Fail("height is 0");
   h.TopDown = height < 0;
   if (h.TopDown) height = -height;
-  if (h.Width > kMaxPictureSide || height > kMaxPictureSide || int64_t{h.Width} * height > kMaxPicturePixels)
+  if (h.Width > kMaxPictureSide || height > kMaxPictureSide || int64_t{h.Width} * height > MaxPicturePixels())
     info.Fail("image too large (" + std::to_string(h.Width) + " x " + std::to_string(height) + " pixels)");
   h.Height = static_cast<int32_t>(height);
 
+  if (h.HeaderSize > 12 && (h.Compression == kBiJpeg || h.Compression == kBiPng))
+    info.Fail(std::string("BMP with embedded ") + (h.Compression == kBiJpeg ? "JPEG" : "PNG") +
+              " data is not supported");
   switch (h.BitCount) {
     case 1: case 4: case 8: case 16: case 24: case 32: break;
     default: info.Fail("unsupported bit count " + std::to_string(h.BitCount));
@@ -107,11 +114,13 @@ TDibHeader ReadHeader(const TByteReader& info) {
       if (h.BitCount != 16 && h.BitCount != 32) info.Fail("bit-field masks with " + std::to_string(h.BitCount) + " bits per pixel");
       if (h.HeaderSize >= 52) {
         for (size_t i = 0; i < 3; ++i) h.Masks[i] = info.U32LEAt(40 + 4 * i);
+        if (h.HeaderSize >= 56) h.AlphaMask = info.U32LEAt(52);
       } else {
         // The masks follow a 40-byte header.
         const size_t count = h.Compression == kBiAlphaBitfields ? 4 : 3;
         if (!info.Has(h.HeaderSize, 4 * count)) info.Fail("bit-field masks missing");
         for (size_t i = 0; i < 3; ++i) h.Masks[i] = info.U32LEAt(h.HeaderSize + 4 * i);
+        if (count == 4) h.AlphaMask = info.U32LEAt(h.HeaderSize + 12);
         h.TableOffset += 4 * count;
       }
       break;
@@ -143,7 +152,10 @@ TPalette ReadPalette(const TByteReader& info, const TDibHeader& h) {
 uint8_t* PixelAt(TBitmap& out, int32_t row, int64_t x) { return out.ScanLine(row) + x * 3; }
 
 void DecodeUncompressed(const TByteReader& info, const TByteReader& bits, const TDibHeader& h, const TPalette& palette,
-                        TBitmap& out) {
+                        TBitmap& out, std::vector<uint8_t>* alpha) {
+  const TChannel opacity(alpha != nullptr ? h.AlphaMask : 0);
+  if (opacity.Max != 0) alpha->assign(static_cast<size_t>(h.Width) * static_cast<size_t>(h.Height), 0xFF);
+  bool anyOpacity = false;
   const uint64_t stride = ((uint64_t{static_cast<uint32_t>(h.Width)} * h.BitCount + 31) / 32) * 4;
   if (stride * static_cast<uint64_t>(h.Height) > bits.Size()) info.Fail("pixel data shorter than the image");
   const TChannel red(h.Masks[0]), green(h.Masks[1]), blue(h.Masks[2]);
@@ -169,12 +181,19 @@ void DecodeUncompressed(const TByteReader& info, const TByteReader& bits, const 
           dst[0] = blue.Get(v);
           dst[1] = green.Get(v);
           dst[2] = red.Get(v);
+          if (opacity.Max != 0) {
+            const uint8_t a = opacity.Get(v);
+            (*alpha)[static_cast<size_t>(row) * static_cast<size_t>(h.Width) + static_cast<size_t>(x)] = a;
+            anyOpacity = anyOpacity || a != 0;
+          }
           break;
         }
         default: break;
       }
     }
   }
+  // Writers that declare an alpha mask but leave it 0 everywhere mean an opaque picture.
+  if (opacity.Max != 0 && !anyOpacity) alpha->clear();
 }
 
 // RLE8 and RLE4. Pixels that the runs skip (deltas, early line ends, an early
@@ -228,15 +247,16 @@ void DecodeRle(const TByteReader& info, const TByteReader& bits, const TDibHeade
   }
 }
 
-// Decodes into out, a new empty raster.
-void DecodeDib(const TByteReader& info, const TByteReader& bits, TBitmap& out) {
+// Decodes into out, a new empty raster; with alpha, the opacity that bit-field
+// masks give 32-bit pixels goes there (left empty for an opaque picture).
+void DecodeDib(const TByteReader& info, const TByteReader& bits, TBitmap& out, std::vector<uint8_t>* alpha = nullptr) {
   const TDibHeader h = ReadHeader(info);
   const TPalette palette = ReadPalette(info, h);
   out.SetSize(h.Width, h.Height);
   if (h.Compression == kBiRle8 || h.Compression == kBiRle4)
     DecodeRle(info, bits, h, palette, out);
   else
-    DecodeUncompressed(info, bits, h, palette, out);
+    DecodeUncompressed(info, bits, h, palette, out, alpha);
 }
 
 }  // namespace
@@ -250,10 +270,12 @@ void TBitmap::LoadFromBytes(std::string_view bytes) {
   if (offBits > bytes.size()) r.Fail("pixel data offset beyond the end of the file");
   if (offBits < 14 || offBits - 14 < headerSize) r.Fail("pixel data offset inside the header");
   TBitmap decoded;
-  DecodeDib(r.Sub(14, offBits - 14), r.Sub(offBits, bytes.size() - offBits), decoded);
+  std::vector<uint8_t> alpha;
+  DecodeDib(r.Sub(14, offBits - 14), r.Sub(offBits, bytes.size() - offBits), decoded, &alpha);
   FWidth = decoded.FWidth;
   FHeight = decoded.FHeight;
   FPixels = std::move(decoded.FPixels);
+  FAlpha = std::move(alpha);
 }
 
 void TBitmap::LoadFromDib(std::string_view info, std::string_view bits) {
@@ -262,6 +284,7 @@ void TBitmap::LoadFromDib(std::string_view info, std::string_view bits) {
   FWidth = decoded.FWidth;
   FHeight = decoded.FHeight;
   FPixels = std::move(decoded.FPixels);
+  FAlpha.clear();
 }
 
 }  // namespace folium

@@ -1,5 +1,7 @@
 #include <folium/platform/font.h>
 
+#include <algorithm>
+
 #include <folium/core/codepage.h>
 #include <folium/fonts/font_manager.h>
 
@@ -23,8 +25,12 @@ void TFont::SetName(std::u16string value) {
   FHandle.reset();
 }
 
+void TFont::SetSize(int32_t value) {
+  SetHeight(-MulDiv(std::clamp(value, -kMaxFontSize, kMaxFontSize), kScreenPixelsPerInch, 72));
+}
+
 void TFont::SetHeight(int32_t value) {
-  FHeight = value;
+  FHeight = std::clamp(value, -kMaxFontHeight, kMaxFontHeight);
   FHandle.reset();
 }
 

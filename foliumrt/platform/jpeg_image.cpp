@@ -26,7 +26,35 @@ struct TJpegHeader {
   int Components = 0;
   int Precision = 0;
   int AdobeTransform = -1;
+  int Orientation = 1;
 };
+
+// The orientation tag of an Exif block (APP1), 1 when it has none or the block
+// cannot be read: a damaged Exif block never costs the picture.
+int ExifOrientation(std::string_view exif) {
+  if (exif.size() < 14 || exif.substr(0, 6) != std::string_view("Exif\0\0", 6)) return 1;
+  const std::string_view tiff = exif.substr(6);
+  const bool little = tiff.substr(0, 2) == "II";
+  if (!little && tiff.substr(0, 2) != "MM") return 1;
+  const auto u16 = [&](size_t at) -> uint32_t {
+    const auto b0 = static_cast<uint8_t>(tiff[at]), b1 = static_cast<uint8_t>(tiff[at + 1]);
+    return little ? b0 | (b1 << 8) : (b0 << 8) | b1;
+  };
+  const auto u32 = [&](size_t at) -> uint32_t { return little ? u16(at) | (u16(at + 2) << 16) : (u16(at) << 16) | u16(at + 2); };
+  if (tiff.size() < 8 || u16(2) != 42) return 1;
+  const size_t ifd = u32(4);
+  if (ifd > tiff.size() || tiff.size() - ifd < 2) return 1;
+  const uint32_t entries = u16(ifd);
+  for (uint32_t i = 0; i < entries; ++i) {
+    const size_t at = ifd + 2 + size_t{i} * 12;
+    if (at + 12 > tiff.size()) return 1;
+    if (u16(at) != 0x0112) continue;
+    if (u16(at + 2) != 3 || u32(at + 4) != 1) return 1;  // one SHORT
+    const uint32_t value = u16(at + 8);
+    return value >= 1 && value <= 8 ? static_cast<int>(value) : 1;
+  }
+  return 1;
+}
 
 bool IsFrameMarker(uint8_t m) noexcept { return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC; }
 
@@ -60,8 +88,14 @@ TJpegHeader ReadJpegHeader(std::string_view bytes) {
   if (bytes.size() < 2 || r.U8() != 0xFF || r.U8() != 0xD8) r.Fail("missing start-of-image marker");
   TJpegHeader h;
   bool haveFrame = false;
+  bool haveScan = false;
+  bool haveExif = false;
+  // The markers up to the end of image: a file cut anywhere is refused.
   for (;;) {
-    if (r.Remaining() == 0) r.Fail(haveFrame ? "no scan after the frame header" : "no frame header");
+    if (r.Remaining() == 0) {
+      if (haveScan) r.Fail("data ends before the end-of-image marker");
+      r.Fail(haveFrame ? "no scan after the frame header" : "no frame header");
+    }
     // Bytes between segments are not markers; libjpeg skips them too.
     if (r.U8() != 0xFF) continue;
     uint8_t marker = 0xFF;
@@ -69,7 +103,10 @@ TJpegHeader ReadJpegHeader(std::string_view bytes) {
     if (marker == 0xFF) r.Fail("data ends inside a marker");
     if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;  // no segment
     if (marker == 0xD8) r.Fail("second start-of-image marker");
-    if (marker == 0xD9) r.Fail(haveFrame ? "end of image before the first scan" : "no frame header");
+    if (marker == 0xD9) {
+      if (haveScan) return h;
+      r.Fail(haveFrame ? "end of image before the first scan" : "no frame header");
+    }
     if (r.Remaining() < 2) r.Fail("data ends inside a segment length");
     const uint16_t length = r.U16BE();
     if (length < 2) r.Fail("segment length below 2");
@@ -82,9 +119,13 @@ TJpegHeader ReadJpegHeader(std::string_view bytes) {
       haveFrame = true;
     } else if (marker == 0xEE && seg.Size() >= 12 && std::memcmp(seg.Data(), "Adobe", 5) == 0) {
       h.AdobeTransform = seg.Data()[11];
+    } else if (marker == 0xE1 && !haveExif && !haveScan && seg.Size() >= 6 &&
+               std::memcmp(seg.Data(), "Exif\0\0", 6) == 0) {
+      haveExif = true;
+      h.Orientation = ExifOrientation(std::string_view(reinterpret_cast<const char*>(seg.Data()), seg.Size()));
     } else if (marker == 0xDA) {
       if (!haveFrame) r.Fail("scan before the frame header");
-      return h;
+      haveScan = true;  // entropy-coded data follows, up to the next marker
     }
   }
 }
@@ -148,21 +189,44 @@ bool JpegReadHeader(TJpegSession& s, const std::string& data) {
   return true;
 }
 
-bool JpegDecodeRows(TJpegSession& s, TBitmap& target) {
+// Where the stored pixel (x, y) of a w x h frame shows in the upright picture.
+void Orient(int orientation, int64_t w, int64_t h, int64_t x, int64_t y, int64_t& ox, int64_t& oy) {
+  switch (orientation) {
+    case 2: ox = w - 1 - x; oy = y; break;
+    case 3: ox = w - 1 - x; oy = h - 1 - y; break;
+    case 4: ox = x; oy = h - 1 - y; break;
+    case 5: ox = y; oy = x; break;
+    case 6: ox = h - 1 - y; oy = x; break;
+    case 7: ox = h - 1 - y; oy = w - 1 - x; break;
+    case 8: ox = y; oy = w - 1 - x; break;
+    default: ox = x; oy = y; break;
+  }
+}
+
+// Decodes every row; with a target, draws them turned upright by the
+// orientation, clipped to the target; without one, only checks the data.
+bool JpegDecodeRows(TJpegSession& s, TBitmap* target, int orientation) {
   if (setjmp(s.Jump)) return false;
   jpeg_start_decompress(&s.Info);
   const int channels = s.Info.output_components;
   JSAMPARRAY row = (*s.Info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&s.Info), JPOOL_IMAGE,
                                                s.Info.output_width * static_cast<JDIMENSION>(channels), 1);
-  const JDIMENSION rows = std::min<JDIMENSION>(s.Info.output_height, static_cast<JDIMENSION>(target.GetHeight()));
-  const JDIMENSION cols = std::min<JDIMENSION>(s.Info.output_width, static_cast<JDIMENSION>(target.GetWidth()));
+  const bool upright = orientation == 1;
+  const JDIMENSION rows = target == nullptr || !upright
+                              ? s.Info.output_height
+                              : std::min<JDIMENSION>(s.Info.output_height, static_cast<JDIMENSION>(target->GetHeight()));
+  const JDIMENSION cols = target == nullptr ? 0 : s.Info.output_width;
   const bool inverted = s.Info.saw_Adobe_marker;
+  uint8_t pixel[3];
   while (s.Info.output_scanline < rows) {
     const auto y = static_cast<int32_t>(s.Info.output_scanline);
     jpeg_read_scanlines(&s.Info, row, 1);
     const JSAMPLE* src = row[0];
-    uint8_t* dst = target.ScanLine(y);
-    for (JDIMENSION x = 0; x < cols; ++x, src += channels, dst += 3) {
+    for (JDIMENSION x = 0; x < cols; ++x, src += channels) {
+      int64_t ox = 0, oy = 0;
+      Orient(orientation, s.Info.output_width, s.Info.output_height, x, y, ox, oy);
+      if (ox >= target->GetWidth() || oy >= target->GetHeight()) continue;
+      uint8_t* dst = pixel;
       if (channels == 1) {
         dst[0] = dst[1] = dst[2] = src[0];
       } else if (channels == 3) {
@@ -179,8 +243,10 @@ bool JpegDecodeRows(TJpegSession& s, TBitmap& target) {
         dst[1] = static_cast<uint8_t>((m * k + 127) / 255);
         dst[2] = static_cast<uint8_t>((c * k + 127) / 255);
       }
+      std::memcpy(target->ScanLine(static_cast<int32_t>(oy)) + ox * 3, pixel, 3);
     }
   }
+  if (target == nullptr) jpeg_finish_decompress(&s.Info);
   return true;
 }
 
@@ -188,7 +254,12 @@ bool JpegDecodeRows(TJpegSession& s, TBitmap& target) {
 
 void TJPEGImage::LoadFromBytes(std::string_view bytes) {
   const TJpegHeader h = ReadJpegHeader(bytes);
-  FData.assign(bytes);
+  // The markers do not tell whether the coded data holds together: libjpeg
+  // decodes it once, so that damage shows now rather than in a reader.
+  std::string data(bytes);
+  Decode(data, nullptr, 1);
+  FData = std::move(data);
+  FOrientation = h.Orientation;
   FWidth = h.Width;
   FHeight = h.Height;
   FComponents = h.Components;
@@ -206,11 +277,16 @@ std::unique_ptr<TGraphic> TJPEGImage::Clone() const {
   copy->FComponents = FComponents;
   copy->FPrecision = FPrecision;
   copy->FAdobeTransform = FAdobeTransform;
+  copy->FOrientation = FOrientation;
   return copy;
 }
 
 void TJPEGImage::Draw(TBitmap& target) const {
   if (Empty() || target.Empty()) return;
+  Decode(FData, &target, FOrientation);
+}
+
+void TJPEGImage::Decode(const std::string& data, TBitmap* target, int orientation) {
   auto session = std::make_unique<TJpegSession>();  // value-initialised: all zero
   session->Info.client_data = session.get();
   session->Info.err = jpeg_std_error(&session->Error);
@@ -219,18 +295,19 @@ void TJPEGImage::Draw(TBitmap& target) const {
   session->Error.output_message = OutputMessage;
   session->Progress.progress_monitor = ProgressMonitor;
   const std::unique_ptr<jpeg_decompress_struct, TJpegDestroy> guard(&session->Info);
-  const TByteReader r(FData, "JPEG picture");
-  if (!JpegReadHeader(*session, FData)) r.Fail(session->Message);
+  const TByteReader r(data, "JPEG picture");
+  if (!JpegReadHeader(*session, data)) r.Fail(session->Message);
   jpeg_decompress_struct& info = session->Info;
-  if (int64_t{info.image_width} * info.image_height > kMaxPicturePixels)
-    r.Fail("image too large to decode (" + std::to_string(info.image_width) + " x " + std::to_string(info.image_height) + " pixels)");
+  if (int64_t{info.image_width} * info.image_height > MaxPicturePixels())
+    r.Fail("image too large to decode (" + std::to_string(info.image_width) + " x " + std::to_string(info.image_height) +
+           " pixels, more than " + std::to_string(MaxPicturePixels()) + ")");
   switch (info.num_components) {
     case 1: info.out_color_space = JCS_GRAYSCALE; break;
     case 3: info.out_color_space = JCS_RGB; break;
     case 4: info.out_color_space = JCS_CMYK; break;
     default: r.Fail("unsupported number of colour components " + std::to_string(info.num_components));
   }
-  if (!JpegDecodeRows(*session, target)) r.Fail(session->Message);
+  if (!JpegDecodeRows(*session, target, orientation)) r.Fail(session->Message);
 }
 
 }  // namespace folium

@@ -39,8 +39,9 @@ TPngHeader ReadPngHeader(std::string_view bytes) {
   h.ColorType = r.Data()[25];
   if (width == 0 || height == 0) r.Fail("width or height is 0");
   if (width > uint32_t(kMaxPictureSide) || height > uint32_t(kMaxPictureSide) ||
-      int64_t{width} * height > kMaxPicturePixels)
-    r.Fail("image too large (" + std::to_string(width) + " x " + std::to_string(height) + " pixels)");
+      int64_t{width} * height > MaxPicturePixels())
+    r.Fail("image too large (" + std::to_string(width) + " x " + std::to_string(height) + " pixels, more than " +
+           std::to_string(MaxPicturePixels()) + ")");
   bool valid = false;
   switch (h.ColorType) {
     case 0: valid = h.BitDepth == 1 || h.BitDepth == 2 || h.BitDepth == 4 || h.BitDepth == 8 || h.BitDepth == 16; break;
@@ -118,14 +119,76 @@ bool PngReadInfo(png_structp png, png_infop info) {
 bool PngReadImage(png_structp png, png_bytepp rows) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_read_image(png, rows);
+  png_read_end(png, nullptr);
   return true;
 }
+
+// Reads every row of every pass into the one row buffer, and what follows the
+// image: checks the whole file (data and checksums) and stops as soon as the
+// data runs out, whatever size the header declares.
+bool PngReadThrough(png_structp png, png_bytep row, png_uint_32 height, int passes) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  for (int pass = 0; pass < passes; ++pass)
+    for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, row, nullptr);
+  png_read_end(png, nullptr);
+  return true;
+}
+
+// A read of one PNG through libpng, set up to give 8-bit RGBA rows.
+class TPngReader {
+ public:
+  explicit TPngReader(const std::string& data) : FCheck(data, "PNG picture") {
+    FSource.Data = reinterpret_cast<const uint8_t*>(data.data());
+    FSource.Size = data.size();
+    FPng.reset(png_create_read_struct(PNG_LIBPNG_VER_STRING, &FSource, PngError, PngWarning));
+    if (!FPng) throw EFolium("Out of memory");
+    FInfo = std::unique_ptr<png_info, TPngInfoDestroy>(png_create_info_struct(FPng.get()), TPngInfoDestroy{FPng.get()});
+    if (!FInfo) throw EFolium("Out of memory");
+    if (!PngReadInfo(FPng.get(), FInfo.get())) FCheck.Fail(FSource.Message);
+    Width = png_get_image_width(FPng.get(), FInfo.get());
+    Height = png_get_image_height(FPng.get(), FInfo.get());
+    if (png_get_channels(FPng.get(), FInfo.get()) != 4 || png_get_bit_depth(FPng.get(), FInfo.get()) != 8 ||
+        png_get_rowbytes(FPng.get(), FInfo.get()) != size_t{Width} * 4)
+      FCheck.Fail("unexpected pixel layout after conversion");
+  }
+
+  // Decodes the whole file holding one row at a time.
+  void Check() {
+    const auto row = std::make_unique_for_overwrite<png_byte[]>(size_t{Width} * 4);
+    const int passes = png_get_interlace_type(FPng.get(), FInfo.get()) == PNG_INTERLACE_NONE ? 1 : 7;
+    if (!PngReadThrough(FPng.get(), row.get(), Height, passes)) FCheck.Fail(FSource.Message);
+  }
+
+  // Decodes every pixel: Width x Height x 4 bytes, rows from the top.
+  std::unique_ptr<png_byte[]> Pixels() {
+    // libpng writes every byte, so the buffer need not be cleared first.
+    auto pixels = std::make_unique_for_overwrite<png_byte[]>(size_t{Width} * 4 * Height);
+    std::vector<png_bytep> rows(Height);
+    for (png_uint_32 y = 0; y < Height; ++y) rows[y] = pixels.get() + size_t{y} * Width * 4;
+    if (!PngReadImage(FPng.get(), rows.data())) FCheck.Fail(FSource.Message);
+    return pixels;
+  }
+
+  [[noreturn]] void Fail(const std::string& problem) const { FCheck.Fail(problem); }
+
+  png_uint_32 Width = 0;
+  png_uint_32 Height = 0;
+
+ private:
+  TByteReader FCheck;
+  TPngSource FSource;
+  std::unique_ptr<png_struct, TPngReadDestroy> FPng;
+  std::unique_ptr<png_info, TPngInfoDestroy> FInfo;
+};
 
 }  // namespace
 
 void TPngImage::LoadFromBytes(std::string_view bytes) {
   const TPngHeader h = ReadPngHeader(bytes);
-  FData.assign(bytes);
+  // Damage shows now rather than when the document is written.
+  std::string data(bytes);
+  TPngReader(data).Check();
+  FData = std::move(data);
   FWidth = h.Width;
   FHeight = h.Height;
   FBitDepth = h.BitDepth;
@@ -146,42 +209,46 @@ std::unique_ptr<TGraphic> TPngImage::Clone() const {
 
 void TPngImage::Draw(TBitmap& target) const {
   if (Empty() || target.Empty()) return;
-  const TByteReader r(FData, "PNG picture");
-  TPngSource source;
-  source.Data = reinterpret_cast<const uint8_t*>(FData.data());
-  source.Size = FData.size();
-  const std::unique_ptr<png_struct, TPngReadDestroy> png(
-      png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, PngError, PngWarning));
-  if (!png) throw EFolium("Out of memory");
-  const std::unique_ptr<png_info, TPngInfoDestroy> info(png_create_info_struct(png.get()), TPngInfoDestroy{png.get()});
-  if (!info) throw EFolium("Out of memory");
-  if (!PngReadInfo(png.get(), info.get())) r.Fail(source.Message);
+  DrawPixels(target, nullptr);
+}
 
-  const png_uint_32 width = png_get_image_width(png.get(), info.get());
-  const png_uint_32 height = png_get_image_height(png.get(), info.get());
-  if (width != png_uint_32(FWidth) || height != png_uint_32(FHeight) || png_get_channels(png.get(), info.get()) != 4 ||
-      png_get_bit_depth(png.get(), info.get()) != 8 || png_get_rowbytes(png.get(), info.get()) != size_t{width} * 4)
-    r.Fail("unexpected pixel layout after conversion");
-  // libpng writes every byte, so the buffer need not be cleared first.
-  const auto pixels = std::make_unique_for_overwrite<png_byte[]>(size_t{width} * 4 * height);
-  std::vector<png_bytep> rows(height);
-  for (png_uint_32 y = 0; y < height; ++y) rows[y] = pixels.get() + size_t{y} * width * 4;
-  if (!PngReadImage(png.get(), rows.data())) r.Fail(source.Message);
+bool TPngImage::DrawTransparent(TBitmap& target, std::vector<uint8_t>& alpha) const {
+  if (Empty() || target.Empty()) return false;
+  return DrawPixels(target, &alpha);
+}
 
-  // Composite over the target: out = source * alpha + target * (1 - alpha).
+bool TPngImage::DrawPixels(TBitmap& target, std::vector<uint8_t>* alpha) const {
+  TPngReader reader(FData);
+  if (reader.Width != png_uint_32(FWidth) || reader.Height != png_uint_32(FHeight))
+    reader.Fail("unexpected pixel layout after conversion");
+  const std::unique_ptr<png_byte[]> pixels = reader.Pixels();
   const int32_t w = std::min(FWidth, target.GetWidth());
   const int32_t h = std::min(FHeight, target.GetHeight());
+  const size_t stride = static_cast<size_t>(target.GetWidth());
+  if (alpha != nullptr) alpha->assign(stride * static_cast<size_t>(target.GetHeight()), 0xFF);
+  bool transparent = false;
   for (int32_t y = 0; y < h; ++y) {
-    const png_byte* src = rows[static_cast<size_t>(y)];
+    const png_byte* src = pixels.get() + static_cast<size_t>(y) * static_cast<size_t>(FWidth) * 4;
     uint8_t* dst = target.ScanLine(y);
     for (int32_t x = 0; x < w; ++x, src += 4, dst += 3) {
       const unsigned a = src[3];
+      if (alpha != nullptr) {
+        // The colour as it is, its coverage apart: target is blue, green, red.
+        dst[0] = src[2];
+        dst[1] = src[1];
+        dst[2] = src[0];
+        (*alpha)[static_cast<size_t>(y) * stride + static_cast<size_t>(x)] = static_cast<uint8_t>(a);
+        transparent = transparent || a != 0xFF;
+        continue;
+      }
+      // Composite over the target: out = source * alpha + target * (1 - alpha).
       for (int c = 0; c < 3; ++c) {
-        const unsigned s = src[2 - c];  // target is blue, green, red
+        const unsigned s = src[2 - c];
         dst[c] = static_cast<uint8_t>((s * a + dst[c] * (255u - a) + 127) / 255);
       }
     }
   }
+  return transparent;
 }
 
 }  // namespace folium

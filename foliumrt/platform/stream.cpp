@@ -135,14 +135,19 @@ TFileStream::~TFileStream() {
   ::close(FHandle);
 }
 
+std::string TFileStream::WriteError(int error) const {
+  return "Stream write error: cannot write \"" + FFileName + "\". " + std::strerror(error);
+}
+
 void TFileStream::Flush() {
   size_t done = 0;
   while (done < FBuffer.size()) {
     const ssize_t n = ::write(FHandle, FBuffer.data() + done, FBuffer.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
+      const int error = n < 0 ? errno : ENOSPC;  // a write of nothing means the device is full
       FBuffer.erase(0, done);
-      throw EFolium("Stream write error");
+      throw EFolium(WriteError(error));
     }
     done += static_cast<size_t>(n);
   }
@@ -151,7 +156,7 @@ void TFileStream::Flush() {
 
 void TFileStream::Sync() {
   Flush();
-  if (::fsync(FHandle) != 0) throw EFolium("Stream write error");
+  if (::fsync(FHandle) != 0) throw EFolium(WriteError(errno));
 }
 
 int64_t TFileStream::Read(void* buffer, int64_t count) {
@@ -201,7 +206,7 @@ int64_t TFileStream::GetSize() {
 
 void TFileStream::SetSize(int64_t size) {
   Flush();
-  if (::ftruncate(FHandle, static_cast<off_t>(size)) != 0) throw EFolium("Stream write error");
+  if (::ftruncate(FHandle, static_cast<off_t>(size)) != 0) throw EFolium(WriteError(errno));
   if (FPosition > size) Seek(size, TSeekOrigin::soBeginning);
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+
 #include <folium/component/contents_item.h>
 #include <folium/component/document.h>
 #include <folium/component/page_info.h>
@@ -50,7 +53,9 @@ TEST(FoliumDocument, SectionsAreAddedBeforeTheFooter) {
     document.GetSection(-2);
     ADD_FAILURE();
   } catch (const EFolium& e) {
-    EXPECT_STREQ(e.what(), "Cell indexes (0,-1) out of bounds");
+    // The message callers match, then what was wrong.
+    EXPECT_TRUE(std::string_view(e.what()).starts_with("Cell indexes (0,-1) out of bounds: there is no section -2"))
+        << e.what();
   }
   EXPECT_EQ(table->GetRowCount(), 6);
 }

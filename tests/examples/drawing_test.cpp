@@ -40,7 +40,7 @@ TEST_F(DrawingSample, IsValidAndStoresTheJpegOnce) {
   const std::string qdf = test::QpdfNormalForm(*pdf);
   size_t images = 0;
   for (size_t p = qdf.find("/Subtype /Image"); p != std::string::npos; p = qdf.find("/Subtype /Image", p + 1)) ++images;
-  EXPECT_EQ(images, 3u);  // JPEG, bitmap, PNG
+  EXPECT_EQ(images, 4u);  // JPEG, bitmap, PNG and the PNG's soft mask
 }
 
 TEST_F(DrawingSample, PixelsOfEachFeature) {
@@ -59,7 +59,8 @@ TEST_F(DrawingSample, PixelsOfEachFeature) {
       {310, 230, 0xFFFFFF, "left of the clip"},
       {350, 270, 0xFFFFFF, "below the clip"},
       {410, 510, 0xFF8C00, "opaque PNG centre"},
-      {383, 503, 0xFFFFFF, "transparent PNG corner, over white"},
+      {383, 503, 0xFF0000, "transparent PNG corner, showing the red band beneath"},
+      {383, 483, 0xFFFFFF, "transparent PNG corner, over the white page"},
       {320, 510, 0xFF0000, "red band beside the PNG"},
       {480, 90, 0xFFFF00, "filled rectangle"},
       {146, 422, 0x1E1E3C, "dark circle of the JPEG"},

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+
 #include <folium/layout/cell.h>
 #include <folium/layout/row.h>
 #include <folium/layout/sequence.h>
@@ -35,7 +38,9 @@ TEST(RenderTable, CellsAreCreatedOnDemand) {
       table.GetCells(x, y);
       ADD_FAILURE() << message;
     } catch (const EFolium& e) {
-      EXPECT_STREQ(e.what(), message);
+      // The message callers match, then what was wrong.
+      EXPECT_TRUE(std::string_view(e.what()).starts_with(std::string(message) + ": the table has 3 columns"))
+          << e.what();
     }
   }
   EXPECT_THROW(table.GetRow(4), EFolium);

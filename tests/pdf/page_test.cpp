@@ -107,18 +107,20 @@ TEST_F(PageTest, PicturesAreStoredOncePerIdentity) {
   EXPECT_NE(third->GetData().find(" q 5 0 0 -5 0 5 cm /X1 Do Q"), std::string::npos);
   EXPECT_EQ(context->GetXObjects()->Count(), 1);
 
-  // A copy of the picture is another picture; so is a picture that takes
-  // the place of a released one.
+  // A copy of the picture is another picture of the same content, which
+  // the image already written serves; a picture that takes the place of a
+  // released one is another picture, here of other content.
   auto copy = logo.Clone();
   page->WriteImage(0, 0, 1, 1, copy.get(), false);
-  EXPECT_EQ(Written(), " q 1 0 0 -1 0 1 cm /X2 Do Q");
+  EXPECT_EQ(Written(), " q 1 0 0 -1 0 1 cm /X1 Do Q");
+  EXPECT_EQ(context->GetXObjects()->Count(), 1);
   copy.reset();
   auto later = std::make_unique<TBitmap>(2, 1);
   page->WriteImage(0, 0, 1, 1, later.get(), false);
-  EXPECT_EQ(Written(), " q 1 0 0 -1 0 1 cm /X3 Do Q");
-  const auto* third_image = dynamic_cast<TPdfImage*>(context->GetXObjects()->GetItems(2));
-  ASSERT_NE(third_image, nullptr);
-  EXPECT_EQ(Full(third_image->GetItems("Name")), "/X3");
+  EXPECT_EQ(Written(), " q 1 0 0 -1 0 1 cm /X2 Do Q");
+  const auto* second_image = dynamic_cast<TPdfImage*>(context->GetXObjects()->GetItems(1));
+  ASSERT_NE(second_image, nullptr);
+  EXPECT_EQ(Full(second_image->GetItems("Name")), "/X2");
 }
 
 TEST_F(PageTest, RasterDataIsRgbRowsFromTheTop) {

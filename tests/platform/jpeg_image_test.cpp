@@ -100,6 +100,9 @@ TEST(TJPEGImage, RejectsMalformedHeadersNamingTheProblem) {
       {"lossless", patched(sof + 1, "\xC3"s), "unsupported lossless or hierarchical"},
       {"end of image first", good.substr(0, sof) + "\xFF\xD9"s, "no frame header"},
       {"second frame", good.substr(0, sof + 19) + good.substr(sof), "second frame header"},
+      // A file cut in its coded data: once copied into PDF unchecked, now refused.
+      {"cut inside the scan", good.substr(0, good.size() - 12), "data ends before the end-of-image marker"},
+      {"end-of-image marker missing", good.substr(0, good.size() - 2), "data ends before the end-of-image marker"},
   };
   for (const TCase& c : cases) {
     TJPEGImage jpeg;
@@ -147,21 +150,23 @@ TEST(TJPEGImage, DecodingErrorsBecomeExceptions) {
   const size_t scan = good.find("\xFF\xDA"s);
   ASSERT_NE(scan, std::string::npos);
   const TCase cases[] = {
-      {"cut in the scan", good.substr(0, scan + 30), "Premature end of JPEG file"},
+      {"cut in the scan", good.substr(0, scan + 30), "data ends before the end-of-image marker"},
       {"missing quantisation tables", noTables, "Quantization table 0x00 was not defined"},
       {"endless scans", manyScans, "more than 500 scans"},
-      {"too large to rasterise", huge, "image too large to decode (65280 x 65280 pixels)"},
+      {"too large to rasterise", huge, "image too large to decode (65280 x 65280 pixels"},
   };
+  // The headers are sound, but the data is decoded once when the picture is
+  // loaded: what the decoder finds refuses the picture there, before a
+  // document could embed it.
   for (const TCase& c : cases) {
     TJPEGImage jpeg;
-    ASSERT_NO_THROW(jpeg.LoadFromBytes(c.Bytes)) << c.Name;  // the headers are sound: it could still be embedded
-    TBitmap raster(16, 8);
     try {
-      jpeg.Draw(raster);
+      jpeg.LoadFromBytes(c.Bytes);
       ADD_FAILURE() << c.Name << ": no error";
     } catch (const EFormatError& e) {
       EXPECT_NE(std::string(e.what()).find(c.Message), std::string::npos) << c.Name << ": " << e.what();
     }
+    EXPECT_TRUE(jpeg.Empty()) << c.Name;
   }
 }
 

@@ -56,7 +56,7 @@ TEST(TPngImage, RejectsMalformedFilesNamingTheProblem) {
   struct TCase {
     const char* Name;
     std::string Bytes;
-    bool AtLoad;  // refused by the header check, else by the decoder
+    bool AtLoad;  // refused when loaded, else when drawn
     const char* Message;
   };
   const std::string idat = good.substr(0, good.find("IDAT"));
@@ -65,12 +65,15 @@ TEST(TPngImage, RejectsMalformedFilesNamingTheProblem) {
       {"cut in the header", good.substr(0, 20), true, "file shorter than its header"},
       {"no IHDR first", patched(12, "IHDX"), true, "first chunk is not a 13-byte IHDR"},
       {"zero width", patched(16, "\0\0\0\0"s), true, "width or height is 0"},
-      {"absurd size", patched(16, "\x00\x01\x00\x00\x00\x01\x00\x00"s), true, "image too large (65536 x 65536 pixels)"},
+      {"absurd size", patched(16, "\x00\x01\x00\x00\x00\x01\x00\x00"s), true, "image too large (65536 x 65536 pixels"},
       {"bit depth", patched(24, "\x04\x06"s), true, "bit depth 4 with colour type 6"},
       {"interlace method", patched(28, "\x02"s), true, "unknown compression, filter or interlace method"},
-      {"cut before the data", idat, false, "unexpected end of data"},
-      {"header checksum", patched(29, "\0\0\0\0"s), false, "IHDR: CRC error"},
-      {"scrambled data", patched(good.find("IDAT") + 6, "\xFF\xFF\xFF\xFF"s), false, "IDAT"},
+      // Damage past the header shows when the file is loaded too: it is decoded once then.
+      {"cut before the data", idat, true, "unexpected end of data"},
+      {"header checksum", patched(29, "\0\0\0\0"s), true, "IHDR: CRC error"},
+      {"scrambled data", patched(good.find("IDAT") + 6, "\xFF\xFF\xFF\xFF"s), true, "IDAT"},
+      {"cut inside the data", good.substr(0, good.find("IDAT") + 10), true, "unexpected end of data"},
+      {"data checksum", patched(good.find("IEND") - 8, "\0\0\0\0"s), true, "IDAT: CRC error"},
   };
   for (const TCase& c : cases) {
     TPngImage png;

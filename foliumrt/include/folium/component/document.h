@@ -13,6 +13,9 @@ class TFoliumPageInfo;
 class TRenderCell;
 class TRenderTable;
 
+// The widest page margin SetMargins accepts, in points: the largest page side.
+inline constexpr int32_t kMaxMarginPoints = 14400;
+
 class TFoliumDocument {
  public:
   TFoliumDocument();
@@ -33,8 +36,10 @@ class TFoliumDocument {
   TRenderCell* GetHeader();
   TRenderCell* GetFooter();
   // Body section Index, adding empty sections up to it; -1 is the header.
+  // A lower index fails with "Cell indexes (0,%d) out of bounds" and the reason.
   TRenderCell* GetSection(int32_t Index);
-  // The page margins in points, as they are.
+  // The page margins in points, as they are; a negative margin, or one wider
+  // than the largest page (14,400 points), is refused with EFolium.
   void SetMargins(int32_t left, int32_t top, int32_t right, int32_t bottom);
 
   TRenderTable* MainTable() const noexcept { return FTable.get(); }

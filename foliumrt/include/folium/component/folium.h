@@ -98,7 +98,8 @@ class TFolium {
   void GenerateToStream(TStream& stream);
   // Writes the PDF into FileName. The file is written beside the target under
   // a temporary name and renamed over it only when the generation succeeded,
-  // so a failed generation leaves an existing file as it was.
+  // so a failed generation leaves an existing file as it was. A FileName that
+  // is a symbolic link stays one: the file it leads to is replaced.
   void GenerateToFile();
   // The PDF's bytes, each decoded through the 8-bit code page.
   std::u16string GenerateToString();

@@ -1,6 +1,7 @@
 #pragma once
 // Page size and margins in whole millimetres, with the standard paper sizes.
-// The setters keep the page usable: at least 10 mm wide and high, no negative
+// The setters keep the page usable: at least 10 mm wide and high, at most
+// 5080 mm (14,400 points, the largest page PDF readers accept), no negative
 // margin, and margins that leave at least 10 mm of width and height.
 
 #include <cstdint>
@@ -44,7 +45,13 @@ class TFoliumPageInfo {
   int32_t FMarginBottom = 0;
 };
 
-// Millimetres to points, truncating (A4 is 595 x 841 points).
-constexpr int32_t MillimetresToPoints(int32_t mm) noexcept { return mm * 720 / 254; }
+// The largest page side the setters allow, in millimetres: 14,400 points.
+inline constexpr int32_t kMaxPageMillimetres = 5080;
+
+// Millimetres to points, truncating (A4 is 595 x 841 points). Computed in 64
+// bits, so that no value can overflow on the way.
+constexpr int32_t MillimetresToPoints(int32_t mm) noexcept {
+  return static_cast<int32_t>(int64_t{mm} * 720 / 254);
+}
 
 }  // namespace folium

@@ -17,8 +17,14 @@ namespace folium {
 class TRenderCell;
 class TRenderRow;
 
+// The widest table the layout accepts, in points: far beyond any page, and
+// small enough that sums of widths and positions stay inside 32 bits.
+inline constexpr int64_t kMaxTableWidth = int64_t{1} << 24;
+
 class TRenderTable : public TRenderAtom {
  public:
+  // Column widths in points; a negative width, or a total above
+  // kMaxTableWidth, is refused with EFolium.
   explicit TRenderTable(std::vector<int32_t> widths, TRenderAtom* parent = nullptr);
   ~TRenderTable() override;
 

@@ -40,12 +40,20 @@ class TBitmap : public TGraphic {
   // Paints every pixel with one colour (resolved through ColorToRGB).
   void Fill(TColor color);
 
+  // Copies the pixels; a picture with transparency is composited over target.
   void Draw(TBitmap& target) const override;
+  bool DrawTransparent(TBitmap& target, std::vector<uint8_t>& alpha) const override;
+  // Whether the pixels carry opacity (32-bit BMP files with an alpha mask).
+  bool HasAlpha() const noexcept { return !FAlpha.empty(); }
+  // The opacity, one byte a pixel, rows from the top; empty when opaque.
+  const std::vector<uint8_t>& Alpha() const noexcept { return FAlpha; }
   // A BMP file: 1, 4, 8, 16, 24 or 32 bits per pixel, uncompressed, RLE8,
-  // RLE4 or with bit-field masks, stored bottom-up or top-down.
+  // RLE4 or with bit-field masks, stored bottom-up or top-down. 32-bit pixels
+  // keep their opacity where the header gives an alpha mask.
   void LoadFromBytes(std::string_view bytes) override;
   // A device-independent bitmap as metafiles carry it: info holds the header
-  // (and masks and colour table), bits the pixel data.
+  // (and masks and colour table), bits the pixel data. Opaque, as metafile
+  // bitmaps are drawn.
   void LoadFromDib(std::string_view info, std::string_view bits);
   // Writes a 24-bit uncompressed BMP file.
   void SaveToStream(TStream& stream) const override;
@@ -57,6 +65,7 @@ class TBitmap : public TGraphic {
   int32_t FWidth = 0;
   int32_t FHeight = 0;
   std::vector<uint8_t> FPixels;
+  std::vector<uint8_t> FAlpha;  // one byte a pixel, rows from the top; empty when opaque
 };
 
 }  // namespace folium

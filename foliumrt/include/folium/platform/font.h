@@ -14,6 +14,11 @@ namespace folium {
 // Pixels per inch of the screen that fonts are measured on.
 constexpr int32_t kScreenPixelsPerInch = 96;
 
+// The largest font height in pixels (49,152 points; metafiles in fine logical
+// units reach such heights), so that metrics of any text stay inside 32 bits.
+inline constexpr int32_t kMaxFontHeight = 65536;
+inline constexpr int32_t kMaxFontSize = kMaxFontHeight * 72 / kScreenPixelsPerInch;
+
 enum class TFontStyle : uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 
 // A set of font styles.
@@ -50,9 +55,11 @@ class TFont {
   const std::u16string& GetName() const noexcept { return FName; }
   void SetName(std::u16string value);
   // Points; Height = -MulDiv(Size, 96, 72), so Size 10 gives Height -13.
+  // Sizes beyond kMaxFontSize either way are taken as kMaxFontSize.
   int32_t GetSize() const noexcept { return -MulDiv(FHeight, 72, kScreenPixelsPerInch); }
-  void SetSize(int32_t value) { SetHeight(-MulDiv(value, kScreenPixelsPerInch, 72)); }
-  // Pixels: negative for the em height, positive for the character cell height.
+  void SetSize(int32_t value);
+  // Pixels: negative for the em height, positive for the character cell
+  // height; beyond kMaxFontHeight either way taken as kMaxFontHeight.
   int32_t GetHeight() const noexcept { return FHeight; }
   void SetHeight(int32_t value);
   TFontStyles GetStyle() const noexcept { return FStyle; }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace folium {
 
@@ -13,9 +14,14 @@ class TBitmap;
 class TStream;
 
 // Rasters larger than this are refused (each side, and the whole area), so that
-// a small file cannot make the library allocate gigabytes.
+// a small file cannot make the library allocate gigabytes. The area is a
+// process-wide setting: pictures declaring more pixels are refused when they
+// are loaded, before anything their size calls for is allocated.
 inline constexpr int32_t kMaxPictureSide = 65535;
-inline constexpr int64_t kMaxPicturePixels = int64_t{1} << 26;
+inline constexpr int64_t kMaxPicturePixels = int64_t{1} << 26;  // the default, about 67 million
+int64_t MaxPicturePixels() noexcept;
+// Values below 1 restore the default.
+void SetMaxPicturePixels(int64_t pixels) noexcept;
 
 class TGraphic {
  public:
@@ -38,6 +44,11 @@ class TGraphic {
   // target's size. Transparent areas leave target's pixels as they are (a new
   // raster is white, so they come out white).
   virtual void Draw(TBitmap& target) const = 0;
+  // Draws the picture like Draw but leaves its transparency apart: target gets
+  // the colours as they are, alpha one coverage byte a pixel of target (rows
+  // from the top, 255 opaque). Returns false, alpha then unspecified, when
+  // every pixel is opaque; pictures without transparency just Draw.
+  virtual bool DrawTransparent(TBitmap& target, std::vector<uint8_t>& alpha) const;
 
   // Replaces the content with a picture in this class's file format. On
   // failure (EFormatError naming the problem) the content stays as it was.

@@ -16,8 +16,15 @@ class TJPEGImage : public TGraphic {
  public:
   TJPEGImage() = default;
 
-  int32_t GetWidth() const override { return FWidth; }
-  int32_t GetHeight() const override { return FHeight; }
+  // The size upright: the frame's, turned by the orientation.
+  int32_t GetWidth() const override { return FOrientation >= 5 ? FHeight : FWidth; }
+  int32_t GetHeight() const override { return FOrientation >= 5 ? FWidth : FHeight; }
+  // The size of the frame as stored.
+  int32_t GetFrameWidth() const noexcept { return FWidth; }
+  int32_t GetFrameHeight() const noexcept { return FHeight; }
+  // The Exif orientation (1 to 8; 1, upright, without one): how the stored
+  // frame turns and mirrors to show upright. The data stays as stored.
+  int GetOrientation() const noexcept { return FOrientation; }
   bool Empty() const override { return FData.empty(); }
 
   // The complete JPEG data stream as loaded, from the start-of-image marker on.
@@ -35,23 +42,29 @@ class TJPEGImage : public TGraphic {
   // object needs /Decode [1 0 1 0 1 0 1 0].
   bool IsInvertedCmyk() const noexcept { return FComponents == 4 && HasAdobeMarker(); }
 
-  // Decodes the data (libjpeg) and draws it; EFormatError when it cannot be decoded.
+  // Decodes the data (libjpeg) and draws it upright; EFormatError when it
+  // cannot be decoded.
   void Draw(TBitmap& target) const override;
-  // Keeps the bytes after checking the markers up to the first scan: a
+  // Keeps the bytes after checking the markers up to the end of image: a
   // start-of-image marker, one baseline, extended or progressive frame header
-  // with 8-bit samples and 1, 3 or 4 components, and a scan.
+  // with 8-bit samples and 1, 3 or 4 components, a scan and the end-of-image
+  // marker; then libjpeg decodes the data once to check it.
   void LoadFromBytes(std::string_view bytes) override;
   // Writes the JPEG data unchanged.
   void SaveToStream(TStream& stream) const override;
   std::unique_ptr<TGraphic> Clone() const override;
 
  private:
+  // Decodes data onto target turned by orientation, or only checks it without a target.
+  static void Decode(const std::string& data, TBitmap* target, int orientation);
+
   std::string FData;
   int32_t FWidth = 0;
   int32_t FHeight = 0;
   int FComponents = 0;
   int FPrecision = 0;
   int FAdobeTransform = -1;
+  int FOrientation = 1;
 };
 
 }  // namespace folium

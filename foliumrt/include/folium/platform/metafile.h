@@ -51,6 +51,9 @@ class TMetafile : public TGraphic {
   // paints them with Cairo: shapes, paths, bitmaps and pattern fills (text is
   // not drawn). Throws EFormatError for a damaged record.
   void Draw(TBitmap& target) const override;
+  // What the records leave unpainted is transparent (drawn twice, over white
+  // and over black, the difference is the coverage).
+  bool DrawTransparent(TBitmap& target, std::vector<uint8_t>& alpha) const override;
   // Keeps the bytes after checking the header record and the record structure.
   void LoadFromBytes(std::string_view bytes) override;
   void SaveToStream(TStream& stream) const override;

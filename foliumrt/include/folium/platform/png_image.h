@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <folium/platform/graphic.h>
 
@@ -30,12 +31,18 @@ class TPngImage : public TGraphic {
   // composited over the target's pixels (white on a new raster). EFormatError
   // when the data cannot be decoded.
   void Draw(TBitmap& target) const override;
-  // Keeps the bytes after checking the signature and the IHDR chunk.
+  bool DrawTransparent(TBitmap& target, std::vector<uint8_t>& alpha) const override;
+  // Keeps the bytes after decoding them once, one row at a time: a damaged or
+  // cut file, or one declaring more pixels than MaxPicturePixels, is refused
+  // here, before anything its size would call for is allocated.
   void LoadFromBytes(std::string_view bytes) override;
   void SaveToStream(TStream& stream) const override;
   std::unique_ptr<TGraphic> Clone() const override;
 
  private:
+  // Draws the pixels; with alpha, the colours as they are and their coverage apart.
+  bool DrawPixels(TBitmap& target, std::vector<uint8_t>* alpha) const;
+
   std::string FData;
   int32_t FWidth = 0;
   int32_t FHeight = 0;

@@ -84,13 +84,16 @@ class TFileStream : public TStream {
   int64_t GetSize() override;
   void SetSize(int64_t size) override;
 
-  // Writes buffered bytes to the file; throws "Stream write error" on failure.
+  // Writes buffered bytes to the file; throws "Stream write error" on failure,
+  // followed by the file's name and the system's reason.
   void Flush();
   // Flushes and makes the bytes durable (fsync); throws on failure.
   void Sync();
   const std::string& FileName() const noexcept { return FFileName; }
 
  private:
+  std::string WriteError(int error) const;
+
   std::string FFileName;
   int FHandle = -1;
   std::string FBuffer;  // pending writes, not yet in the file
