@@ -12,6 +12,8 @@ packages=(
   chromium
   # the sample programs' windows
   qt6-base-dev libgl-dev
+  # a display for the samples' --open tests (a stand-in xdg-open on Xvfb)
+  xvfb xauth
   # text shaping and OpenType subsets, faster deflate, AES and SHA-2, JSON
   libharfbuzz-dev libdeflate-dev libssl-dev nlohmann-json3-dev
   # SASLprep of 256-bit security passwords (ICU stringprep)
