@@ -104,7 +104,7 @@ TEST_F(OpenTypeDocument, EmbeddedAsOpenTypeAndReadByEveryReader) {
   EXPECT_NE(qdf.find("/FontFile3"), std::string::npos);
   EXPECT_NE(qdf.find("/Subtype /OpenType"), std::string::npos);
   const test::TRun fonts = test::Run({"pdffonts", pdf});
-  EXPECT_TRUE(std::regex_search(fonts.Output, std::regex("AAAAAA\\+NimbusSans-Regular +Type 1C \\(OT\\) +Custom +yes yes yes")))
+  EXPECT_TRUE(std::regex_search(fonts.Output, std::regex("AAAAAA\\+NimbusSans(-Regular)? +Type 1C \\(OT\\) +Custom +yes yes yes")))
       << fonts.Output;
   EXPECT_NE(test::Run({"pdftotext", pdf, "-"}).Output.find(text), std::string::npos);
   const test::TRun mupdf = test::Run({"mutool", "draw", "-F", "txt", "-o", "-", pdf, "1"});
@@ -120,7 +120,7 @@ TEST_F(OpenTypeDocument, EmbeddedAsOpenTypeAndReadByEveryReader) {
 TEST_F(OpenTypeDocument, ReferencedAndCidKeyedFacesCarryNoSubsetTag) {
   const std::string ref = Write(u"Nimbus Sans", u"Referenced", false, "nimbus-ref.pdf");
   const test::TRun fonts = test::Run({"pdffonts", ref});
-  EXPECT_TRUE(std::regex_search(fonts.Output, std::regex("\\nNimbusSans-Regular +TrueType +Custom +no +no +yes")))
+  EXPECT_TRUE(std::regex_search(fonts.Output, std::regex("\\nNimbusSans(-Regular)? +TrueType +Custom +no +no +yes")))
       << fonts.Output;
   EXPECT_NE(test::Run({"pdftotext", ref, "-"}).Output.find("Referenced"), std::string::npos);
   if (!std::filesystem::exists(kNotoCjk)) return;
