@@ -87,14 +87,15 @@ void TPdfPage::WriteArc(int32_t left, int32_t top, int32_t width, int32_t height
 void TPdfPage::WriteImage(int32_t left, int32_t top, int32_t width, int32_t height, const TGraphic* graphic,
                           bool raster) {
   TPdfArray* images = GetContext()->GetXObjects();
-  int32_t n = 0;
-  for (int32_t i = 0; i < images->Count(); ++i) {
-    const auto* image = dynamic_cast<const TPdfImage*>(images->GetItems(i));
-    if (image != nullptr && image->GetGraphicSerial() == graphic->GetSerial()) {
-      n = i + 1;
-      break;
+  // The number of the image object made from a picture, 0 for none yet.
+  auto imageOf = [images](const TGraphic& picture) {
+    for (int32_t i = 0; i < images->Count(); ++i) {
+      const auto* image = dynamic_cast<const TPdfImage*>(images->GetItems(i));
+      if (image != nullptr && image->GetGraphicSerial() == picture.GetSerial()) return i + 1;
     }
-  }
+    return 0;
+  };
+  int32_t n = imageOf(*graphic);
   if (n == 0) {
     const auto* jpeg = dynamic_cast<const TJPEGImage*>(graphic);
     if (jpeg != nullptr && !raster) {
@@ -103,10 +104,15 @@ void TPdfPage::WriteImage(int32_t left, int32_t top, int32_t width, int32_t heig
       // Metafiles are drawn as vector graphics, never as image objects.
       WriteMetaFile(left, top, width, height, *emf);
       return;
+    } else if (emf != nullptr) {
+      // A metafile's raster has the resolution of its placement, not its natural size.
+      const TGraphic& view = emf->RasterFor(width, height);
+      n = imageOf(view);
+      if (n == 0) TPdfBitmap::Create(view);
     } else {
       TPdfBitmap::Create(*graphic);
     }
-    n = images->Count();
+    if (n == 0) n = images->Count();
   }
   // Maps the image's unit square onto the rectangle, first row at the top.
   WriteFmt(" q %d 0 0 %d %d %d cm /X%d Do Q", {width, -height, left, top + height, n});

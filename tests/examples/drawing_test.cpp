@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,24 @@ TEST_P(EmfPlacement, PopplerMatchesTheRasteriser) {
     };
     check(atReference, onPage, "drawn by the rasteriser, not on the page");
     check(onPage, atReference, "on the page, not drawn by the rasteriser");
+  }
+}
+
+// A metafile the library refuses leaves no output file behind, not an empty one.
+TEST(DrawingSampleEmf, RefusedPictureWritesNoFile) {
+  const std::string dir = std::string(FOLIUM_TEST_DATA_DIR) + "/emf/";
+  const std::string broken = test::ScratchFile("broken.emf");
+  test::WriteFile(broken, test::ReadFile(dir + "anisotropic.emf").substr(0, 200));  // cut inside a record
+  for (const std::string& emf : {dir + "emf_plus_only.emf", broken}) {
+    SCOPED_TRACE(emf);
+    const std::string pdf = test::ScratchFile("refused.pdf");
+    std::remove(pdf.c_str());
+    const test::TRun run = test::Run({EXAMPLE_drawing, pdf, "--emf", emf});
+    EXPECT_EQ(run.ExitCode, 1) << run.Output;
+    EXPECT_NE(run.Output.find("drawing: "), std::string::npos) << run.Output;
+    std::FILE* file = std::fopen(pdf.c_str(), "rb");
+    EXPECT_EQ(file, nullptr) << "an output file was written";
+    if (file != nullptr) std::fclose(file);
   }
 }
 
