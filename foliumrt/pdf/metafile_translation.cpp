@@ -120,12 +120,15 @@ void TPdfPage::ProcessMetaRecord(TEmfContext& dc, const TEmfRecord& rec) {
       Write(join == 0 ? " 1 j" : join == 0x1000 ? " 2 j" : " 0 j");
     }
     // Dashed and dotted styles; a solid pen after them writes the solid pattern back.
-    std::string dash;
-    for (double d : PenDashes(pen)) dash += (dash.empty() ? "" : " ") + std::to_string(static_cast<int64_t>(d));
-    if (!dash.empty() || !FMetaDash.empty()) dash = " [" + dash + "] 0 d";
-    if (dash != FMetaDash) {
-      FMetaDash = dash;
-      Write(dash);
+    const std::vector<double> dashes = PenDashes(pen);
+    if (!dashes.empty() || !FMetaDash.empty()) {
+      std::string dash;
+      for (double d : dashes) dash += (dash.empty() ? "" : " ") + std::to_string(static_cast<int64_t>(d));
+      dash = " [" + dash + "] 0 d";
+      if (dash != FMetaDash) {
+        FMetaDash = dash;
+        Write(dash);
+      }
     }
     return true;
   };

@@ -19,6 +19,7 @@
 #include <folium/pdf/page.h>
 #include <folium/platform/bitmap.h>
 #include <folium/platform/metafile.h>
+#include <folium/platform/metafile_canvas.h>
 #include <folium/platform/stream.h>
 
 #include "platform/raster_compare.h"
@@ -229,6 +230,43 @@ INSTANTIATE_TEST_SUITE_P(Files, EmfCorpus, ::testing::ValuesIn(Cases()),
                            std::replace(name.begin(), name.end(), '.', '_');
                            return name;
                          });
+
+// A picture of a large natural size placed small becomes a raster of the
+// placed size (about 200 dpi), not of its natural size, and shows its text.
+TEST(EmfRaster, LargeFrameIsRasterisedAtItsPlacedSize) {
+  test::UseTestFonts();
+  TMetafile m;
+  m.SetWidth(14031);
+  m.SetHeight(9921);
+  {
+    TMetafileCanvas c(m);
+    c.SelectStockObject(NULL_PEN);
+    c.SetBrush({BS_SOLID, clBlue, 0});
+    c.Rectangle(0, 0, 7000, 9921);
+    TEmfLogFont font;
+    font.Height = -2000;
+    font.FaceName = u"Liberation Sans";
+    c.SetFont(font);
+    c.TextOut(7500, 3000, u"Large");
+  }
+  const std::string path = test::ScratchFile("large.pdf");
+  {
+    TFileStream file(path, TFileMode::fmCreate);
+    TPdfContext pdf(&file, 300, 212, 0, 0, "", "");
+    pdf.AddPage()->WriteImage(0, 0, 300, 212, &m, true);
+    pdf.Generate(true);
+    file.Flush();
+  }
+  test::ExpectQpdfCheck(path);
+  const test::TRun images = test::Run({"pdfimages", "-list", path});
+  EXPECT_NE(images.Output.find(" 833   589 "), std::string::npos) << images.Output;
+  const test::TRaster page = test::RenderPage(path, 1);
+  EXPECT_TRUE(test::Near(page.Pixel(50, 100), 0x0000FF, 30));
+  int ink = 0;  // the word's glyphs on the right half
+  for (int y = 40; y < 100; ++y)
+    for (int x = 160; x < 290; ++x) ink += test::Near(page.Pixel(x, y), 0x000000, 100);
+  EXPECT_GT(ink, 300);
+}
 
 TEST(EmfCorpusErrors, EmfPlusOnlyFilesAreRefused) {
   TMetafile m;
