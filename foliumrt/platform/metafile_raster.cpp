@@ -3,11 +3,17 @@
 // path on the target, the pen, the brush, the fill mode) is painted with Cairo.
 #include <folium/platform/metafile.h>
 
+#include <cairo-ft.h>
 #include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <tuple>
 #include <vector>
 
 #include <folium/core/codepage.h>
@@ -15,6 +21,7 @@
 #include <folium/platform/bitmap.h>
 #include <folium/platform/emf_context.h>
 #include <folium/platform/emf_text.h>
+#include <folium/platform/font_services.h>
 
 namespace folium {
 
@@ -45,6 +52,60 @@ constexpr size_t kMaxTextUnits = size_t{1} << 16;
 constexpr double kMaxFontHeight = 65536;
 // Glyphs larger than this many target units are filled as outlines, not cached as images.
 constexpr double kMaxCachedGlyph = 256;
+
+// The FreeType library Cairo's faces come from: one for the process, as
+// faces may outlive any one drawing in Cairo's caches.
+std::mutex gFreeTypeLock;
+FT_Library FreeType() {
+  static FT_Library library = [] {
+    FT_Library l = nullptr;
+    if (FT_Init_FreeType(&l) != 0) l = nullptr;
+    return l;
+  }();
+  return library;
+}
+
+const cairo_user_data_key_t kFaceKey{};
+
+void DoneFace(void* face) {
+  const std::lock_guard<std::mutex> lock(gFreeTypeLock);
+  FT_Done_Face(static_cast<FT_Face>(face));
+}
+
+struct TFontFaceDeleter {
+  void operator()(cairo_font_face_t* f) const noexcept { cairo_font_face_destroy(f); }
+};
+using TCairoFontFace = std::unique_ptr<cairo_font_face_t, TFontFaceDeleter>;
+
+// The face a font description names, found the way the font services find
+// it (fontconfig, metric-compatible aliases), as a Cairo font face; null
+// when none can be opened.
+TCairoFontFace OpenFace(const TEmfLogFont& font) {
+  TEmfLogFont wanted = font;
+  wanted.Height = -100;
+  wanted.Width = 0;
+  std::string file;
+  int32_t index = 0;
+  try {
+    const std::unique_ptr<TFontHandle> handle = TFontHandle::Create(wanted);
+    file = handle->FileName();
+    index = handle->FaceIndex();
+  } catch (const EFolium&) {
+    return nullptr;
+  }
+  FT_Face face = nullptr;
+  {
+    const std::lock_guard<std::mutex> lock(gFreeTypeLock);
+    if (FreeType() == nullptr || FT_New_Face(FreeType(), file.c_str(), index, &face) != 0) return nullptr;
+  }
+  TCairoFontFace result(cairo_ft_font_face_create_for_ft_face(face, 0));
+  // The face is closed with the last reference to Cairo's face.
+  if (cairo_font_face_set_user_data(result.get(), &kFaceKey, face, DoneFace) != CAIRO_STATUS_SUCCESS) {
+    DoneFace(face);
+    return nullptr;
+  }
+  return result;
+}
 
 enum class TShape { None, Open, Closed };
 
@@ -132,9 +193,14 @@ class TRasteriser {
     cairo_save(FCr);
     cairo_matrix_t m = MatrixOf(xf);
     cairo_set_matrix(FCr, &m);
-    cairo_select_font_face(FCr, WideToUtf8(font.FaceName).c_str(),
-                           font.Italic == 1 ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
-                           font.Weight >= 600 ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    const auto key = std::make_tuple(font.FaceName, font.Weight >= 600, font.Italic == 1);
+    auto found = FFaces.find(key);
+    if (found == FFaces.end()) found = FFaces.emplace(key, OpenFace(font)).first;
+    if (!found->second) {
+      cairo_restore(FCr);
+      return;
+    }
+    cairo_set_font_face(FCr, found->second.get());
     cairo_font_options_t* options = cairo_font_options_create();
     cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
     cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
@@ -335,6 +401,7 @@ class TRasteriser {
 
   cairo_t* FCr;
   double FPathLength = 0;
+  std::map<std::tuple<std::u16string, bool, bool>, TCairoFontFace> FFaces;  // by name, bold, italic
 };
 
 }  // namespace
