@@ -52,9 +52,11 @@ constexpr size_t kMaxTextUnits = size_t{1} << 16;
 constexpr double kMaxFontHeight = 65536;
 // Glyphs larger than this many target units are filled as outlines, not cached as images.
 constexpr double kMaxCachedGlyph = 256;
+// Larger text (target units) is not drawn: FreeType cannot scale a face further.
+constexpr double kMaxFaceSize = 16384;
 
 // The FreeType library Cairo's faces come from: one for the process, as
-// faces may outlive any one drawing in Cairo's caches.
+// the faces are kept open for it.
 std::mutex gFreeTypeLock;
 FT_Library FreeType() {
   static FT_Library library = [] {
@@ -63,13 +65,6 @@ FT_Library FreeType() {
     return l;
   }();
   return library;
-}
-
-const cairo_user_data_key_t kFaceKey{};
-
-void DoneFace(void* face) {
-  const std::lock_guard<std::mutex> lock(gFreeTypeLock);
-  FT_Done_Face(static_cast<FT_Face>(face));
 }
 
 struct TFontFaceDeleter {
@@ -93,18 +88,17 @@ TCairoFontFace OpenFace(const TEmfLogFont& font) {
   } catch (const EFolium&) {
     return nullptr;
   }
-  FT_Face face = nullptr;
-  {
-    const std::lock_guard<std::mutex> lock(gFreeTypeLock);
+  // Faces stay open for the process, one per font file and index: Cairo
+  // keeps its scaled fonts with them, and there are only so many fonts.
+  static std::map<std::pair<std::string, int32_t>, cairo_font_face_t*> faces;
+  const std::lock_guard<std::mutex> lock(gFreeTypeLock);
+  auto& slot = faces[{file, index}];
+  if (slot == nullptr) {
+    FT_Face face = nullptr;
     if (FreeType() == nullptr || FT_New_Face(FreeType(), file.c_str(), index, &face) != 0) return nullptr;
+    slot = cairo_ft_font_face_create_for_ft_face(face, 0);
   }
-  TCairoFontFace result(cairo_ft_font_face_create_for_ft_face(face, 0));
-  // The face is closed with the last reference to Cairo's face.
-  if (cairo_font_face_set_user_data(result.get(), &kFaceKey, face, DoneFace) != CAIRO_STATUS_SUCCESS) {
-    DoneFace(face);
-    return nullptr;
-  }
-  return result;
+  return TCairoFontFace(cairo_font_face_reference(slot));
 }
 
 enum class TShape { None, Open, Closed };
@@ -186,72 +180,88 @@ class TRasteriser {
   void Text(TEmfContext& dc, const TEmfRecord& record) {
     const emf::TExtTextOut t = emf::ExtTextOut(record);
     if (std::max(t.Text.size(), t.Ansi.size()) > kMaxTextUnits) return;
-    const std::u16string text = RecordText(dc, t);
+    // Cairo takes UTF-8 and refuses (for good) what is not: a surrogate
+    // without its partner becomes the replacement character.
+    std::u16string text = RecordText(dc, t);
+    for (size_t i = 0; i < text.size(); ++i) {
+      const bool high = text[i] >= 0xD800 && text[i] < 0xDC00, low = text[i] >= 0xDC00 && text[i] < 0xE000;
+      if (high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) ++i;
+      else if (high || low) text[i] = 0xFFFD;
+    }
     const TXForm xf = dc.GetWorldTransform();
     if (text.empty() || !Invertible(xf)) return;
     const TEmfLogFont& font = dc.GetCurrentFont();
-    cairo_save(FCr);
+    // Everything that could put the context into an error state (which no
+    // restore leaves again) is checked first: a transform Cairo can invert,
+    // and an em neither vanishing nor huge on the target.
     cairo_matrix_t m = MatrixOf(xf);
-    cairo_set_matrix(FCr, &m);
+    cairo_matrix_t inverse = m;
+    if (cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS) return;
+    const double stretch = std::sqrt(std::abs(double(xf.eM11) * xf.eM22 - double(xf.eM12) * xf.eM21));
     const auto key = std::make_tuple(font.FaceName, font.Weight >= 600, font.Italic == 1);
     auto found = FFaces.find(key);
     if (found == FFaces.end()) found = FFaces.emplace(key, OpenFace(font)).first;
-    if (!found->second) {
-      cairo_restore(FCr);
-      return;
-    }
-    cairo_set_font_face(FCr, found->second.get());
+    if (!found->second) return;
+    // A context of its own: a face FreeType cannot scale puts it into an
+    // error state, which must not stop the drawing of the records after it.
+    const TCairo own(cairo_create(cairo_get_target(FCr)));
+    cairo_t* cr = own.get();
+    cairo_identity_matrix(cr);
+    cairo_set_font_face(cr, found->second.get());
     cairo_font_options_t* options = cairo_font_options_create();
     cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
     cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    cairo_set_font_options(FCr, options);
+    cairo_set_font_options(cr, options);
     cairo_font_options_destroy(options);
     // A negative height is the em, a positive one the character cell.
     double em = std::min(std::abs(double(font.Height)), kMaxFontHeight);
     if (font.Height == 0) em = 12;
     cairo_font_extents_t fe;
     if (font.Height > 0) {
-      cairo_set_font_size(FCr, 1);
-      cairo_font_extents(FCr, &fe);
-      if (fe.ascent + fe.descent > 0) em /= fe.ascent + fe.descent;
+      cairo_set_font_size(cr, 100);
+      cairo_font_extents(cr, &fe);
+      if (fe.ascent + fe.descent > 0) em = em * 100 / (fe.ascent + fe.descent);
     }
-    cairo_set_font_size(FCr, em);
-    cairo_font_extents(FCr, &fe);
+    // FreeType scales each axis on its own: both must be within its range.
+    const double onTarget = em * stretch;
+    const double alongX = em * std::hypot(m.xx, m.yx), alongY = em * std::hypot(m.xy, m.yy);
+    if (!(alongX >= 0.5 && alongY >= 0.5 && alongX <= kMaxFaceSize && alongY <= kMaxFaceSize) ||
+        cairo_status(cr) != CAIRO_STATUS_SUCCESS)
+      return;
+    cairo_set_matrix(cr, &m);
+    cairo_set_font_size(cr, em);
+    cairo_font_extents(cr, &fe);
     TEmfTextMetrics metrics;
     metrics.Ascent = fe.ascent;
     metrics.Height = fe.ascent + fe.descent;
     metrics.Advance = [&](char16_t c) {
       const std::string one = WideToUtf8(std::u16string_view(&c, 1));
       cairo_text_extents_t te;
-      cairo_text_extents(FCr, one.c_str(), &te);
+      cairo_text_extents(cr, one.c_str(), &te);
       return te.x_advance;
     };
     const TEmfTextLayout layout = LayoutText(dc, t, text, metrics);
     const TEmfTextFrame f = TextFrame(layout);
     cairo_matrix_t frame;
     cairo_matrix_init(&frame, f.A, f.B, f.C, f.D, f.E, f.F);
-    cairo_transform(FCr, &frame);
+    cairo_transform(cr, &frame);
     // The size of an em on the target decides between glyph images and outlines.
-    const double stretch = std::sqrt(std::abs(double(xf.eM11) * xf.eM22 - double(xf.eM12) * xf.eM21));
-    const double onTarget = em * stretch;
     const bool inRange = std::abs(layout.OriginX * xf.eM11 + layout.OriginY * xf.eM21 + xf.eDx) <= kMaxCoordinate &&
                          std::abs(layout.OriginX * xf.eM12 + layout.OriginY * xf.eM22 + xf.eDy) <= kMaxCoordinate &&
                          std::abs(layout.Width * stretch) <= kMaxCoordinate;
-    if (onTarget >= 0.5 && inRange && cairo_status(FCr) == CAIRO_STATUS_SUCCESS) {
-      SetColor(FCr, dc.GetTextColor());
+    if (inRange && cairo_status(cr) == CAIRO_STATUS_SUCCESS) {
+      SetColor(cr, dc.GetTextColor());
       for (const TEmfTextRun& run : layout.Runs) {
         const std::string utf8 = WideToUtf8(std::u16string_view(text).substr(run.First, run.Count));
-        cairo_move_to(FCr, run.X, layout.Top + fe.ascent);
+        cairo_move_to(cr, run.X, layout.Top + fe.ascent);
         if (onTarget <= kMaxCachedGlyph) {
-          cairo_show_text(FCr, utf8.c_str());
+          cairo_show_text(cr, utf8.c_str());
         } else {
-          cairo_text_path(FCr, utf8.c_str());
-          cairo_fill(FCr);
+          cairo_text_path(cr, utf8.c_str());
+          cairo_fill(cr);
         }
       }
     }
-    cairo_new_path(FCr);
-    cairo_restore(FCr);
   }
 
 
