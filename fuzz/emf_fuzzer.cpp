@@ -1,7 +1,8 @@
 // Enhanced metafiles: the record structure on loading, every record played
 // the way the PDF translation plays it (shapes inside a path bracket, state
-// read back, bitmaps decoded), a small rasterisation with Cairo, and the
-// translation itself onto a page.
+// read back, pens' dashes, brushes' fill colours, text laid out, bitmaps
+// decoded), a small rasterisation with Cairo (text included), the raster
+// made for a placement, and the translation itself onto a page.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <folium/pdf/page.h>
 #include <folium/platform/bitmap.h>
 #include <folium/platform/emf_context.h>
+#include <folium/platform/emf_text.h>
 #include <folium/platform/metafile.h>
 #include <folium/platform/stream.h>
 
@@ -61,6 +63,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       TEmfPen pen;
       TEmfBrush brush;
       sink += c.GetCurrentPen(pen) + c.GetCurrentBrush(brush);
+      sink += PenDashes(pen).size() + size_t(c.GetFillColor(brush) & 1);
+      if (r.Type == EMR_EXTTEXTOUTW || r.Type == EMR_EXTTEXTOUTA) {
+        try {
+          const emf::TExtTextOut text = emf::ExtTextOut(r);
+          const std::u16string units = RecordText(c, text);
+          if (units.size() <= 4096) {
+            TEmfTextMetrics metrics{10, 12, [](char16_t ch) { return double(ch % 17); }};
+            sink += LayoutText(c, text, units, metrics).Runs.size();
+          }
+        } catch (const EFolium&) {
+        }
+      }
       const TXForm x = c.GetWorldTransform();
       sink += x.eM11 > 0;
       if (r.Type == EMR_STRETCHDIBITS || r.Type == EMR_STRETCHBLT) {
@@ -75,6 +89,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     });
     TBitmap raster(std::min(metafile.GetWidth(), 64), std::min(metafile.GetHeight(), 64));
     metafile.Draw(raster);
+    // The raster made for a placement, whatever the natural size.
+    const TGraphic& placed = metafile.RasterFor(30, 20);
+    TBitmap small(placed.GetWidth(), placed.GetHeight());
+    placed.Draw(small);
     (void)sink;
   } catch (const EFolium&) {
   }

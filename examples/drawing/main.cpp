@@ -87,12 +87,14 @@ void PlaceEmf(const std::string& out, const std::string& emf, bool raster) {
       std::min({1.0, 595.0 / std::max(picture.GetWidth(), 1), 842.0 / std::max(picture.GetHeight(), 1)});
   const int32_t width = std::max(1, int32_t(picture.GetWidth() * shrink));
   const int32_t height = std::max(1, int32_t(picture.GetHeight() * shrink));
-  TFileStream file(out, TFileMode::fmCreate);
-  TPdfContext context(&file, width, height, 0, 0, "", "");
+  // The document is made in memory and written once it is complete, so a
+  // picture that fails leaves no file behind.
+  TMemoryStream document;
+  TPdfContext context(&document, width, height, 0, 0, "", "");
   context.SetDocInfo("Folium Suite 2.0.0.0", "drawing", "EMF file", "", "", "");
   context.AddPage()->WriteImage(0, 0, width, height, picture.GetGraphic(), raster);
   context.Generate(true);
-  file.Flush();
+  document.SaveToFile(out);
 }
 
 }  // namespace
@@ -126,8 +128,8 @@ int main(int argc, char** argv) {
     flag.SetPixel(0, 0, clRed);
     flag.SetPixel(1, 0, clBlue);
 
-    TFileStream file(out, TFileMode::fmCreate);
-    TPdfContext context(&file, 595, 842, 0, 0, "", "");
+    TMemoryStream document;
+    TPdfContext context(&document, 595, 842, 0, 0, "", "");
     context.SetDocInfo("Folium Suite 2.0.0.0", "drawing", "Drawing sample", "", "", "");
 
     TPdfPage* page = context.AddPage();
@@ -191,7 +193,7 @@ int main(int argc, char** argv) {
     }
 
     context.Generate(true);
-    file.Flush();
+    document.SaveToFile(out);
   } catch (const EFolium& e) {
     std::fprintf(stderr, "drawing: %s\n", e.what());
     return 1;

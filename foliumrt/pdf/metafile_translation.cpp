@@ -10,11 +10,13 @@
 #include <memory>
 #include <numbers>
 
+#include <folium/core/exception.h>
 #include <folium/core/number_text.h>
 #include <folium/fonts/font_manager.h>
 #include <folium/pdf/context.h>
 #include <folium/platform/bitmap.h>
 #include <folium/platform/emf_context.h>
+#include <folium/platform/emf_text.h>
 #include <folium/platform/font.h>
 #include <folium/platform/metafile.h>
 
@@ -28,8 +30,8 @@ constexpr uint32_t kRopPatCopy = 0xF00021;
 constexpr size_t kMaxTextUnits = size_t{1} << 16;
 
 // Logical units to the hundredths that word positions take, saturated.
-int32_t Hundredths(int32_t v) {
-  return static_cast<int32_t>(std::clamp<int64_t>(int64_t{v} * 100, INT32_MIN, INT32_MAX));
+int32_t Hundredths(double v) {
+  return static_cast<int32_t>(std::clamp<double>(std::round(v * 100), INT32_MIN, INT32_MAX));
 }
 
 enum class TShapeKind { None, Open, Closed };
@@ -55,6 +57,7 @@ void TPdfPage::WriteMetaFile(int32_t x, int32_t y, int32_t width, int32_t height
   FMetaPathActive = false;
   FMetaJoinStyle = -1;
   FMetaCapStyle = -1;
+  FMetaDash.clear();
   // Written before the clip, so they stay in force after the metafile.
   WriteFillColor(0xFFFFFF);
   WriteStrokeColor(0);
@@ -64,7 +67,15 @@ void TPdfPage::WriteMetaFile(int32_t x, int32_t y, int32_t width, int32_t height
   SetClip(x, y, width, height);
   Write(" q");
   EnumMetafile(emf, dc, FMetaRect, [this](TEmfContext& context, const TEmfRecord& rec) {
-    ProcessMetaRecord(context, rec);
+    // A damaged record costs that record only: its fields are checked before
+    // anything of it is written, and the reader stays in bounds. A file whose
+    // record structure is broken fails in the enumeration itself.
+    const bool inBracket = context.InPathBracket();
+    try {
+      ProcessMetaRecord(context, rec);
+    } catch (const EFormatError&) {
+      if (!inBracket && context.InPathBracket()) context.AbortPath();
+    }
     return rec.Type != EMR_EOF;
   });
   Write(" Q");
@@ -89,6 +100,7 @@ void TPdfPage::ProcessMetaRecord(TEmfContext& dc, const TEmfRecord& rec) {
     // The " Q" dropped whatever the previous inner state set.
     FMetaCapStyle = -1;
     FMetaJoinStyle = -1;
+    FMetaDash.clear();
     SetCurFillColor(-1);
     SetCurStrokeColor(-1);
   };
@@ -107,12 +119,24 @@ void TPdfPage::ProcessMetaRecord(TEmfContext& dc, const TEmfRecord& rec) {
       FMetaJoinStyle = join;
       Write(join == 0 ? " 1 j" : join == 0x1000 ? " 2 j" : " 0 j");
     }
+    // Dashed and dotted styles; a solid pen after them writes the solid pattern back.
+    const std::vector<double> dashes = PenDashes(pen);
+    if (!dashes.empty() || !FMetaDash.empty()) {
+      std::string dash;
+      for (double d : dashes) dash += (dash.empty() ? "" : " ") + std::to_string(static_cast<int64_t>(d));
+      dash = " [" + dash + "] 0 d";
+      if (dash != FMetaDash) {
+        FMetaDash = dash;
+        Write(dash);
+      }
+    }
     return true;
   };
   auto updateBrush = [&] {
     TEmfBrush brush;
     if (!dc.GetCurrentBrush(brush) || brush.Style == BS_NULL) return false;
-    WriteFillColor(brush.Color);
+    // Hatched and pattern brushes fill with their pattern's average colour.
+    WriteFillColor(dc.GetFillColor(brush));
     return true;
   };
   auto applyPath = [&] {
@@ -189,15 +213,13 @@ void TPdfPage::ProcessMetaRecord(TEmfContext& dc, const TEmfRecord& rec) {
       rec.NeedSize(16);
       FMetaExt = TEmfSize{r.I32LE(), r.I32LE()};
       break;
-    case EMR_SETVIEWPORTEXTEX: {
-      rec.NeedSize(16);
-      const int32_t cx = r.I32LE(), cy = r.I32LE();
-      updateTransformationMatrix();
-      // Without a window extent there is no ratio to write.
-      if (FMetaExt.Cx != 0 && FMetaExt.Cy != 0)
-        WriteFmt(" %.5f 0 0 %.5f 0 0 cm", {double(cx) / FMetaExt.Cx, double(cy) / FMetaExt.Cy});
+    case EMR_SETVIEWPORTEXTEX:
+      // The measuring context keeps the window and viewport mapping in the
+      // transform it reports (where the mapping mode takes extents at all),
+      // so the next drawing's transformation update brings it to the page.
+      // A scaling of its own here would count the mapping twice, and where
+      // the mode ignores extents (the metric modes) shrink the picture away.
       break;
-    }
     case EMR_BEGINPATH:
       FMetaPathActive = true;
       break;
@@ -207,30 +229,31 @@ void TPdfPage::ProcessMetaRecord(TEmfContext& dc, const TEmfRecord& rec) {
     case EMR_FILLPATH: doFill(); break;
     case EMR_STROKEANDFILLPATH: doFillStroke(); break;
     case EMR_STROKEPATH: doStroke(); break;
-    case EMR_BITBLT: {
-      const emf::TBitBlt b = emf::BitBlt(rec);
-      updateTransformationMatrix();
-      if (b.Rop == kRopPatCopy) {
-        if (updateBrush()) WriteFmt(" %d %d %d %d re f", {b.XDest, b.YDest, b.CxDest, b.CyDest});
-      } else {
-        const std::string rop = IntToAnsiHex(int32_t(b.Rop), 8);
-        const TPdfArg arg(rop.c_str());
-        debug("unsupported bitblt rop %s", TPdfArgs(&arg, 1));
-      }
-      break;
-    }
+    case EMR_BITBLT:
     case EMR_STRETCHBLT:
     case EMR_STRETCHDIBITS: {
       updateTransformationMatrix();
       int32_t xDest = 0, yDest = 0, cxDest = 0, cyDest = 0;
       if (rec.Type == EMR_STRETCHDIBITS) {
         const emf::TStretchDiBits s = emf::StretchDiBits(rec);
-        if (s.CxSrc == s.CxDest && s.CySrc == s.CyDest) break;
         xDest = s.XDest; yDest = s.YDest; cxDest = s.CxDest; cyDest = s.CyDest;
       } else {
         const emf::TBitBlt b = emf::BitBlt(rec);
         xDest = b.XDest; yDest = b.YDest; cxDest = b.CxDest; cyDest = b.CyDest;
+        if (b.Dib.Info.empty()) {
+          // Without a source bitmap only the pattern copy paints, with the brush.
+          if (rec.Type != EMR_BITBLT) break;
+          if (b.Rop == kRopPatCopy) {
+            if (updateBrush()) WriteFmt(" %d %d %d %d re f", {b.XDest, b.YDest, b.CxDest, b.CyDest});
+          } else {
+            const std::string rop = IntToAnsiHex(int32_t(b.Rop), 8);
+            const TPdfArg arg(rop.c_str());
+            debug("unsupported bitblt rop %s", TPdfArgs(&arg, 1));
+          }
+          break;
+        }
       }
+      // A bitmap copied at its own size is drawn too: whole pictures are made of one.
       TBitmap raster;
       TEmfContext::RecordBitmap(rec, raster);
       // A source without pixels makes no image object.
@@ -238,39 +261,46 @@ void TPdfPage::ProcessMetaRecord(TEmfContext& dc, const TEmfRecord& rec) {
       WriteImage(xDest, yDest, cxDest, cyDest, &raster, false);
       break;
     }
-    case EMR_EXTTEXTOUTW: {
+    case EMR_EXTTEXTOUTW:
+    case EMR_EXTTEXTOUTA: {
       // Checked before anything is written: counts and offsets must lie inside the record.
-      const emf::TExtTextOut text = emf::ExtTextOutW(rec);
-      if (text.Text.size() > kMaxTextUnits)
-        rec.Fail("has " + std::to_string(text.Text.size()) + " characters, more than " +
-                 std::to_string(kMaxTextUnits) + " in one text");
+      const emf::TExtTextOut record = emf::ExtTextOut(rec);
+      const size_t units = std::max(record.Text.size(), record.Ansi.size());
+      if (units > kMaxTextUnits)
+        rec.Fail("has " + std::to_string(units) + " characters, more than " + std::to_string(kMaxTextUnits) +
+                 " in one text");
       updateTransformationMatrix();
       int32_t escapement = 0;
-      {
-        const std::unique_ptr<TFont> font = FontFromDC(dc, escapement);
-        GetContext()->SetFont(*font);
-      }
+      const std::unique_ptr<TFont> font = FontFromDC(dc, escapement);
+      TPdfContext* context = GetContext();
+      context->SetFont(*font);
+      const std::u16string text = RecordText(dc, record);
+      const double em = context->GetCurFontHeight();
+      TEmfTextMetrics metrics;
+      metrics.Ascent = context->GetCurFontBaseLine();
+      metrics.Height = (dc.GetTextAlign() & TA_BASELINE) == TA_BOTTOM ? GetTextMetrics(*font).Height : em;
+      TFontManager& fonts = FontManager();
+      metrics.Advance = [&](char16_t c) { return fonts.StringWidthW(std::u16string_view(&c, 1)) * em / 1000; };
+      const TEmfTextLayout layout = LayoutText(dc, record, text, metrics);
       // The text block of a word is written with y downwards, as the page's
-      // own space is. A logical space of the other handedness (y upwards, as
-      // the metric mapping modes have it) would show the glyphs upside down,
-      // where the platform draws text upright whatever the mapping; such a
-      // word gets a frame of its own turned back the right way.
-      const TXForm& m = FCurMatrix;
-      const bool flipped = double(m.eM11) * m.eM22 - double(m.eM12) * m.eM21 < 0;
-      if (escapement != 0 || flipped) {
-        // Escapement turns counter-clockwise as seen, about the reference point.
-        const double a = (escapement % 3600) * std::numbers::pi / 1800;
-        const double c = std::cos(a), s = std::sin(a);
-        const TEmfPoint at = escapement != 0 ? text.Reference : TEmfPoint{text.Bounds.Left, text.Bounds.Top};
-        // Turned back, the frame's second column changes sign.
-        const double back = flipped ? -1 : 1;
-        WriteFmt(" q %.5f %.5f %.5f %.5f %d %d cm", {c, -s * back, s, c * back, at.X, at.Y});
-        AddWordW(text.Text, 0, 0);
-        Write(" Q");
+      // own space is. A turned text, and a logical space of the other
+      // handedness (y upwards, as the metric mapping modes have it, where the
+      // platform still draws text upright), get a frame of their own about
+      // the reference point.
+      const bool framed = layout.Angle != 0 || layout.YUp;
+      double x = 0, y = 0;
+      if (framed) {
+        const TEmfTextFrame f = TextFrame(layout);
+        WriteFmt(" q %.5f %.5f %.5f %.5f %d %d cm",
+                 {f.A, f.B, f.C, f.D, int32_t(layout.OriginX), int32_t(layout.OriginY)});
       } else {
-        // The bounding box places the text whatever text alignment is in force.
-        AddWordW(text.Text, Hundredths(text.Bounds.Left), Hundredths(text.Bounds.Top));
+        x = layout.OriginX;
+        y = layout.OriginY;
       }
+      for (const TEmfTextRun& run : layout.Runs)
+        AddWordW(std::u16string_view(text).substr(run.First, run.Count), Hundredths(x + run.X),
+                 Hundredths(y + layout.Top));
+      if (framed) Write(" Q");
       break;
     }
     default:

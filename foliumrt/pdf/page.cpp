@@ -93,6 +93,16 @@ void TPdfPage::WriteArc(int32_t left, int32_t top, int32_t width, int32_t height
 
 void TPdfPage::WriteImage(int32_t left, int32_t top, int32_t width, int32_t height, const TGraphic* graphic,
                           bool raster) {
+  if (const auto* emf = dynamic_cast<const TMetafile*>(graphic)) {
+    // Metafiles are drawn as vector graphics, never as image objects...
+    if (!raster) {
+      WriteMetaFile(left, top, width, height, *emf);
+      return;
+    }
+    // ...or, asked for a raster, at the resolution of the placement rather
+    // than at the metafile's natural size.
+    graphic = &emf->RasterFor(width, height);
+  }
   const auto* picture = dynamic_cast<const TJPEGImage*>(graphic);
   const TJPEGImage* jpeg = raster ? nullptr : picture;
   TPdfArray* images = GetContext()->GetXObjects();
@@ -104,20 +114,17 @@ void TPdfPage::WriteImage(int32_t left, int32_t top, int32_t width, int32_t heig
       break;
     }
   }
-  if (const auto* emf = dynamic_cast<const TMetafile*>(graphic); n == 0 && emf != nullptr && !raster) {
-    // Metafiles are drawn as vector graphics, never as image objects.
-    WriteMetaFile(left, top, width, height, *emf);
-    return;
-  }
   if (n == 0) {
     // Another picture of the same content, placed before: its image serves.
     // A JPEG's content is its data, which its image holds as it is; other
-    // images keep the bytes they were made from.
+    // images keep the bytes they were made from, with their pixel size (a
+    // metafile's rasters at two sizes share their bytes).
     std::string content;
     if (jpeg == nullptr) {
       TStringStream saved;
       graphic->SaveToStream(saved);
-      content = std::string(typeid(*graphic).name()) + '\0' + saved.DataString();
+      content = std::string(typeid(*graphic).name()) + '\0' + std::to_string(graphic->GetWidth()) + 'x' +
+                std::to_string(graphic->GetHeight()) + '\0' + saved.DataString();
       if (const auto* bitmap = dynamic_cast<const TBitmap*>(graphic); bitmap != nullptr && bitmap->HasAlpha())
         content.append(reinterpret_cast<const char*>(bitmap->Alpha().data()), bitmap->Alpha().size());
     }

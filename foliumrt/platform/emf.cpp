@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <folium/core/codepage.h>
+
 namespace folium {
 
 namespace {
@@ -231,8 +233,9 @@ TBitBlt BitBlt(const TEmfRecord& record) {
   return b;
 }
 
-TExtTextOut ExtTextOutW(const TEmfRecord& record) {
+TExtTextOut ExtTextOut(const TEmfRecord& record) {
   record.NeedSize(76);
+  const bool ansi = record.Type == EMR_EXTTEXTOUTA;
   TByteReader r = record.Reader();
   TExtTextOut t;
   t.Bounds = ReadRect(r);
@@ -245,11 +248,34 @@ TExtTextOut ExtTextOutW(const TEmfRecord& record) {
   t.Options = r.U32LE();
   t.Rect = ReadRect(r);
   const TByteReader whole(record.Bytes, "EMF record");
-  if (chars > record.Bytes.size() / 2 || !whole.Has(offString, size_t{chars} * 2))
+  const size_t unit = ansi ? 1 : 2;
+  if (chars > record.Bytes.size() / unit || !whole.Has(offString, size_t{chars} * unit))
     record.Fail("has " + Num(chars) + " characters beyond the record");
-  t.Text.resize(chars);
-  for (uint32_t i = 0; i < chars; ++i) t.Text[i] = static_cast<char16_t>(whole.U16LEAt(offString + size_t{i} * 2));
+  if (ansi) {
+    t.Ansi.assign(record.Bytes.substr(offString, chars));
+  } else {
+    t.Text.resize(chars);
+    for (uint32_t i = 0; i < chars; ++i) t.Text[i] = static_cast<char16_t>(whole.U16LEAt(offString + size_t{i} * 2));
+  }
+  // The advances are optional to the drawing: a list that does not fit is left out.
+  if (record.Bytes.size() >= 80) {
+    const uint32_t offDx = whole.U32LEAt(72);
+    const size_t step = (t.Options & ETO_PDY) != 0 ? 8 : 4;
+    if (offDx != 0 && chars > 0 && whole.Has(offDx, size_t{chars} * step)) {
+      t.Dx.resize(chars);
+      for (uint32_t i = 0; i < chars; ++i) t.Dx[i] = static_cast<int32_t>(whole.U32LEAt(offDx + size_t{i} * step));
+    }
+  }
   return t;
+}
+
+std::u16string DecodeText(std::string_view bytes, uint8_t charSet) {
+  if (charSet == 2) {  // symbol fonts: the byte is the character
+    std::u16string out;
+    for (char c : bytes) out += static_cast<char16_t>(static_cast<uint8_t>(c));
+    return out;
+  }
+  return AnsiToWide(bytes);
 }
 
 std::string_view CommentData(const TEmfRecord& record) {

@@ -215,6 +215,62 @@ bool TEmfContext::GetCurrentPen(TEmfPen& pen) const {
   return true;
 }
 
+TEmfBrush TEmfContext::PatternBrush(const TEmfRecord& record) {
+  TEmfBrush brush{record.Type == EMR_CREATEMONOBRUSH ? BS_PATTERN : BS_DIBPATTERN, clBlack, 0, true, 0.5};
+  const emf::TDibRef dib = emf::DibAt(record, 16);
+  const TByteReader info(dib.Info, "EMF pattern");
+  if (!info.Has(0, 40)) return brush;
+  const uint32_t headerSize = info.U32LEAt(0);
+  brush.Mono = brush.Style == BS_PATTERN || info.U16LEAt(14) == 1;
+  TBitmap pattern;
+  try {
+    const std::string padded = CompleteColourTable(dib.Info);
+    pattern.LoadFromDib(padded.empty() ? dib.Info : std::string_view(padded), dib.Bits);
+  } catch (const EFormatError&) {
+    return brush;  // a pattern that cannot be read fills half and half
+  }
+  const int64_t pixels = int64_t{pattern.GetWidth()} * pattern.GetHeight();
+  if (pixels == 0) return brush;
+  // The 0 bits of a monochrome pattern show the first colour of its table.
+  TColor first = clBlack;
+  if (info.Has(headerSize, 3))
+    first = TColor(info.Data()[headerSize + 2] | (info.Data()[headerSize + 1] << 8) | (info.Data()[headerSize] << 16));
+  int64_t ink = 0;
+  double red = 0, green = 0, blue = 0;
+  for (int32_t y = 0; y < pattern.GetHeight(); ++y) {
+    const uint8_t* row = pattern.ScanLine(y);
+    for (int32_t x = 0; x < pattern.GetWidth(); ++x, row += 3) {
+      blue += row[0];
+      green += row[1];
+      red += row[2];
+      ink += TColor(row[2] | (row[1] << 8) | (row[0] << 16)) == first;
+    }
+  }
+  brush.Ink = double(ink) / double(pixels);
+  brush.Color = TColor(std::lround(red / pixels) | (std::lround(green / pixels) << 8) | (std::lround(blue / pixels) << 16));
+  return brush;
+}
+
+TColor TEmfContext::GetFillColor(const TEmfBrush& brush) const {
+  double ink = 0;
+  TColor fore = brush.Color;
+  if (brush.Style == BS_HATCHED) {
+    // Share of the 8 x 8 cell the hatch lines cover.
+    static constexpr double kHatchInk[6] = {8 / 64.0, 8 / 64.0, 8 / 64.0, 8 / 64.0, 15 / 64.0, 16 / 64.0};
+    ink = brush.Hatch < 6 ? kHatchInk[brush.Hatch] : 1;
+  } else if ((brush.Style == BS_PATTERN || brush.Style == BS_DIBPATTERN) && brush.Mono) {
+    ink = brush.Ink;
+    fore = FState.TextColor;
+  } else {
+    return brush.Color;
+  }
+  const TColor back = FState.BkMode == 1 ? clWhite : FState.BkColor;  // 1: transparent
+  auto mix = [&](int shift) {
+    return uint32_t(std::lround(((fore >> shift) & 0xFF) * ink + ((back >> shift) & 0xFF) * (1 - ink))) << shift;
+  };
+  return TColor(mix(0) | mix(8) | mix(16));
+}
+
 bool TEmfContext::GetCurrentBrush(TEmfBrush& brush) const {
   if (!FState.Brush) return false;
   brush = FState.Brush->Brush;
@@ -663,6 +719,13 @@ void TEmfContext::PlayRecord(const TEmfRecord& record) {
       o.Pen.Color = ReadColor(r);
       // A pen whose brush is hollow paints nothing.
       if (brushStyle == BS_NULL) o.Pen.Style = (o.Pen.Style & ~0xFu) | PS_NULL;
+      if ((o.Pen.Style & 0xF) == PS_USERSTYLE) {
+        r.Skip(4);  // hatch
+        const uint32_t entries = r.U32LE();
+        // A style list that does not fit the record leaves the line solid.
+        if (entries <= 16 && entries <= (record.Bytes.size() - 52) / 4)
+          for (uint32_t i = 0; i < entries; ++i) o.Pen.UserStyle.push_back(r.U32LE());
+      }
       Store(index, o);
       break;
     }
@@ -682,7 +745,7 @@ void TEmfContext::PlayRecord(const TEmfRecord& record) {
       needs(32);
       TObject o;
       o.Kind = TObject::TKind::Brush;
-      o.Brush = TEmfBrush{record.Type == EMR_CREATEMONOBRUSH ? BS_PATTERN : BS_DIBPATTERN, clBlack, 0};
+      o.Brush = PatternBrush(record);
       Store(CheckedIndex(record, r.U32LE()), o);
       break;
     }
@@ -838,7 +901,7 @@ void TEmfContext::PlayRecord(const TEmfRecord& record) {
     // Records with fields worth checking even though playback keeps nothing of them.
     case EMR_STRETCHDIBITS: emf::StretchDiBits(record); break;
     case EMR_BITBLT: case EMR_STRETCHBLT: emf::BitBlt(record); break;
-    case EMR_EXTTEXTOUTW: emf::ExtTextOutW(record); break;
+    case EMR_EXTTEXTOUTW: case EMR_EXTTEXTOUTA: emf::ExtTextOut(record); break;
     case EMR_GDICOMMENT: emf::CommentData(record); break;
 
     default:
@@ -847,7 +910,51 @@ void TEmfContext::PlayRecord(const TEmfRecord& record) {
   UpdateTransform();
 }
 
+// ---- pens ----------------------------------------------------------------
+
+std::vector<double> PenDashes(const TEmfPen& pen) {
+  std::vector<double> dashes;
+  switch (pen.Style & 0xF) {
+    case PS_DASH: dashes = {18, 6}; break;
+    case PS_DOT: dashes = {3, 3}; break;
+    case PS_DASHDOT: dashes = {9, 6, 3, 6}; break;
+    case PS_DASHDOTDOT: dashes = {9, 3, 3, 3, 3, 3}; break;
+    case PS_ALTERNATE: dashes = {1, 1}; break;
+    case PS_USERSTYLE: {
+      double total = 0;
+      for (uint32_t v : pen.UserStyle) total += (dashes.emplace_back(std::min<uint32_t>(v, 1u << 20)));
+      // An odd list repeats with dashes and gaps swapped; all gaps or nothing is solid.
+      if (dashes.size() % 2 == 1) dashes.insert(dashes.end(), dashes.begin(), dashes.end());
+      if (total <= 0) dashes.clear();
+      return dashes;
+    }
+    default: return dashes;
+  }
+  const double width = std::max(1, pen.Width);
+  for (double& d : dashes) d *= width;
+  return dashes;
+}
+
 // ---- bitmaps -------------------------------------------------------------
+
+std::string CompleteColourTable(std::string_view info) {
+  // Producers write fewer colour table entries than a colour count of 0 implies
+  // (all 2^bits of them) when the pixels use only the first ones.
+  const TByteReader r(info, "EMF bitmap");
+  if (!r.Has(0, 40)) return {};
+  const uint32_t headerSize = r.U32LEAt(0);
+  const uint16_t bits = r.U16LEAt(14);
+  const uint32_t compression = r.U32LEAt(16);
+  const uint32_t used = r.U32LEAt(32);
+  if (headerSize < 40 || headerSize > info.size() || bits == 0 || bits > 8) return {};
+  const size_t masks = compression == 3 ? 12 : compression == 6 ? 16 : 0;  // bit fields, alpha bit fields
+  const size_t entries = used != 0 ? std::min<size_t>(used, size_t{1} << bits) : size_t{1} << bits;
+  const size_t needed = headerSize + masks + entries * 4;
+  if (info.size() >= needed) return {};
+  std::string padded(info);
+  padded.resize(needed, '\0');  // the missing entries are black
+  return padded;
+}
 
 void TEmfContext::RecordBitmap(const TEmfRecord& record, TBitmap& raster) {
   int32_t xSrc = 0, ySrc = 0, cx = 0, cy = 0;
@@ -863,7 +970,8 @@ void TEmfContext::RecordBitmap(const TEmfRecord& record, TBitmap& raster) {
   }
   if (dib.Info.empty()) record.Fail("has no source bitmap");
   TBitmap source;
-  source.LoadFromDib(dib.Info, dib.Bits);
+  const std::string padded = CompleteColourTable(dib.Info);
+  source.LoadFromDib(padded.empty() ? dib.Info : std::string_view(padded), dib.Bits);
   raster.SetSize(cx, cy);
   // Source rows count from the bottom of a bottom-up bitmap.
   const TByteReader info(dib.Info, "EMF bitmap");

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include <folium/core/exception.h>
 #include <folium/platform/bitmap.h>
+#include <folium/platform/font_services.h>
 #include <folium/platform/metafile.h>
 
 namespace folium {
@@ -27,7 +29,13 @@ void PatchU32(std::string& s, size_t at, uint32_t v) {
 
 }  // namespace
 
-TMetafileCanvas::TMetafileCanvas(TMetafile& metafile) : FMetafile(&metafile) {}
+TMetafileCanvas::TMetafileCanvas(TMetafile& metafile) : FMetafile(&metafile) {
+  // The stock font a new context has selected.
+  FFont.Height = 16;
+  FFont.Weight = 700;
+  FFont.PitchAndFamily = 2;
+  FFont.FaceName = u"Arial";
+}
 
 TMetafileCanvas::~TMetafileCanvas() {
   try {
@@ -191,6 +199,37 @@ void TMetafileCanvas::SetFont(const TEmfLogFont& font) {
   Simple(EMR_SELECTOBJECT, {int32_t(slot)});
   if (FSlot[2] != 0) Simple(EMR_DELETEOBJECT, {int32_t(FSlot[2])});
   FSlot[2] = slot;
+  FFont = font;
+  FMeasure.reset();
+}
+
+std::vector<int32_t> TMetafileCanvas::Advances(const std::u16string& text, size_t count) {
+  // Widths from the face at an em of 10000 units, scaled to the font's em.
+  constexpr int32_t kMeasureEm = 10000;
+  try {
+    if (!FMeasure) {
+      TEmfLogFont measure = FFont;
+      double em = std::abs(double(FFont.Height));
+      if (FFont.Height == 0) em = 12;
+      if (FFont.Height > 0) em = TFontHandle::Create(FFont)->EmHeight();
+      measure.Height = -kMeasureEm;
+      measure.Width = 0;
+      FMeasure = std::shared_ptr<TFontHandle>(TFontHandle::Create(measure).release());
+      FMeasureScale = em / kMeasureEm;
+    }
+  } catch (const EFolium&) {
+    return {};
+  }
+  std::vector<int32_t> advances(count);
+  double at = 0;
+  for (size_t i = 0; i < count; ++i) {
+    int32_t width = 0;
+    if (!FMeasure->GetCharWidth(text[i], width)) width = kMeasureEm;
+    const double next = at + width * FMeasureScale;
+    advances[i] = int32_t(std::lround(next) - std::lround(at));
+    at = next;
+  }
+  return advances;
 }
 
 void TMetafileCanvas::SelectStockObject(uint32_t which) { Simple(EMR_SELECTOBJECT, {int32_t(which | kStockObject)}); }
@@ -356,8 +395,11 @@ void TMetafileCanvas::TextOut(int32_t x, int32_t y, const std::u16string& text) 
     FRecords += char(text[size_t(i)] >> 8);
   }
   while ((FRecords.size() - FRecordStart) % 4 != 0) FRecords += '\0';
-  PatchU32(FRecords, dxAt, uint32_t(FRecords.size() - FRecordStart));
-  for (int32_t i = 0; i < count; ++i) Put32(8);  // advances
+  const std::vector<int32_t> advances = Advances(text, size_t(count));
+  if (!advances.empty()) {
+    PatchU32(FRecords, dxAt, uint32_t(FRecords.size() - FRecordStart));
+    for (int32_t advance : advances) PutI32(advance);
+  }
   Finish();
   Touch(x, y);
   Touch(x + count * 8.0, y + 16.0);

@@ -10,16 +10,23 @@
 
 #include <folium/platform/bitmap.h>
 
+#include "platform/metafile_coverage.h"
+
 namespace folium {
 
 bool TMetafile::DrawTransparent(TBitmap& target, std::vector<uint8_t>& alpha) const {
+  if (Empty()) return false;
+  return DrawWithCoverage(target, alpha, [this](TBitmap& bitmap) { Draw(bitmap); });
+}
+
+bool DrawWithCoverage(TBitmap& target, std::vector<uint8_t>& alpha, const std::function<void(TBitmap&)>& paint) {
   const int32_t w = target.GetWidth(), h = target.GetHeight();
-  if (Empty() || target.Empty()) return false;
+  if (target.Empty()) return false;
   TBitmap overWhite(w, h);
   TBitmap overBlack(w, h);
   overBlack.Fill(0);
-  Draw(overWhite);
-  Draw(overBlack);
+  paint(overWhite);
+  paint(overBlack);
   alpha.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0xFF);
   bool transparent = false;
   for (int32_t y = 0; y < h; ++y) {

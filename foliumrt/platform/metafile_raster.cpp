@@ -3,16 +3,27 @@
 // path on the target, the pen, the brush, the fill mode) is painted with Cairo.
 #include <folium/platform/metafile.h>
 
+#include <cairo-ft.h>
 #include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <tuple>
 #include <vector>
 
+#include <folium/core/codepage.h>
 #include <folium/core/exception.h>
 #include <folium/platform/bitmap.h>
 #include <folium/platform/emf_context.h>
+#include <folium/platform/emf_text.h>
+#include <folium/platform/font_services.h>
+
+#include "platform/metafile_coverage.h"
 
 namespace folium {
 
@@ -38,6 +49,59 @@ constexpr double kMaxDashes = 1e5;
 constexpr double kMaxStrokeWidth = 65536;
 // Bitmaps with more source pixels than this are not drawn.
 constexpr int64_t kMaxBlitPixels = int64_t{1} << 24;
+// Texts longer than this, and fonts larger (logical units), are no drawing anyone made.
+constexpr size_t kMaxTextUnits = size_t{1} << 16;
+constexpr double kMaxFontHeight = 65536;
+// Glyphs larger than this many target units are filled as outlines, not cached as images.
+constexpr double kMaxCachedGlyph = 256;
+// Larger text (target units) is not drawn: FreeType cannot scale a face further.
+constexpr double kMaxFaceSize = 16384;
+
+// The FreeType library Cairo's faces come from: one for the process, as
+// the faces are kept open for it.
+std::mutex gFreeTypeLock;
+FT_Library FreeType() {
+  static FT_Library library = [] {
+    FT_Library l = nullptr;
+    if (FT_Init_FreeType(&l) != 0) l = nullptr;
+    return l;
+  }();
+  return library;
+}
+
+struct TFontFaceDeleter {
+  void operator()(cairo_font_face_t* f) const noexcept { cairo_font_face_destroy(f); }
+};
+using TCairoFontFace = std::unique_ptr<cairo_font_face_t, TFontFaceDeleter>;
+
+// The face a font description names, found the way the font services find
+// it (fontconfig, metric-compatible aliases), as a Cairo font face; null
+// when none can be opened.
+TCairoFontFace OpenFace(const TEmfLogFont& font) {
+  TEmfLogFont wanted = font;
+  wanted.Height = -100;
+  wanted.Width = 0;
+  std::string file;
+  int32_t index = 0;
+  try {
+    const std::unique_ptr<TFontHandle> handle = TFontHandle::Create(wanted);
+    file = handle->FileName();
+    index = handle->FaceIndex();
+  } catch (const EFolium&) {
+    return nullptr;
+  }
+  // Faces stay open for the process, one per font file and index: Cairo
+  // keeps its scaled fonts with them, and there are only so many fonts.
+  static std::map<std::pair<std::string, int32_t>, cairo_font_face_t*> faces;
+  const std::lock_guard<std::mutex> lock(gFreeTypeLock);
+  auto& slot = faces[{file, index}];
+  if (slot == nullptr) {
+    FT_Face face = nullptr;
+    if (FreeType() == nullptr || FT_New_Face(FreeType(), file.c_str(), index, &face) != 0) return nullptr;
+    slot = cairo_ft_font_face_create_for_ft_face(face, 0);
+  }
+  return TCairoFontFace(cairo_font_face_reference(slot));
+}
 
 enum class TShape { None, Open, Closed };
 
@@ -76,9 +140,23 @@ class TRasteriser {
   explicit TRasteriser(cairo_t* cr) : FCr(cr) {}
 
   bool Record(TEmfContext& dc, const TEmfRecord& record) {
+    // A damaged record costs that record only: the reader has stayed in bounds.
+    const bool inBracket = dc.InPathBracket();
+    try {
+      Play(dc, record);
+    } catch (const EFormatError&) {
+      // Records fail while being read, before any drawing state is saved.
+      if (!inBracket && dc.InPathBracket()) dc.AbortPath();
+      cairo_new_path(FCr);
+    }
+    return true;
+  }
+
+ private:
+  void Play(TEmfContext& dc, const TEmfRecord& record) {
     if (dc.InPathBracket()) {
       dc.PlayRecord(record);
-      return true;
+      return;
     }
     const TShape shape = ShapeOf(record.Type);
     if (shape != TShape::None) {
@@ -86,20 +164,109 @@ class TRasteriser {
       dc.PlayRecord(record);
       dc.EndPath();
       Paint(dc, shape == TShape::Closed, true);
-      return true;
+      return;
     }
     switch (record.Type) {
       case EMR_FILLPATH: Paint(dc, true, false); break;
       case EMR_STROKEPATH: Paint(dc, false, true); break;
       case EMR_STROKEANDFILLPATH: Paint(dc, true, true); break;
       case EMR_BITBLT: case EMR_STRETCHBLT: case EMR_STRETCHDIBITS: Blit(dc, record); break;
+      case EMR_EXTTEXTOUTW: case EMR_EXTTEXTOUTA: Text(dc, record); break;
       default: break;
     }
     dc.PlayRecord(record);
-    return true;
   }
 
- private:
+  // Text in the font the record's font names, found by fontconfig as the
+  // PDF translation finds it, laid out as the translation lays it out.
+  void Text(TEmfContext& dc, const TEmfRecord& record) {
+    const emf::TExtTextOut t = emf::ExtTextOut(record);
+    if (std::max(t.Text.size(), t.Ansi.size()) > kMaxTextUnits) return;
+    // Cairo takes UTF-8 and refuses (for good) what is not: a surrogate
+    // without its partner becomes the replacement character.
+    std::u16string text = RecordText(dc, t);
+    for (size_t i = 0; i < text.size(); ++i) {
+      const bool high = text[i] >= 0xD800 && text[i] < 0xDC00, low = text[i] >= 0xDC00 && text[i] < 0xE000;
+      if (high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) ++i;
+      else if (high || low) text[i] = 0xFFFD;
+    }
+    const TXForm xf = dc.GetWorldTransform();
+    if (text.empty() || !Invertible(xf)) return;
+    const TEmfLogFont& font = dc.GetCurrentFont();
+    // Everything that could put the context into an error state (which no
+    // restore leaves again) is checked first: a transform Cairo can invert,
+    // and an em neither vanishing nor huge on the target.
+    cairo_matrix_t m = MatrixOf(xf);
+    cairo_matrix_t inverse = m;
+    if (cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS) return;
+    const double stretch = std::sqrt(std::abs(double(xf.eM11) * xf.eM22 - double(xf.eM12) * xf.eM21));
+    const auto key = std::make_tuple(font.FaceName, font.Weight >= 600, font.Italic == 1);
+    auto found = FFaces.find(key);
+    if (found == FFaces.end()) found = FFaces.emplace(key, OpenFace(font)).first;
+    if (!found->second) return;
+    // A context of its own: a face FreeType cannot scale puts it into an
+    // error state, which must not stop the drawing of the records after it.
+    const TCairo own(cairo_create(cairo_get_target(FCr)));
+    cairo_t* cr = own.get();
+    cairo_identity_matrix(cr);
+    cairo_set_font_face(cr, found->second.get());
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_set_font_options(cr, options);
+    cairo_font_options_destroy(options);
+    // A negative height is the em, a positive one the character cell.
+    double em = std::min(std::abs(double(font.Height)), kMaxFontHeight);
+    if (font.Height == 0) em = 12;
+    cairo_font_extents_t fe;
+    if (font.Height > 0) {
+      cairo_set_font_size(cr, 100);
+      cairo_font_extents(cr, &fe);
+      if (fe.ascent + fe.descent > 0) em = em * 100 / (fe.ascent + fe.descent);
+    }
+    // FreeType scales each axis on its own: both must be within its range.
+    const double onTarget = em * stretch;
+    const double alongX = em * std::hypot(m.xx, m.yx), alongY = em * std::hypot(m.xy, m.yy);
+    if (!(alongX >= 0.5 && alongY >= 0.5 && alongX <= kMaxFaceSize && alongY <= kMaxFaceSize) ||
+        cairo_status(cr) != CAIRO_STATUS_SUCCESS)
+      return;
+    cairo_set_matrix(cr, &m);
+    cairo_set_font_size(cr, em);
+    cairo_font_extents(cr, &fe);
+    TEmfTextMetrics metrics;
+    metrics.Ascent = fe.ascent;
+    metrics.Height = fe.ascent + fe.descent;
+    metrics.Advance = [&](char16_t c) {
+      const std::string one = WideToUtf8(std::u16string_view(&c, 1));
+      cairo_text_extents_t te;
+      cairo_text_extents(cr, one.c_str(), &te);
+      return te.x_advance;
+    };
+    const TEmfTextLayout layout = LayoutText(dc, t, text, metrics);
+    const TEmfTextFrame f = TextFrame(layout);
+    cairo_matrix_t frame;
+    cairo_matrix_init(&frame, f.A, f.B, f.C, f.D, f.E, f.F);
+    cairo_transform(cr, &frame);
+    // The size of an em on the target decides between glyph images and outlines.
+    const bool inRange = std::abs(layout.OriginX * xf.eM11 + layout.OriginY * xf.eM21 + xf.eDx) <= kMaxCoordinate &&
+                         std::abs(layout.OriginX * xf.eM12 + layout.OriginY * xf.eM22 + xf.eDy) <= kMaxCoordinate &&
+                         std::abs(layout.Width * stretch) <= kMaxCoordinate;
+    if (inRange && cairo_status(cr) == CAIRO_STATUS_SUCCESS) {
+      SetColor(cr, dc.GetTextColor());
+      for (const TEmfTextRun& run : layout.Runs) {
+        const std::string utf8 = WideToUtf8(std::u16string_view(text).substr(run.First, run.Count));
+        cairo_move_to(cr, run.X, layout.Top + fe.ascent);
+        if (onTarget <= kMaxCachedGlyph) {
+          cairo_show_text(cr, utf8.c_str());
+        } else {
+          cairo_text_path(cr, utf8.c_str());
+          cairo_fill(cr);
+        }
+      }
+    }
+  }
+
+
   bool BuildPath(const std::vector<TTargetPoint>& path) {
     for (const TTargetPoint& p : path)
       if (!(std::abs(p.X) <= kMaxCoordinate && std::abs(p.Y) <= kMaxCoordinate)) return false;
@@ -131,7 +298,7 @@ class TRasteriser {
     for (size_t i = 1; i < path.size(); ++i) FPathLength += std::hypot(path[i].X - path[i - 1].X, path[i].Y - path[i - 1].Y);
     TEmfBrush brush;
     if (fill && dc.GetCurrentBrush(brush) && brush.Style != BS_NULL) {
-      SetColor(FCr, brush.Color);
+      SetColor(FCr, dc.GetFillColor(brush));
       cairo_set_fill_rule(FCr, dc.GetPolyFillMode() == ALTERNATE ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
       cairo_fill_preserve(FCr);
     }
@@ -164,16 +331,9 @@ class TRasteriser {
     cairo_set_line_join(FCr, join == PS_JOIN_BEVEL ? CAIRO_LINE_JOIN_BEVEL
                              : join == PS_JOIN_MITER ? CAIRO_LINE_JOIN_MITER
                                                      : CAIRO_LINE_JOIN_ROUND);
-    std::vector<double> dashes;
-    switch (pen.Style & 0xF) {
-      case PS_DASH: dashes = {18, 6}; break;
-      case PS_DOT: dashes = {3, 3}; break;
-      case PS_DASHDOT: dashes = {9, 6, 3, 6}; break;
-      case PS_DASHDOTDOT: dashes = {9, 3, 3, 3, 3, 3}; break;
-      default: break;
-    }
+    std::vector<double> dashes = PenDashes(pen);
     double period = 0;
-    for (double& d : dashes) period += (d *= width);
+    for (double d : dashes) period += d;
     // The dash period on the target, roughly: the logical period times the scale.
     const double scale = pen.Width > 0 ? std::sqrt(std::abs(double(xf.eM11) * xf.eM22 - double(xf.eM12) * xf.eM21)) : 1;
     if (period * scale <= 0 || FPathLength / (period * scale) > kMaxDashes) dashes.clear();
@@ -212,7 +372,7 @@ class TRasteriser {
           return;
         cairo_save(FCr);
         if (AreaTransform(dc)) {
-          SetColor(FCr, brush.Color);
+          SetColor(FCr, dc.GetFillColor(brush));
           cairo_rectangle(FCr, x, y, cx, cy);
           cairo_fill(FCr);
         }
@@ -253,12 +413,15 @@ class TRasteriser {
 
   cairo_t* FCr;
   double FPathLength = 0;
+  std::map<std::tuple<std::u16string, bool, bool>, TCairoFontFace> FFaces;  // by name, bold, italic
 };
 
 }  // namespace
 
-void TMetafile::Draw(TBitmap& target) const {
-  if (Empty() || target.Empty() || GetWidth() == 0 || GetHeight() == 0) return;
+void TMetafile::Draw(TBitmap& target) const { Paint(target, GetWidth(), GetHeight()); }
+
+void TMetafile::Paint(TBitmap& target, int32_t width, int32_t height) const {
+  if (Empty() || target.Empty() || width <= 0 || height <= 0) return;
   const int32_t tw = target.GetWidth(), th = target.GetHeight();
   TCairoSurface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, tw, th));
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) throw EFolium("Out of memory");
@@ -276,7 +439,7 @@ void TMetafile::Draw(TBitmap& target) const {
     TCairo cr(cairo_create(surface.get()));
     TRasteriser rasteriser(cr.get());
     TEmfContext dc;
-    EnumMetafile(*this, dc, TMetafileRect{0, 0, GetWidth(), GetHeight()},
+    EnumMetafile(*this, dc, TMetafileRect{0, 0, width, height},
                  [&](TEmfContext& context, const TEmfRecord& record) { return rasteriser.Record(context, record); });
   }
   cairo_surface_flush(surface.get());
@@ -289,6 +452,52 @@ void TMetafile::Draw(TBitmap& target) const {
       to[x * 3 + 2] = uint8_t((from[x] >> 16) & 0xFF);
     }
   }
+}
+
+}  // namespace folium
+
+namespace folium {
+
+namespace {
+
+// A metafile seen as a raster of a chosen size: what an image object is made from.
+class TMetafileRaster : public TGraphic {
+ public:
+  TMetafileRaster(const TMetafile& metafile, int32_t width, int32_t height)
+      : FMetafile(&metafile), FWidth(width), FHeight(height) {}
+  int32_t GetWidth() const override { return FWidth; }
+  int32_t GetHeight() const override { return FHeight; }
+  bool Empty() const override { return FMetafile->Empty(); }
+  void Draw(TBitmap& target) const override { FMetafile->Paint(target, FWidth, FHeight); }
+  // What the records leave unpainted is transparent, as in the metafile itself.
+  bool DrawTransparent(TBitmap& target, std::vector<uint8_t>& alpha) const override {
+    if (Empty()) return false;
+    return DrawWithCoverage(target, alpha, [this](TBitmap& bitmap) { Draw(bitmap); });
+  }
+  void LoadFromBytes(std::string_view) override { throw EFolium("A metafile's raster cannot be loaded"); }
+  void SaveToStream(TStream& stream) const override { FMetafile->SaveToStream(stream); }
+  std::unique_ptr<TGraphic> Clone() const override {
+    return std::make_unique<TMetafileRaster>(*FMetafile, FWidth, FHeight);
+  }
+
+ private:
+  const TMetafile* FMetafile;
+  int32_t FWidth, FHeight;
+};
+
+}  // namespace
+
+const TGraphic& TMetafile::RasterFor(int32_t width, int32_t height) const {
+  // About 200 pixels per inch of the placed size, at most kMaxRasterSide on a side.
+  const double w = std::max(1.0, std::abs(double(width)) * kRasterDpi / 72);
+  const double h = std::max(1.0, std::abs(double(height)) * kRasterDpi / 72);
+  const double shrink = std::min(1.0, kMaxRasterSide / std::max(w, h));
+  const int32_t pw = std::max(1, int32_t(std::lround(w * shrink)));
+  const int32_t ph = std::max(1, int32_t(std::lround(h * shrink)));
+  for (const auto& view : FRasters)
+    if (view->GetWidth() == pw && view->GetHeight() == ph) return *view;
+  FRasters.push_back(std::make_unique<TMetafileRaster>(*this, pw, ph));
+  return *FRasters.back();
 }
 
 }  // namespace folium

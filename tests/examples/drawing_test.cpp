@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include <folium/platform/metafile.h>
 #include <folium/platform/metafile_canvas.h>
 
+#include "platform/raster_compare.h"
 #include "support/test_support.h"
 
 namespace folium {
@@ -159,51 +161,35 @@ TEST_P(EmfPlacement, PopplerMatchesTheRasteriser) {
     auto rgb = [](TColor c) { return unsigned((c & 0xFF) << 16 | (c & 0xFF00) | ((c >> 16) & 0xFF)); };
     const int w = page.Width, h = page.Height;
     // Around the picture is the white page.
-    auto atReference = [&](int x, int y) {
+    const test::TPixels atReference = [&](int x, int y) {
       return x < 0 || y < 0 || x >= w || y >= h ? 0xFFFFFFu : rgb(reference.GetPixel(x, y));
     };
-    auto onPage = [&](int x, int y) { return x < 0 || y < 0 || x >= w || y >= h ? 0xFFFFFFu : page.Pixel(x, y); };
-    // A pixel agrees when each of its channels lies within the range the
-    // other picture shows within two pixels: the renderers antialias edges
-    // differently (and poppler smooths rasters), so an edge pixel may be any
-    // blend of the colours beside it.
-    auto agrees = [](unsigned colour, auto other, int x, int y) {
-      for (int shift = 0; shift < 24; shift += 8) {
-        int low = 255, high = 0;
-        for (int v = y - 2; v <= y + 2; ++v)
-          for (int u = x - 2; u <= x + 2; ++u) {
-            const int c = int((other(u, v) >> shift) & 0xFF);
-            low = std::min(low, c);
-            high = std::max(high, c);
-          }
-        const int c = int((colour >> shift) & 0xFF);
-        if (c < low - 48 || c > high + 48) return false;
-      }
-      return true;
+    const test::TPixels onPage = [&](int x, int y) {
+      return x < 0 || y < 0 || x >= w || y >= h ? 0xFFFFFFu : page.Pixel(x, y);
     };
     int painted = 0;
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) painted += atReference(x, y) != 0xFFFFFF;
     EXPECT_GT(painted, w * h / 10) << "the picture shows something";
-    // Thin lines may disagree along their length; a shape drawn by only one
-    // of the two leaves a solid block of disagreeing pixels.
-    auto check = [&](auto from, auto to, const char* what) {
-      std::vector<char> bad(size_t(w) * size_t(h));
-      int count = 0, solid = 0;
-      for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) count += bad[size_t(y) * size_t(w) + size_t(x)] = !agrees(from(x, y), to, x, y);
-      for (int y = 1; y + 1 < h; ++y)
-        for (int x = 1; x + 1 < w; ++x) {
-          bool all = true;
-          for (int v = y - 1; v <= y + 1; ++v)
-            for (int u = x - 1; u <= x + 1; ++u) all = all && bad[size_t(v) * size_t(w) + size_t(u)];
-          solid += all;
-        }
-      EXPECT_EQ(solid, 0) << what;
-      EXPECT_LE(count, w * h / 100) << what;
-    };
-    check(atReference, onPage, "drawn by the rasteriser, not on the page");
-    check(onPage, atReference, "on the page, not drawn by the rasteriser");
+    test::ExpectSamePicture(atReference, onPage, w, h);
+  }
+}
+
+// A metafile the library refuses leaves no output file behind, not an empty one.
+TEST(DrawingSampleEmf, RefusedPictureWritesNoFile) {
+  const std::string dir = std::string(FOLIUM_TEST_DATA_DIR) + "/emf/";
+  const std::string broken = test::ScratchFile("broken.emf");
+  test::WriteFile(broken, test::ReadFile(dir + "anisotropic.emf").substr(0, 200));  // cut inside a record
+  for (const std::string& emf : {dir + "emf_plus_only.emf", broken}) {
+    SCOPED_TRACE(emf);
+    const std::string pdf = test::ScratchFile("refused.pdf");
+    std::remove(pdf.c_str());
+    const test::TRun run = test::Run({EXAMPLE_drawing, pdf, "--emf", emf});
+    EXPECT_EQ(run.ExitCode, 1) << run.Output;
+    EXPECT_NE(run.Output.find("drawing: "), std::string::npos) << run.Output;
+    std::FILE* file = std::fopen(pdf.c_str(), "rb");
+    EXPECT_EQ(file, nullptr) << "an output file was written";
+    if (file != nullptr) std::fclose(file);
   }
 }
 

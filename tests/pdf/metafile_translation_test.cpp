@@ -157,9 +157,11 @@ TEST_F(MetafileTranslationTest, ATransformChangeRewritesTheColour) {
 TEST_F(MetafileTranslationTest, BitmapsAndBitBlts) {
   TBitmap b(2, 2);
   b.SetPixel(0, 0, clRed);
+  // A bitmap copied at its own size is drawn as well as a stretched one.
   const std::string same = Translate([&](TMetafileCanvas& c) { c.StretchDraw(0, 0, 2, 2, b); });
-  EXPECT_EQ(context->GetXObjects()->Count(), 0);
-  EXPECT_EQ(same.find(" Do"), std::string::npos);
+  EXPECT_EQ(context->GetXObjects()->Count(), 1);
+  EXPECT_NE(same.find(" q 2 0 0 -2 0 2 cm /X1 Do Q"), std::string::npos) << same;
+  // The same pixels again, stretched: the image written for them serves.
   const std::string stretched = Translate([&](TMetafileCanvas& c) { c.StretchDraw(0, 0, 20, 20, b); });
   EXPECT_EQ(context->GetXObjects()->Count(), 1);
   EXPECT_NE(stretched.find(" q 20 0 0 -20 0 20 cm /X1 Do Q"), std::string::npos) << stretched;
@@ -275,7 +277,7 @@ TEST_F(MetafileTextTest, EscapementTurnsTheWordAboutTheReferencePoint) {
   }
 }
 
-TEST_F(MetafileTextTest, MalformedTextRecordsAreFormatErrors) {
+TEST_F(MetafileTextTest, MalformedTextRecordsAreLeftOut) {
   // EXTTEXTOUTW: bounds, graphics mode, scales, reference, then nChars and offString.
   auto text = [](uint32_t chars, uint32_t offString) {
     std::string body;
@@ -300,7 +302,14 @@ TEST_F(MetafileTextTest, MalformedTextRecordsAreFormatErrors) {
     SCOPED_TRACE(c.Name);
     TMetafile m;
     m.LoadFromBytes(test::TEmfBuilder().Raw(EMR_EXTTEXTOUTW, c.Body).Bytes());
-    EXPECT_THROW(page->WriteMetaFile(0, 0, 100, 100, m), EFormatError);
+    // The reader refuses the record; the translation leaves it out and goes on.
+    TEmfReader reader(m.Data());
+    TEmfRecord rec;
+    ASSERT_TRUE(reader.Next(rec) && reader.Next(rec));
+    EXPECT_THROW(emf::ExtTextOut(rec), EFormatError);
+    const size_t start = page->GetData().size();
+    EXPECT_NO_THROW(page->WriteMetaFile(0, 0, 100, 100, m));
+    EXPECT_EQ(Count(page->GetData().substr(start), " q"), 2u) << "the clip and inner states only";
   }
   EXPECT_TRUE(page->GetWords().empty());
   // The same record with sound counts is a word.

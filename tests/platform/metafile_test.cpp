@@ -146,8 +146,8 @@ TEST(TEmfReader, RejectsDamagedFilesWithAClearMessage) {
     try {
       TMetafile m;
       m.LoadFromBytes(c.Bytes);
-      TBitmap raster(20, 20);
-      m.Draw(raster);  // structure is checked on loading, fields when played
+      TEmfContext dc;
+      PlayMetafile(m, dc, TMetafileRect{0, 0, 20, 20});  // structure is checked on loading, fields when played
       ADD_FAILURE() << "no error";
     } catch (const EFormatError& e) {
       const std::string message = e.what();
@@ -155,6 +155,22 @@ TEST(TEmfReader, RejectsDamagedFilesWithAClearMessage) {
       EXPECT_NE(message.find(c.Message), std::string::npos) << message;
     }
   }
+}
+
+// Drawing leaves out a damaged record (the reader stays in bounds) and draws the rest.
+TEST(TEmfReader, ADamagedRecordCostsOnlyThatRecord) {
+  const std::string bytes = TEmfBuilder()
+                                .Add(EMR_POLYGON16, {0, 0, 9, 9, 3, 0x10001})  // points beyond the record
+                                .Add(EMR_SELECTOBJECT, {kStockObject | NULL_PEN})
+                                .Add(EMR_SELECTOBJECT, {kStockObject | BLACK_BRUSH})
+                                .Add(EMR_RECTANGLE, {10, 10, 90, 90})
+                                .Bytes();
+  TMetafile m;
+  m.LoadFromBytes(bytes);
+  TBitmap raster(100, 100);
+  m.Draw(raster);
+  EXPECT_EQ(raster.GetPixel(50, 50), clBlack);
+  EXPECT_EQ(raster.GetPixel(5, 5), clWhite);
 }
 
 TEST(TEmfReader, AFileWithoutEofEndsAtItsStatedSize) {

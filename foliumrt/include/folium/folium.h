@@ -37,6 +37,7 @@
 #include <folium/platform/color.h>
 #include <folium/platform/emf.h>
 #include <folium/platform/emf_context.h>
+#include <folium/platform/emf_text.h>
 #include <folium/platform/font.h>
 #include <folium/platform/font_data.h>
 #include <folium/platform/font_services.h>

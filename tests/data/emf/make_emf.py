@@ -98,8 +98,244 @@ def stretch_dibits():
     return emf([record(EMR_STRETCHDIBITS, fixed + info + bits)])
 
 
+
+# ---- producer patterns -------------------------------------------------------
+# Pictures of 400 x 300 pixels, each written the way some producer writes its
+# files.
+
+EMR_SETWINDOWORGEX, EMR_SETVIEWPORTORGEX = 10, 12
+EMR_SETBKMODE, EMR_SETTEXTALIGN, EMR_SETTEXTCOLOR, EMR_SETBKCOLOR = 18, 22, 24, 25
+EMR_MOVETOEX, EMR_CREATEPEN, EMR_BITBLT, EMR_EXTCREATEFONTINDIRECTW = 27, 38, 76, 82
+EMR_EXTTEXTOUTA, EMR_EXTTEXTOUTW, EMR_POLYLINE16 = 83, 84, 87
+EMR_CREATEMONOBRUSH, EMR_CREATEDIBPATTERNBRUSHPT, EMR_EXTCREATEPEN = 93, 94, 95
+TA_UPDATECP, TA_RIGHT, TA_CENTER, TA_BOTTOM, TA_BASELINE = 1, 2, 6, 8, 24
+W, H = 400, 300
+
+
+def font(index, height, face="Liberation Sans", weight=400, escapement=0, charset=0):
+    name = face.encode("utf-16-le").ljust(64, b"\0")
+    logfont = struct.pack("<iiiiiBBBBBBBB", height, 0, escapement, escapement, weight, 0, 0, 0, charset, 0, 0, 0, 0)
+    # The extended record: LOGFONTW, full name, style, script (elfw), padded.
+    body = fields(index) + logfont + name + b"\0" * (128 + 64 + 64)
+    return record(EMR_EXTCREATEFONTINDIRECTW, body) + record(EMR_SELECTOBJECT, fields(index))
+
+
+def text(x, y, s, bounds=(0, 0, -1, -1), dx=None, ansi=False, options=0):
+    """EXTTEXTOUTW (or A): bounds, graphics mode 1, scales, reference, the
+    string and the advances."""
+    data = s.encode("cp1252") if ansi else s.encode("utf-16-le")
+    data += b"\0" * (-len(data) % 4)
+    n = len(s)
+    off_string = 76
+    off_dx = off_string + len(data) if dx is not None else 0
+    body = fields(*bounds, 1) + struct.pack("<ff", 0, 0) + fields(x, y, n, off_string, options, 0, 0, -1, -1, off_dx)
+    body += data
+    if dx is not None:
+        body += fields(*dx)
+    return record(EMR_EXTTEXTOUTA if ansi else EMR_EXTTEXTOUTW, body)
+
+
+def pen(index, style, width, color):
+    return record(EMR_CREATEPEN, fields(index, style, width, 0, color)) + record(EMR_SELECTOBJECT, fields(index))
+
+
+def polyline16(points):
+    flat = b"".join(struct.pack("<hh", *p) for p in points)
+    return record(EMR_POLYLINE16, fields(0, 0, -1, -1, len(points)) + flat)
+
+
+def select(index):
+    return record(EMR_SELECTOBJECT, fields(index))
+
+
+def dib(width, height, bpp, rows, colors=(), clr_used=None):
+    """A BITMAPINFO and its bits, rows given top first as lists of pixel values."""
+    stride = (width * bpp + 31) // 32 * 4
+    bits = b""
+    for row in reversed(rows):  # bottom-up
+        if bpp == 24:
+            line = b"".join(struct.pack("<BBB", v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF) for v in row)
+        elif bpp == 8:
+            line = bytes(row)
+        else:  # 1 bit
+            line = bytearray((width + 7) // 8)
+            for i, v in enumerate(row):
+                if v:
+                    line[i // 8] |= 0x80 >> (i % 8)
+            line = bytes(line)
+        bits += line + b"\0" * (stride - len(line))
+    palette = b"".join(struct.pack("<BBBB", c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF, 0) for c in colors)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bpp, 0, len(bits), 0, 0,
+                       len(colors) if clr_used is None else clr_used, 0) + palette
+    return info, bits
+
+
+def stretchdibits(x, y, cx, cy, info, bits, src=None):
+    sw, sh = src or (cx, cy)
+    fixed = fields(x, y, x + cx - 1, y + cy - 1, x, y, 0, 0, sw, sh,
+                   80, len(info), 80 + len(info), len(bits), 0, 0x00CC0020, cx, cy)
+    return record(EMR_STRETCHDIBITS, fixed + info + bits)
+
+
+def bitblt(x, y, cx, cy, info, bits):
+    # bounds, dest, size, rop, src origin, xform, bk colour, usage, bitmap fields
+    fixed = fields(x, y, x + cx - 1, y + cy - 1, x, y, cx, cy, 0x00CC0020, 0, 0)
+    fixed += struct.pack("<ffffff", 1, 0, 0, 1, 0, 0)
+    fixed += fields(0xFFFFFF, 0, 100, len(info), 100 + len(info), len(bits))
+    return record(EMR_BITBLT, fixed + info + bits)
+
+
+def frame_box():
+    # A grey frame round the picture, so every file shows its extent.
+    return pen(3, 0, 1, 0x808080) + record(EMR_SELECTOBJECT, fields(0x80000005)) + \
+        record(EMR_RECTANGLE, fields(2, 2, W - 2, H - 2)) + record(EMR_DELETEOBJECT, fields(3))
+
+
+def text_empty_bounds():
+    # Bounds of (0, 0, -1, -1): the reference points alone say where text goes.
+    return emf([frame_box(), font(1, -24),
+                text(40, 40, "North"), text(240, 40, "East"), text(40, 200, "South"), text(240, 200, "West")],
+               W, H)
+
+
+def text_device_bounds():
+    # Bounds in device pixels of a twice larger screen, text in logical units.
+    return emf([frame_box(), font(1, -24),
+                text(60, 120, "Scaled", bounds=(120, 240, 240, 290)), text(260, 220, "Apart", bounds=(0, 0, 50, 20))],
+               W, H)
+
+
+def text_center_baseline():
+    # Labels centred on their tick, sitting on their baseline, as chart tools write them.
+    recs = [frame_box(), font(1, -20), record(EMR_SETTEXTALIGN, fields(TA_CENTER | TA_BASELINE)),
+            pen(2, 0, 1, 0)]
+    for i, label in enumerate(["Alpha", "Beta", "Gamma"]):
+        x = 80 + 120 * i
+        recs += [polyline16([(x, 150), (x, 170)]), text(x, 150, label)]
+    recs += [record(EMR_SETTEXTALIGN, fields(TA_RIGHT | TA_BOTTOM)), text(380, 280, "Corner")]
+    return emf(recs, W, H)
+
+
+def text_update_cp():
+    # TA_UPDATECP: each text starts where the previous one ended.
+    return emf([frame_box(), font(1, -24), record(EMR_MOVETOEX, fields(40, 120)),
+                record(EMR_SETTEXTALIGN, fields(TA_UPDATECP)),
+                text(0, 0, "First "), text(0, 0, "Second")], W, H)
+
+
+def text_dx():
+    # Advances of 30 units per character: the letters stand apart.
+    return emf([frame_box(), font(1, -24), text(40, 60, "WIDE", dx=[40, 40, 40, 40])], W, H)
+
+
+def text_ansi():
+    # 8-bit text in the ANSI code page.
+    return emf([frame_box(), font(1, -24), text(40, 60, "Caf\u00e9 cr\u00e8me", ansi=True),
+                record(EMR_SETTEXTALIGN, fields(TA_BASELINE)), text(40, 200, "Ansi baseline", ansi=True)], W, H)
+
+
+def text_escapement():
+    return emf([frame_box(), font(1, -24, escapement=900),
+                record(EMR_SETTEXTALIGN, fields(TA_CENTER | TA_BASELINE)), text(60, 150, "Upwards"),
+                font(2, -24), text(240, 150, "Level")], W, H, handles=4)
+
+
+def bitmap_fullsize():
+    # The whole picture one bitmap of its own size (a screenshot pasted into a
+    # document), then a second drawn with BITBLT.
+    w, h = 160, 120
+    rows = [[(0x0000FF if x < w // 2 else 0xFF0000) if y < h // 2 else 0x00C000 for x in range(w)] for y in range(h)]
+    info, bits = dib(w, h, 24, rows)
+    small = [[0x00FFFF] * 20 for _ in range(20)]
+    info2, bits2 = dib(20, 20, 24, small)
+    return emf([stretchdibits(0, 0, w, h, info, bits), bitblt(120, 80, 20, 20, info2, bits2)], w, h)
+
+
+def map_mode(mode, units_per_mm):
+    # A 60 x 40 mm blue rectangle with its top-left corner 10 mm in and a
+    # 6 mm high label, y upwards from the top of the picture.
+    u = lambda mm: round(mm * units_per_mm)
+    # Extents written as well, which the metric modes ignore.
+    return emf([frame_box(), record(EMR_SETMAPMODE, fields(mode)),
+                record(EMR_SETWINDOWEXTEX, fields(1000, 1000)), record(EMR_SETVIEWPORTEXTEX, fields(10, 10)),
+                record(EMR_SELECTOBJECT, fields(NULL_PEN)), brush(1, 0xFF0000),
+                record(EMR_RECTANGLE, fields(u(10), -u(10), u(70), -u(50))),
+                font(2, -u(6)), record(EMR_SETTEXTCOLOR, fields(0x0000FF)), text(u(10), -u(55), "Metric")],
+               W, H)
+
+
+def map_mode_switches():
+    # Anisotropic drawing and text-mode labels, switching back and forth.
+    recs = [frame_box(), font(1, -20)]
+    for i in range(6):
+        recs += [record(EMR_SETMAPMODE, fields(8)), record(EMR_SETWINDOWEXTEX, fields(1000, 1000)),
+                 record(EMR_SETVIEWPORTEXTEX, fields(W, H)),
+                 record(EMR_SELECTOBJECT, fields(NULL_PEN)), brush(2, 0x00A000 + i * 0x20),
+                 record(EMR_RECTANGLE, fields(50 + i * 150, 500, 150 + i * 150, 900)),
+                 record(EMR_SETMAPMODE, fields(1)), text(20 + i * 60, 40 + (i % 2) * 30, "Bar%d" % i)]
+    return emf(recs, W, H)
+
+
+def brushes():
+    # Hatched and monochrome pattern brushes, opaque and transparent background.
+    pattern = [[(x + y) % 4 < 2 for x in range(8)] for y in range(8)]
+    info, bits = dib(8, 8, 1, pattern, colors=(0x000000, 0xFFFFFF))
+    mono = record(EMR_CREATEMONOBRUSH, fields(2, 0, 32, len(info), 32 + len(info), len(bits)) + info + bits)
+    dibpat = record(EMR_CREATEDIBPATTERNBRUSHPT, fields(3, 0, 32, len(info), 32 + len(info), len(bits)) + info + bits)
+    hatch = record(EMR_CREATEBRUSHINDIRECT, fields(1, 2, 0x0000FF, 5))  # HS_DIAGCROSS, red
+    return emf([frame_box(), record(EMR_SELECTOBJECT, fields(NULL_PEN)),
+                record(EMR_SETTEXTCOLOR, fields(0xFF0000)), record(EMR_SETBKCOLOR, fields(0x00FFFF)),
+                hatch, select(1), record(EMR_RECTANGLE, fields(20, 20, 190, 140)),
+                mono, select(2), record(EMR_RECTANGLE, fields(210, 20, 380, 140)),
+                dibpat, select(3), record(EMR_RECTANGLE, fields(20, 160, 190, 280)),
+                record(EMR_SETBKMODE, fields(1)), select(1), record(EMR_RECTANGLE, fields(210, 160, 380, 280))],
+               W, H, handles=4)
+
+
+def pens():
+    # Cosmetic and geometric dashed pens, and a pen with its own dash lengths.
+    recs = [frame_box()]
+    for i, style in enumerate([1, 2, 3, 4]):  # PS_DASH, PS_DOT, PS_DASHDOT, PS_DASHDOTDOT
+        recs += [pen(1, style, 1, 0), polyline16([(20, 30 + 30 * i), (380, 30 + 30 * i)])]
+        recs += [pen(1, 0x10000 | 0x200 | style, 4, 0x800000), polyline16([(20, 45 + 30 * i), (380, 45 + 30 * i)])]
+    user = fields(2, 0, 0, 0, 0, 0x10000 | 0x200 | 7, 3, 0, 0x008000, 0, 2, 30, 10)  # PS_USERSTYLE
+    recs += [record(EMR_EXTCREATEPEN, user), select(2), polyline16([(20, 270), (380, 270)])]
+    return emf(recs, W, H, handles=4)
+
+
+def short_color_table():
+    # An 8-bit bitmap with biClrUsed = 0 (256 colours implied) and 100 entries
+    # in the record; a rectangle and a label follow.
+    colors = [0x0000FF if i < 50 else 0xFF0000 for i in range(100)]
+    rows = [[10 if x < 50 else 60 for x in range(100)] for _ in range(60)]
+    info, bits = dib(100, 60, 8, rows, colors=colors, clr_used=0)
+    return emf([frame_box(), stretchdibits(20, 20, 200, 120, info, bits, src=(100, 60)),
+                record(EMR_SELECTOBJECT, fields(NULL_PEN)), brush(1, 0x00C000),
+                record(EMR_RECTANGLE, fields(240, 20, 380, 140)),
+                font(2, -24), text(40, 200, "After the bitmap")], W, H)
+
+
+def emf_plus_only():
+    # EMF+ records only: the GDI part is the header and EOF.
+    header = plus_record(0x4001, 1, struct.pack("<IIII", 0xDBC01002, 1, 96, 96))
+    fill = plus_record(0x400A, 0x8000, struct.pack("<IIffff", 0xFF00FF00, 1, 10, 10, 50, 50))
+    return emf([emf_plus_comment([header]), emf_plus_comment([fill]), emf_plus_comment([plus_record(0x4002, 0)])])
+
+
+FILES = {
+    "anisotropic.emf": anisotropic, "emfplus.emf": emf_plus, "stretchdibits24.emf": stretch_dibits,
+    "emf_text_empty_bounds.emf": text_empty_bounds, "emf_text_device_bounds.emf": text_device_bounds,
+    "emf_text_center_baseline.emf": text_center_baseline, "emf_text_update_cp.emf": text_update_cp,
+    "emf_text_dx.emf": text_dx, "emf_text_ansi.emf": text_ansi, "emf_text_escapement.emf": text_escapement,
+    "emf_bitmap_fullsize.emf": bitmap_fullsize,
+    "emf_mm_lometric.emf": lambda: map_mode(2, 10), "emf_mm_himetric.emf": lambda: map_mode(3, 100),
+    "emf_mm_loenglish.emf": lambda: map_mode(4, 100 / 25.4), "emf_mm_hienglish.emf": lambda: map_mode(5, 1000 / 25.4),
+    "emf_mm_twips.emf": lambda: map_mode(6, 1440 / 25.4), "emf_mm_switches.emf": map_mode_switches,
+    "emf_brushes.emf": brushes, "emf_pens.emf": pens, "emf_short_color_table.emf": short_color_table,
+    "emf_plus_only.emf": emf_plus_only,
+}
+
 if __name__ == "__main__":
-    for name, data in [("anisotropic.emf", anisotropic()), ("emfplus.emf", emf_plus()),
-                       ("stretchdibits24.emf", stretch_dibits())]:
+    for name, make in FILES.items():
         with open(name, "wb") as f:
-            f.write(data)
+            f.write(make())

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -73,6 +74,7 @@ class TPdfPage : public TPdfStream {
   bool FMetaPathActive = false;
   int32_t FMetaCapStyle = -1;
   int32_t FMetaJoinStyle = -1;
+  std::string FMetaDash;  // the dash operator written last in the metafile's state; empty: solid
   TMetafileRect FMetaRect;
   TMetafileRect FMetaFrame;
   TEmfSize FMetaExt;

@@ -207,6 +207,10 @@ struct TBitBlt {
 };
 TBitBlt BitBlt(const TEmfRecord& record);
 
+// Text output options.
+inline constexpr uint32_t ETO_OPAQUE = 0x2, ETO_CLIPPED = 0x4, ETO_GLYPH_INDEX = 0x10, ETO_PDY = 0x2000;
+
+// EMR_EXTTEXTOUTW and EMR_EXTTEXTOUTA.
 struct TExtTextOut {
   TMetafileRect Bounds;
   uint32_t GraphicsMode = 0;
@@ -214,9 +218,18 @@ struct TExtTextOut {
   TEmfPoint Reference;
   uint32_t Options = 0;
   TMetafileRect Rect;
-  std::u16string Text;  // nChars UTF-16 units at offString
+  std::u16string Text;  // EXTTEXTOUTW: nChars UTF-16 units at offString
+  std::string Ansi;     // EXTTEXTOUTA: nChars bytes at offString, in the font's character set
+  // The advance after each character, logical units; empty when the record
+  // has none (offDx 0, or an advance list that does not fit the record).
+  std::vector<int32_t> Dx;
 };
-TExtTextOut ExtTextOutW(const TEmfRecord& record);
+TExtTextOut ExtTextOut(const TEmfRecord& record);
+inline TExtTextOut ExtTextOutW(const TEmfRecord& record) { return ExtTextOut(record); }
+
+// 8-bit text of a font's character set as UTF-16: byte values as they are for
+// the symbol set, the ANSI code page (Windows-1252) for every other set.
+std::u16string DecodeText(std::string_view bytes, uint8_t charSet);
 
 // Comment records: the data after the size field; EMF+ comments start with "EMF+".
 std::string_view CommentData(const TEmfRecord& record);

@@ -35,7 +35,7 @@ struct TXForm {
 
 // Pen styles (low bits), end caps (0xF00), joins (0xF000) and the geometric flag.
 inline constexpr uint32_t PS_SOLID = 0, PS_DASH = 1, PS_DOT = 2, PS_DASHDOT = 3, PS_DASHDOTDOT = 4, PS_NULL = 5,
-                          PS_INSIDEFRAME = 6;
+                          PS_INSIDEFRAME = 6, PS_USERSTYLE = 7, PS_ALTERNATE = 8;
 inline constexpr uint32_t PS_ENDCAP_ROUND = 0x000, PS_ENDCAP_SQUARE = 0x100, PS_ENDCAP_FLAT = 0x200;
 inline constexpr uint32_t PS_JOIN_ROUND = 0x0000, PS_JOIN_BEVEL = 0x1000, PS_JOIN_MITER = 0x2000;
 inline constexpr uint32_t PS_GEOMETRIC = 0x10000;
@@ -64,12 +64,22 @@ struct TEmfPen {
   uint32_t Style = PS_SOLID;  // PS_* with cap, join and type bits
   int32_t Width = 0;          // logical units; 0 is one device pixel
   TColor Color = clBlack;
+  std::vector<uint32_t> UserStyle = {};  // PS_USERSTYLE: dash and gap lengths, logical units
 };
+
+// The dash pattern of a pen (dash, gap, dash, ...) in the units of its width
+// (logical units; target units for a width of 0), scaled with the width the
+// way the platform draws its styles; empty for a solid line.
+std::vector<double> PenDashes(const TEmfPen& pen);
 
 struct TEmfBrush {
   uint32_t Style = BS_SOLID;
-  TColor Color = clWhite;
+  TColor Color = clWhite;  // solid and hatched: the colour; colour patterns: their average colour
   uint32_t Hatch = 0;
+  // Monochrome patterns paint their 0 bits in the text colour and their 1 bits
+  // in the background colour; Ink is the share of 0 bits.
+  bool Mono = false;
+  double Ink = 0;
 };
 
 // A logical font description (the format's 92-byte LOGFONTW) is the platform's
@@ -113,6 +123,10 @@ class TEmfContext {
   // The selected objects; false when the selection is not of that kind.
   bool GetCurrentPen(TEmfPen& pen) const;
   bool GetCurrentBrush(TEmfBrush& brush) const;
+  // The colour a brush fills with: its own for a solid brush; for hatched and
+  // monochrome pattern brushes the average of the pattern in the current
+  // colours (over white where the background mode is transparent).
+  TColor GetFillColor(const TEmfBrush& brush) const;
   const TEmfLogFont& GetCurrentFont() const noexcept { return FState.Font; }
   TColor GetTextColor() const noexcept { return FState.TextColor; }
   TColor GetBkColor() const noexcept { return FState.BkColor; }
@@ -122,6 +136,9 @@ class TEmfContext {
   uint32_t GetArcDirection() const noexcept { return FState.ArcDirection; }
   uint32_t GetTextAlign() const noexcept { return FState.TextAlign; }
   TEmfPoint GetCurrentPosition() const noexcept { return FState.Position; }
+  // Moves the current position (logical units, rounded), as text drawn under
+  // TA_UPDATECP does.
+  void SetCurrentPosition(double x, double y) { SetPosition(x, y); }
   // Number of states SAVEDC has pushed.
   size_t GetSaveLevel() const noexcept { return FSaved.size(); }
   const TEmfHeader& GetHeader() const noexcept { return FHeader; }
@@ -177,6 +194,7 @@ class TEmfContext {
     double A = 1, B = 0, C = 0, D = 1, E = 0, F = 0;  // x' = A x + C y + E, y' = B x + D y + F
   };
 
+  static TEmfBrush PatternBrush(const TEmfRecord& record);
   void Select(uint32_t index);
   void Store(uint32_t index, TObject object);
   uint32_t CheckedIndex(const TEmfRecord& record, uint32_t index) const;
@@ -212,6 +230,10 @@ class TEmfContext {
   bool FPathOpen = false;
   bool FFigureOpen = false;
 };
+
+// A bitmap header whose colour table is shorter than its colour count says,
+// completed with black entries; empty when the table is complete.
+std::string CompleteColourTable(std::string_view info);
 
 // Called for every record in order with the context it is being played onto.
 // The callback plays the record itself (context.PlayRecord) when it wants its

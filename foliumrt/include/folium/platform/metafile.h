@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <folium/platform/graphic.h>
 
@@ -48,12 +49,21 @@ class TMetafile : public TGraphic {
   int32_t GetRecordingHeight() const noexcept { return FRecordingHeight; }
 
   // Plays the records with the picture frame on (0, 0, width, height) and
-  // paints them with Cairo: shapes, paths, bitmaps and pattern fills (text is
-  // not drawn). Throws EFormatError for a damaged record.
+  // paints them with Cairo: shapes, paths, bitmaps, pattern fills and text.
+  // A damaged record is left out; the others are drawn.
   void Draw(TBitmap& target) const override;
   // What the records leave unpainted is transparent (drawn twice, over white
   // and over black, the difference is the coverage).
   bool DrawTransparent(TBitmap& target, std::vector<uint8_t>& alpha) const override;
+  // The same with the picture frame on (0, 0, width, height) of the target.
+  void Paint(TBitmap& target, int32_t width, int32_t height) const;
+  // The picture as a raster for a placement of width x height points: about
+  // kRasterDpi pixels per inch, never more than kMaxRasterSide pixels a side,
+  // whatever the metafile's natural size. The same size gives the same
+  // graphic (one image object), which lives as long as this metafile.
+  static constexpr double kRasterDpi = 200;
+  static constexpr double kMaxRasterSide = 4000;
+  const TGraphic& RasterFor(int32_t width, int32_t height) const;
   // Keeps the bytes after checking the header record and the record structure.
   void LoadFromBytes(std::string_view bytes) override;
   void SaveToStream(TStream& stream) const override;
@@ -65,6 +75,7 @@ class TMetafile : public TGraphic {
   TMetafileRect FFrame;
   int32_t FRecordingWidth = 0;
   int32_t FRecordingHeight = 0;
+  mutable std::vector<std::unique_ptr<TGraphic>> FRasters;  // RasterFor's graphics
 };
 
 }  // namespace folium

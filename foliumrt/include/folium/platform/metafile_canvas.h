@@ -7,6 +7,7 @@
 // world transform) one unit is one pixel of the reference device, a 96 dpi screen.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 namespace folium {
 
 class TBitmap;
+class TFontHandle;
 class TMetafile;
 
 class TMetafileCanvas {
@@ -99,6 +101,10 @@ class TMetafileCanvas {
   uint32_t NextSlot(int kind);
   // Bounds: the logical point as the reference device sees it (world transform applied).
   void Touch(double x, double y, double margin = 0);
+  // The advances a text record carries: the selected font's, in logical units,
+  // rounded so that each character's position is rounded; empty when no face
+  // can be opened for the font.
+  std::vector<int32_t> Advances(const std::u16string& text, size_t count);
 
   TMetafile* FMetafile;
   std::string FRecords;
@@ -109,6 +115,9 @@ class TMetafileCanvas {
   TXForm FWorld;
   std::vector<TXForm> FSavedWorld;
   int32_t FPenWidth = 1;
+  TEmfLogFont FFont;                      // the selected font (the platform's default until SetFont)
+  std::shared_ptr<TFontHandle> FMeasure;  // its face at a large em, opened on first use
+  double FMeasureScale = 0;               // logical units per unit of FMeasure's advances
   bool FAny = false;
   double FMinX = 0, FMinY = 0, FMaxX = 0, FMaxY = 0;
 };
