@@ -6,13 +6,11 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFont>
-#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QUrl>
@@ -53,29 +51,6 @@ QImage RenderChart(const TMetafile& chart) {
       to[3 * x + 2] = from[3 * x];
     }
   }
-  // The rasteriser paints shapes; the texts are drawn here, each at the top
-  // left corner of its box, in the face and colour the metafile selects.
-  QPainter painter(&image);
-  painter.setRenderHint(QPainter::TextAntialiasing);
-  TEmfContext dc;
-  EnumMetafile(chart, dc, TMetafileRect{0, 0, chart.GetWidth(), chart.GetHeight()},
-               [&](TEmfContext& context, const TEmfRecord& record) {
-                 context.PlayRecord(record);
-                 if (record.Type != EMR_EXTTEXTOUTW) return true;
-                 const emf::TExtTextOut text = emf::ExtTextOutW(record);
-                 const TXForm m = context.GetWorldTransform();
-                 const TEmfLogFont& logFont = context.GetCurrentFont();
-                 QFont font(ToQString(logFont.FaceName));
-                 font.setPixelSize(std::max(1, int(std::lround(std::abs(logFont.Height * m.eM22)))));
-                 font.setBold(logFont.Weight >= kWeightBold);
-                 painter.setFont(font);
-                 const TColor colour = context.GetTextColor();
-                 painter.setPen(QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF));
-                 const double x = text.Bounds.Left * m.eM11 + text.Bounds.Top * m.eM21 + m.eDx;
-                 const double y = text.Bounds.Left * m.eM12 + text.Bounds.Top * m.eM22 + m.eDy;
-                 painter.drawText(QPointF(x, y + QFontMetricsF(font).ascent()), ToQString(text.Text));
-                 return true;
-               });
   return image;
 }
 
