@@ -186,6 +186,7 @@ void TFolium::Clear() {
 }
 
 void TFolium::GenerateToStream(TStream& stream) {
+  FWarnings.clear();
   GetDocument().GetSection(0);
 
   const int32_t keyLength = FSecurity == sec40bit ? 40 : FSecurity == sec128bit ? 128 : FSecurity == sec256bit ? 256 : 0;
@@ -196,6 +197,11 @@ void TFolium::GenerateToStream(TStream& stream) {
   // The document's own fonts: the generation measures and records its
   // characters in them, whatever other threads generate meanwhile.
   TFontManagerScope fonts(Fonts());
+  // Whatever the generation lost on the way stays readable after it, failed or not.
+  struct TKeepWarnings {
+    TFolium& owner;
+    ~TKeepWarnings() { owner.FWarnings = owner.FFonts->Warnings(); }
+  } keepWarnings{*this};
   TPdfContext ctx(&stream, width, height, keyLength, p, std::u16string_view(FOwnerPassword),
                   std::u16string_view(FUserPassword));
   TPdfWriter writer(&ctx);

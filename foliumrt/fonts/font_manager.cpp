@@ -142,7 +142,13 @@ void TFontManager::Reset() {
   FCurrentFont = nullptr;
   FPrepared.clear();
   Logicals.Clear();
+  FWarnings.clear();
   SelectFont("Arial", false, false);
+}
+
+void TFontManager::AddWarning(std::string message) {
+  if (std::find(FWarnings.begin(), FWarnings.end(), message) == FWarnings.end())
+    FWarnings.push_back(std::move(message));
 }
 
 void TFontManager::AvailableFontFamilies(std::vector<std::string>& families) const {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <folium/component/contents_item.h>
 #include <folium/component/document.h>
@@ -106,6 +107,11 @@ class TFolium {
   // Empties the document and the bookmark tree.
   void Clear();
 
+  // What the last generation could not render as asked and went on without
+  // (characters no installed font can show, damaged font files passed over),
+  // one message each, in the order met. Empty before the first generation.
+  const std::vector<std::string>& GetWarnings() const noexcept { return FWarnings; }
+
  private:
   // The document's font state (logical fonts, used characters, subsets), made
   // current on the generating thread while a document is generated.
@@ -121,6 +127,7 @@ class TFolium {
   TFoliumSecurityOptions FSecurityOptions;
   std::unique_ptr<TFoliumDocument> FDocument;
   std::unique_ptr<TFoliumContentsItem> FContents;
+  std::vector<std::string> FWarnings;
 };
 
 }  // namespace folium

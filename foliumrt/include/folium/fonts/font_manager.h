@@ -295,8 +295,15 @@ class TFontManager {
   void GetSubset(TLogicalFont& log, std::string& name, std::string& body, std::vector<std::string>& post,
                  THashInt& widths);
 
+  // What the document's text lost without failing (a character no installed face
+  // can show, a damaged font file passed over), in the order first met; a
+  // message already listed is not added again. Reset empties the list.
+  void AddWarning(std::string message);
+  const std::vector<std::string>& Warnings() const noexcept { return FWarnings; }
+
  private:
   std::shared_ptr<TFontRegistry> FRegistry;
+  std::vector<std::string> FWarnings;
 
  public:
   TNameCollection<TPhysicalFont>& Physicals;  // the registry's, key: UniqueName
