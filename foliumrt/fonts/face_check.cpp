@@ -19,10 +19,14 @@ std::string TagText(uint32_t tag) {
   return s;
 }
 
+// The first problem found, thrown from deep inside the check.
+struct TProblem {
+  std::string Text;
+};
+
 class TFaceChecker {
  public:
-  TFaceChecker(TFontDataSource& face, int32_t faceIndex, std::string_view fileName)
-      : FFace(face), FFaceIndex(faceIndex), FFileName(fileName) {}
+  TFaceChecker(TFontDataSource& face, int32_t faceIndex) : FFace(face), FFaceIndex(faceIndex) {}
 
   void Run() {
     CheckDirectory();
@@ -57,9 +61,8 @@ class TFaceChecker {
   }
 
  private:
-  [[noreturn]] void Fail(const std::string& problem) const {
-    throw EFormatError("Font file \"" + std::string(FFileName) + "\" cannot be used: " + problem);
-  }
+  // Stops the check; FaceProblem answers the problem.
+  [[noreturn]] static void Fail(const std::string& problem) { throw TProblem{problem}; }
 
   bool Has(const char* tag) const {
     for (const auto& t : FTables)
@@ -182,7 +185,6 @@ class TFaceChecker {
 
   TFontDataSource& FFace;
   int32_t FFaceIndex;
-  std::string_view FFileName;
   uint64_t FFileSize = 0;
   bool FCff = false;
   std::vector<uint32_t> FTables;
@@ -190,8 +192,20 @@ class TFaceChecker {
 
 }  // namespace
 
+std::string FaceProblem(TFontDataSource& Face, int32_t FaceIndex) {
+  try {
+    TFaceChecker(Face, FaceIndex).Run();
+  } catch (const TProblem& problem) {
+    return problem.Text;
+  } catch (const EFormatError& e) {
+    return e.what();
+  }
+  return {};
+}
+
 void CheckFace(TFontDataSource& Face, int32_t FaceIndex, std::string_view FileName) {
-  TFaceChecker(Face, FaceIndex, FileName).Run();
+  const std::string problem = FaceProblem(Face, FaceIndex);
+  if (!problem.empty()) throw EFormatError("Font file \"" + std::string(FileName) + "\" cannot be used: " + problem);
 }
 
 }  // namespace folium

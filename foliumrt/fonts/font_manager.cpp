@@ -43,18 +43,46 @@ TPhysicalFont::TPhysicalFont(std::string family, std::string uniqueName, int32_t
 
 TPhysicalFont::~TPhysicalFont() = default;
 
-TFontHandle& TPhysicalFont::GetHandle() {
+void TPhysicalFont::Open() {
   std::call_once(FHandleOnce, [this] {
+    FSourceFile = LogFont.FileName;
     // Outline faces only: a raster entry is measured with the outline face that
     // stands in for it.
     TLogFont record = LogFont;
     record.OutPrecision = kOutPrecisionOutlineOnly;
-    std::unique_ptr<TFontHandle> handle = TFontHandle::Create(record);
-    // A damaged face fails here, before anything is measured in it (and the
-    // next use tries again, failing the same way).
-    if (handle->IsOutline()) CheckFace(*handle, handle->FaceIndex(), handle->FileName());
-    FHandle = std::move(handle);
+    std::unique_ptr<TFontHandle> handle;
+    try {
+      handle = TFontHandle::Create(record);
+    } catch (const EFolium&) {
+      FDamage = "it cannot be opened";
+      return;
+    }
+    if (FSourceFile.empty()) {
+      FSourceFile = handle->FileName();
+    } else if (handle->FileName() != FSourceFile || handle->FaceIndex() != LogFont.FaceIndex) {
+      // The file itself could not be opened and another face was found by name.
+      FDamage = "it cannot be opened";
+      return;
+    }
+    // A damaged face is found here, before anything is measured in it.
+    if (handle->IsOutline()) FDamage = FaceProblem(*handle, handle->FaceIndex());
+    if (FDamage.empty()) FHandle = std::move(handle);
   });
+}
+
+const std::string& TPhysicalFont::Damage() {
+  Open();
+  return FDamage;
+}
+
+const std::string& TPhysicalFont::SourceFile() {
+  Open();
+  return FSourceFile;
+}
+
+TFontHandle& TPhysicalFont::GetHandle() {
+  Open();
+  if (!FHandle) throw EFormatError("Font file \"" + FSourceFile + "\" cannot be used: " + FDamage);
   return *FHandle;
 }
 
@@ -156,57 +184,100 @@ void TFontManager::AvailableFontFamilies(std::vector<std::string>& families) con
   for (const auto& [key, family] : Families) families.push_back(key);
 }
 
-TPhysicalFamily* TFontRegistry::FindFamily(std::string_view name) {
+const std::vector<TPhysicalFamily*>& TFontRegistry::Aliases(std::string_view name) {
   const std::string key = RemoveSpaces(name);
-  if (TPhysicalFamily* fam = Families.Find(key)) return fam;
   std::lock_guard lock(FAliasLock);
   const auto cached = FAliases.find(key);
   if (cached != FAliases.end()) return cached->second;
-  // Not installed under this name: a metric-compatible family that is (Arial is
-  // served by Liberation Sans, Times New Roman by Liberation Serif).
-  TPhysicalFamily* found = nullptr;
+  // Metric-compatible families that are installed (Arial is served by
+  // Liberation Sans, Times New Roman by Liberation Serif). Entries are never
+  // changed once made, so the list stays valid after the lock is released.
+  std::vector<TPhysicalFamily*> found;
   for (const std::string& alias : MetricAliases(WideToUtf8(AnsiToWide(name)))) {
-    found = Families.Find(RemoveSpaces(WideToAnsi(Utf8ToWide(alias))));
-    if (found) break;
+    TPhysicalFamily* fam = Families.Find(RemoveSpaces(WideToAnsi(Utf8ToWide(alias))));
+    if (fam && std::find(found.begin(), found.end(), fam) == found.end()) found.push_back(fam);
   }
-  FAliases.emplace(key, found);
-  return found;
+  return FAliases.emplace(key, std::move(found)).first->second;
 }
-
-TPhysicalFamily& TFontRegistry::ResolveFamily(std::string_view family) {
-  if (TPhysicalFamily* fam = FindFamily(family)) return *fam;
-  if (TPhysicalFamily* fam = FindFamily("Arial")) return *fam;
-  return Families.First();
-}
-
-TPhysicalFamily& TFontManager::ResolveFamily(std::string_view family) { return FRegistry->ResolveFamily(family); }
 
 namespace {
 
-// The style slot that serves a request: the style itself, else the family's first face.
-size_t ServingSlot(const TPhysicalFamily& fam, int32_t style) {
-  if (fam.Physical[static_cast<size_t>(style)]) return static_cast<size_t>(style);
-  size_t i = 0;
-  while (i < 3 && !fam.Physical[i]) ++i;
-  return i;
+// The face of fam that serves style: the style's own, else the family's first
+// face (regular, bold, italic, bold italic), passing over damaged faces, which
+// are added to skipped. False when no face of fam can be used.
+bool ServingSlot(const TPhysicalFamily& fam, int32_t style, size_t& slot, std::vector<TPhysicalFont*>& skipped) {
+  const auto usable = [&](size_t i) {
+    TPhysicalFont* face = fam.Physical[i];
+    if (!face) return false;
+    if (face->Damage().empty()) return true;
+    if (std::find(skipped.begin(), skipped.end(), face) == skipped.end()) skipped.push_back(face);
+    return false;
+  };
+  if (usable(static_cast<size_t>(style))) {
+    slot = static_cast<size_t>(style);
+    return true;
+  }
+  for (size_t i = 0; i < fam.Physical.size(); ++i) {
+    if (usable(i)) {
+      slot = i;
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
 
+TFontRegistry::TResolved TFontRegistry::Resolve(std::string_view family, int32_t style) {
+  TResolved r;
+  const auto serves = [&](TPhysicalFamily* fam) {
+    if (!fam || !ServingSlot(*fam, style, r.Slot, r.Skipped)) return false;
+    r.Family = fam;
+    return true;
+  };
+  for (const std::string_view name : {family, std::string_view("Arial")}) {
+    if (serves(Families.Find(RemoveSpaces(name)))) return r;
+    for (TPhysicalFamily* alias : Aliases(name))
+      if (serves(alias)) return r;
+  }
+  Families.First();  // an empty registry raises the list index error
+  for (const auto& [key, fam] : Families)
+    if (serves(fam.get())) return r;
+  // Every installed face is damaged.
+  TPhysicalFont& first = *r.Skipped.front();
+  std::string message = "Font file \"" + first.SourceFile() + "\" cannot be used: " + first.Damage() +
+                        ", and no other installed font can stand in for \"" + std::string(family) + "\"";
+  if (r.Skipped.size() > 1)
+    message += " (" + std::to_string(r.Skipped.size()) + " damaged font files were passed over)";
+  throw EFolium(message);
+}
+
+TPhysicalFamily& TFontRegistry::ResolveFamily(std::string_view family) { return *Resolve(family, 0).Family; }
+
+TFontRegistry::TResolved TFontManager::Resolve(std::string_view family, int32_t style) {
+  TFontRegistry::TResolved r = FRegistry->Resolve(family, style);
+  for (TPhysicalFont* face : r.Skipped)
+    AddWarning("Font file \"" + face->SourceFile() + "\" is damaged and was skipped: " + face->Damage());
+  return r;
+}
+
+TPhysicalFamily& TFontManager::ResolveFamily(std::string_view family) { return *Resolve(family, 0).Family; }
+
 TPhysicalFont& TFontManager::ResolveFace(std::string_view family, bool bold, bool italic) {
-  TPhysicalFamily& fam = ResolveFamily(family);
-  return *fam.Physical[ServingSlot(fam, FontStyleFromFlags(bold, italic))];
+  const TFontRegistry::TResolved r = Resolve(family, FontStyleFromFlags(bold, italic));
+  return *r.Family->Physical[r.Slot];
 }
 
 TLogicalFont& TFontManager::SelectFont(std::string_view family, bool bold, bool italic) {
-  TPhysicalFamily& fam = ResolveFamily(family);
   const int32_t style = FontStyleFromFlags(bold, italic);
+  const TFontRegistry::TResolved resolved = Resolve(family, style);
+  TPhysicalFamily& fam = *resolved.Family;
   const std::string key = std::to_string(style) + "_" + fam.Family;
   if (TLogicalFont* existing = Logicals.Find(key)) {
     SetCurrentFont(existing);
     return *existing;
   }
-  const size_t i = ServingSlot(fam, style);
+  const size_t i = resolved.Slot;
   TLogicalFont* orig = nullptr;
   if (static_cast<int32_t>(i) != style) {
     const std::string key2 = std::to_string(i) + "_" + fam.Family;

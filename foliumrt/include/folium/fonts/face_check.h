@@ -4,11 +4,17 @@
 // glyphs in a document that was reported as written.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include <folium/platform/font_data.h>
 
 namespace folium {
+
+// The first problem that makes face FaceIndex of the font file that Face
+// serves unusable (see CheckFace), in words such as "its 'hmtx' table lies
+// past the end of the file"; empty when the face can be used.
+std::string FaceProblem(TFontDataSource& Face, int32_t FaceIndex);
 
 // Checks face FaceIndex of the font file that Face serves (tag 0 gives the
 // whole file): the table directory and every table lie inside the file; the

@@ -119,8 +119,17 @@ class TPhysicalFont {
   // of the map (which raises "Index out of bounds" for an empty map).
   int32_t ServingCode(int32_t code);
   std::shared_lock<std::shared_mutex> MapReadLock() { return std::shared_lock(FMapLock); }
-  // The face at em 10000, opened on first use and kept.
+  // The face at em 10000, opened and checked on first use and kept. A face
+  // that cannot be used (see Damage) raises EFormatError "Font file "..."
+  // cannot be used: ..." here, every time.
   TFontHandle& GetHandle();
+  // Why the face cannot be used, empty when it can: its file cannot be opened,
+  // or it fails the check of its tables and glyph records (CheckFace). Found
+  // once per face, on first use, and shared by every thread; the registry's
+  // resolution passes over such faces as if they were not installed.
+  const std::string& Damage();
+  // The file the face was opened from (its registered file when it could not be).
+  const std::string& SourceFile();
   bool IsRaster() const noexcept { return FontType == kFontTypeRaster; }
 
   std::string Family;      // as enumerated, spaces kept
@@ -130,10 +139,13 @@ class TPhysicalFont {
   std::string UniqueName;  // full name without spaces
 
  private:
+  void Open();
+
   std::once_flag FMapOnce, FHandleOnce;
   std::shared_mutex FMapLock;  // the symbol move writes the map
   std::unique_ptr<THashInt> FUnicodeMap;
-  std::unique_ptr<TFontHandle> FHandle;
+  std::unique_ptr<TFontHandle> FHandle;  // null for a damaged face
+  std::string FDamage, FSourceFile;
 };
 
 // The faces of one family by style value (0 regular .. 3 bold italic).
@@ -187,18 +199,33 @@ class TFontRegistry {
   void RegisterFont(const TEnumLogFont& logfont, int32_t fontType);
 
   // The registered family a name resolves to: itself, fontconfig's
-  // metric-compatible aliases, then "Arial", then the first family.
+  // metric-compatible aliases, then "Arial" (and its aliases), then the first
+  // family; a family none of whose faces can be used counts as not installed.
   TPhysicalFamily& ResolveFamily(std::string_view family);
+
+  // What a family name and style resolve to: the family as ResolveFamily finds
+  // it, and its face for the style (the style's own, else the family's first
+  // face: regular, bold, italic, bold italic), passing over damaged faces
+  // (TPhysicalFont::Damage) as if they were not installed. Skipped lists the
+  // damaged faces passed over. When no face is left, raises EFolium naming a
+  // damaged file; an empty registry raises the list index error.
+  struct TResolved {
+    TPhysicalFamily* Family = nullptr;
+    size_t Slot = 0;  // the face: Family->Physical[Slot]
+    std::vector<TPhysicalFont*> Skipped;
+  };
+  TResolved Resolve(std::string_view family, int32_t style);
 
   TNameCollection<TPhysicalFont> Physicals;  // key: UniqueName
   TNameCollection<TPhysicalFamily> Families;  // key: family without spaces
   std::vector<TFontFace> Faces;              // as enumerated, when filled from a configuration
 
  private:
-  TPhysicalFamily* FindFamily(std::string_view name);
+  // The registered metric-compatible families of a name, best first.
+  const std::vector<TPhysicalFamily*>& Aliases(std::string_view name);
 
   std::mutex FAliasLock;
-  std::map<std::string, TPhysicalFamily*, TNameLess> FAliases;  // name without spaces -> alias family or null
+  std::map<std::string, std::vector<TPhysicalFamily*>, TNameLess> FAliases;  // name without spaces -> alias families
 };
 
 class TFontManager {
@@ -229,6 +256,8 @@ class TFontManager {
   // A family that is not registered resolves through fontconfig's metric-compatible
   // aliases, then as "Arial", then to the first family; a missing style uses the
   // family's first face (regular, bold, italic, bold italic) as a derived font.
+  // Damaged faces count as not installed: each one passed over adds a warning
+  // naming its file (TFontRegistry::Resolve).
   TLogicalFont& SelectFont(std::string_view family, bool bold, bool italic);
 
   // The registered family a name resolves to, by the rules of SelectFont.
@@ -302,6 +331,9 @@ class TFontManager {
   const std::vector<std::string>& Warnings() const noexcept { return FWarnings; }
 
  private:
+  // The registry's resolution, with a warning for each damaged face passed over.
+  TFontRegistry::TResolved Resolve(std::string_view family, int32_t style);
+
   std::shared_ptr<TFontRegistry> FRegistry;
   std::vector<std::string> FWarnings;
 
