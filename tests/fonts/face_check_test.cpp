@@ -7,10 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include <folium/component/folium.h>
-#include <folium/core/byte_reader.h>
 #include <folium/core/codepage.h>
 #include <folium/core/exception.h>
 #include <folium/fonts/font_manager.h>
@@ -20,61 +21,13 @@
 #include <folium/platform/font_services.h>
 #include <folium/platform/stream.h>
 
+#include "support/damaged_font.h"
 #include "support/test_support.h"
 
 namespace folium {
 namespace {
 
-const std::string kGoodFace = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
-struct TEntry {
-  size_t at;  // position of the directory entry
-  uint32_t offset, length;
-};
-
-TEntry Find(const std::string& font, const char* tag) {
-  TByteReader r(font);
-  const uint16_t n = r.U16BEAt(4);
-  for (size_t i = 0; i < n; ++i) {
-    const size_t at = 12 + 16 * i;
-    if (r.U32BEAt(at) == MakeTag(tag)) return {at, r.U32BEAt(at + 8), r.U32BEAt(at + 12)};
-  }
-  ADD_FAILURE() << tag;
-  return {};
-}
-
-void Put32(std::string& s, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>(v >> (24 - 8 * i));
-}
-
-// The glyph of 'A' in DejaVu Sans, by its 'cmap'; read through the registry's reader.
-uint32_t GlyphOfA() { return 36; }
-
-std::string Damaged(const std::string& kind) {
-  std::string font = test::ReadFile(kGoodFace);
-  const TEntry head = Find(font, "head"), loca = Find(font, "loca"), glyf = Find(font, "glyf");
-  const bool longLoca = TByteReader(font).U16BEAt(head.offset + 50) != 0;
-  EXPECT_TRUE(longLoca);  // DejaVu Sans has long offsets
-  const size_t entryA = loca.offset + 4 * GlyphOfA();
-  if (kind == "truncated glyf") {
-    // The glyph records stop half-way: every glyph after that is cut off.
-    Put32(font, glyf.at + 12, glyf.length / 2);
-  } else if (kind == "loca past glyf") {
-    Put32(font, entryA + 4, glyf.length + 400);
-  } else if (kind == "glyph record") {
-    // 'A' claims 0x7FFF contours ending at point 0xFFFF: its points do not fit its range.
-    const uint32_t start = TByteReader(font).U32BEAt(entryA);
-    font[glyf.offset + start] = 0x7F;
-    font[glyf.offset + start + 1] = static_cast<char>(0xFF);
-  } else if (kind == "table past the end") {
-    Put32(font, Find(font, "hmtx").at + 8, static_cast<uint32_t>(font.size()) - 8);
-  } else if (kind == "file cut short") {
-    font.resize(font.size() * 6 / 10);
-  } else if (kind == "no cmap") {
-    font[Find(font, "cmap").at] = 'x';
-  }
-  return font;
-}
+using test::kGoodFace;
 
 const struct {
   const char* kind;
@@ -90,7 +43,7 @@ const struct {
 
 TEST(FaceCheck, DamagedFacesNameFileAndProblem) {
   for (const auto& d : kDamage) {
-    TSfntFontData face(Damaged(d.kind));
+    TSfntFontData face(test::DamagedFace(d.kind));
     try {
       CheckFace(face, 0, "damaged.ttf");
       ADD_FAILURE() << d.kind << " passed";
@@ -115,16 +68,16 @@ TEST(FaceCheck, GoodFacesPass) {
   }
 }
 
-// A document set in a damaged face fails with the file's name instead of
-// writing invisible text.
-TEST(FaceCheck, DocumentInADamagedFaceFails) {
+// A document set in a damaged face, with no other face installed to stand in,
+// fails with the file's name instead of writing invisible text.
+TEST(FaceCheck, DocumentInADamagedFaceFailsWhenNoFaceIsLeft) {
   const std::string scratch = test::ScratchDir();
   int n = 0, tested = 0;
   for (const auto& d : kDamage) {
     const std::string dir = scratch + "/" + std::to_string(++n);
     std::filesystem::create_directories(dir);
     const std::string file = dir + "/DejaVuSans.ttf";
-    test::WriteFile(file, Damaged(d.kind));
+    test::WriteFile(file, test::DamagedFace(d.kind));
     const auto config = TFontConfig::FromDirectories({dir}, dir + "/cache");
     RebuildFontManager(*config);
     if (FontManager().Families.Find("DejaVuSans") == nullptr) continue;  // fontconfig itself refused the file
@@ -138,12 +91,94 @@ TEST(FaceCheck, DocumentInADamagedFaceFails) {
       folium.GenerateToStream(out);
       ADD_FAILURE() << d.kind << ": the document was written";
     } catch (const EFolium& e) {
-      EXPECT_NE(std::string(e.what()).find("Font file \"" + file + "\" cannot be used"), std::string::npos)
-          << d.kind << ": " << e.what();
+      const std::string what = e.what();
+      EXPECT_NE(what.find("Font file \"" + file + "\" cannot be used: "), std::string::npos) << d.kind << ": " << what;
+      EXPECT_NE(what.find(d.problem), std::string::npos) << d.kind << ": " << what;
+      EXPECT_NE(what.find("no other installed font can stand in for \"DejaVu Sans\""), std::string::npos) << what;
     }
   }
   EXPECT_GE(tested, 4);
   // Back to the fonts the other tests expect.
+  test::UseTestFontsWithBitmapFace();
+  test::UseTestFonts();
+}
+
+// The damage a document must survive: each kind is made from a good face and
+// installed under the good face's file name.
+const char* const kSurvived[] = {"truncated glyf", "loca past glyf", "table past the end"};
+
+std::string ProblemOf(const std::string& kind) {
+  for (const auto& d : kDamage)
+    if (kind == d.kind) return d.problem;
+  return "?";
+}
+
+const std::string kLiberationSans = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+
+// A damaged face is passed over as if it were not installed: the text comes
+// out, visible, in the face that stands in, never in the damaged one, and the
+// document's warnings name the file.
+TEST(FaceCheck, DocumentFallsBackFromADamagedFace) {
+  const struct {
+    const char* situation;
+    const char* damagedFile;    // in the DejaVu folder
+    const char* damagedFace;    // its name in the registry
+    bool bold;                  // requested of DejaVu Sans
+    std::vector<std::string> goodFiles;
+    const char* servedBy;       // the embedded face's name
+  } kCases[] = {
+      // No face of the family is left: Arial (Liberation Sans) stands in.
+      {"family", "DejaVuSans.ttf", "DejaVuSans", false, {kLiberationSans}, "LiberationSans"},
+      // The family's regular face stands in for its damaged bold one.
+      {"style", "DejaVuSans-Bold.ttf", "DejaVuSansBold", true, {kGoodFace, kLiberationSans}, "DejaVuSans"},
+  };
+  const std::string text = "Damaged fonts fall back";
+  const std::string scratch = test::ScratchDir();
+  int n = 0;
+  for (const auto& c : kCases) {
+    for (const char* kind : kSurvived) {
+      const std::string label = std::string(c.situation) + ", " + kind;
+      const std::string dir = scratch + "/" + std::to_string(++n);
+      std::filesystem::create_directories(dir);
+      const std::string damaged = dir + "/" + c.damagedFile;
+      test::WriteFile(damaged, test::DamagedFace(kind, "/usr/share/fonts/truetype/dejavu/" + std::string(c.damagedFile)));
+      for (const std::string& good : c.goodFiles)
+        std::filesystem::copy_file(good, dir + "/" + std::filesystem::path(good).filename().string(),
+                                   std::filesystem::copy_options::overwrite_existing);
+      RebuildFontManager(*TFontConfig::FromDirectories({dir}, dir + "/cache"));
+      ASSERT_NE(FontManager().Physicals.Find(c.damagedFace), nullptr) << label << ": fontconfig refused the file";
+
+      TFolium folium;
+      TFont font;
+      font.SetName(u"DejaVu Sans");
+      font.SetSize(24);
+      if (c.bold) font.SetStyle(TFontStyles{TFontStyle::fsBold});
+      folium.GetDocument().GetSection(0)->AddText(Utf8ToWide(text), font);
+      const std::string pdf = dir + "/out.pdf";
+      folium.SetFileName(Utf8ToWide(pdf));
+      folium.GenerateToFile();
+
+      test::ExpectQpdfCheck(pdf);
+      EXPECT_NE(test::Run({"pdftotext", pdf, "-"}).Output.find(text), std::string::npos) << label;
+      const std::string fonts = test::Run({"pdffonts", pdf}).Output;
+      EXPECT_TRUE(std::regex_search(fonts, std::regex("[A-Z]{6}\\+" + std::string(c.servedBy) + " +TrueType +\\S+ +yes yes yes")))
+          << label << "\n" << fonts;
+      EXPECT_FALSE(std::regex_search(fonts, std::regex("\\+" + std::string(c.damagedFace) + " ")))
+          << label << "\n" << fonts;
+      // Ink where the text stands: its glyphs are drawn.
+      const test::TRaster page = test::RenderPage(pdf, 1);
+      int ink = 0;
+      for (int y = 0; y < page.Height; ++y)
+        for (int x = 0; x < page.Width; ++x) ink += page.Pixel(x, y) == 0x000000 ? 1 : 0;
+      EXPECT_GT(ink, 200) << label;
+
+      const std::vector<std::string>& warnings = folium.GetWarnings();
+      ASSERT_EQ(warnings.size(), 1u) << label;
+      EXPECT_EQ(warnings[0].rfind("Font file \"" + damaged + "\" is damaged and was skipped: ", 0), 0u)
+          << label << ": " << warnings[0];
+      EXPECT_NE(warnings[0].find(ProblemOf(kind)), std::string::npos) << label << ": " << warnings[0];
+    }
+  }
   test::UseTestFontsWithBitmapFace();
   test::UseTestFonts();
 }
