@@ -9,10 +9,10 @@
 //    faces (TPhysicalFont) grouped by family (TPhysicalFamily), listed from
 //    fontconfig's cache without opening a font file, and the cache of family
 //    names resolved through aliases. Filled once, then never changed; every
-//    thread and document reads it. A face's own lazy parts (its opened handle
-//    and its character map) are built once, under the face's locks, and shared
-//    too; the FreeType face under a handle is opened once per process and used
-//    under its own lock (see TFontHandle).
+//    thread and document reads it. A face's own lazy parts (its opened handle,
+//    whether its file is damaged, and its character map) are built once, under
+//    the face's locks, and shared too; the FreeType face under a handle is
+//    opened once per process and used under its own lock (see TFontHandle).
 //  * TFontManager, one per document: the logical fonts with their used
 //    characters and subsets, the current font, and the table reader and
 //    subsetter. It only reads the registry it was made with. TFolium owns one
