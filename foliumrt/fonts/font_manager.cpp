@@ -384,8 +384,9 @@ bool IsInvisibleFormat(int32_t code) noexcept {
          (code >= 0xE0000 && code <= 0xE0FFF);
 }
 
-// Control characters: shown as the space, as they always were.
-bool IsControl(int32_t code) noexcept { return code < 0x20 || (code >= 0x7F && code < 0xA0); }
+// The space and control characters: a face without them has them measured and
+// drawn as its space, or as its smallest character when it lacks the space too.
+bool KeepsSubstitute(int32_t code) noexcept { return code <= 0x20 || (code >= 0x7F && code < 0xA0); }
 
 std::string CodePointName(int32_t code) { return "U+" + IntToAnsiHex(code, 4); }
 
@@ -397,7 +398,7 @@ int32_t TFontManager::CharWidth(int32_t code) {
   const int32_t known = f->UsedChars.Get(code);
   if (known != 0) return known;  // a zero width is measured again
   if (!f->PhysFont->IsRaster()) {
-    if (IsControl(code))
+    if (KeepsSubstitute(code))
       code = f->PhysFont->ServingCode(code);
     else if (!f->PhysFont->HasGlyph(code))
       return MissingCharWidth(*f, code);

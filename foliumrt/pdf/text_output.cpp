@@ -29,8 +29,9 @@ std::string Utf16Hex(int32_t ch) {
   return IntToAnsiHex(0xD800 + (v >> 10), 4) + IntToAnsiHex(0xDC00 + (v & 0x3FF), 4);
 }
 
-// Control characters a face lacks were measured as the space and are written as it.
-bool IsControl(int32_t ch) noexcept { return ch < 0x20 || (ch >= 0x7F && ch < 0xA0); }
+// The space and control characters a face lacks were measured as its substitute
+// and are written as the space (or as code 0 when that is missing too).
+bool KeepsSubstitute(int32_t ch) noexcept { return ch <= 0x20 || (ch >= 0x7F && ch < 0xA0); }
 
 // A glyph's ink as rectangles in glyph space (1000 units per em, y upwards):
 // runs of ink pixels in a row, rows with the same runs merged into one band.
@@ -267,7 +268,7 @@ void TPdfContext::MergeText(bool embedded) {
         int32_t p = chFont->UsedChars.IndexOfIndex(ch);
         if (p < 0) {
           // An invisible format character no face has: nothing to draw.
-          if (!IsControl(ch)) continue;
+          if (!KeepsSubstitute(ch)) continue;
           // Measured in a face that lacks it, the character was recorded as the space.
           ch = 32;
           p = chFont->UsedChars.IndexOfIndex(32);

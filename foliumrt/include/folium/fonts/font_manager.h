@@ -272,9 +272,10 @@ class TFontManager {
   // character the font's face lacks is measured in, and recorded as used by, the
   // logical font of a fallback face (FallbackFont); when no installed face has
   // it, it is recorded in the current font to be drawn as its missing-glyph box,
-  // and a warning says so. Control characters the face lacks are recorded as
-  // the space (or the face's substitute), and invisible format characters it
-  // lacks measure 0 and are recorded nowhere.
+  // and a warning says so. The space and control characters the face lacks are
+  // recorded as its substitute (ServingCode), and invisible format characters
+  // (joiners, variation selectors) that no face has measure 0 and are recorded
+  // nowhere.
   int32_t CharWidth(int32_t code);
   // The sum of CharWidth over the characters of s; a surrogate pair is one character.
   int32_t StringWidthW(std::u16string_view s);
