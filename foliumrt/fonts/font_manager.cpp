@@ -152,6 +152,10 @@ void TFontRegistry::RegisterFont(const TEnumLogFont& logfont, int32_t fontType) 
       Physicals.Add(uniqueName, std::make_unique<TPhysicalFont>(family, uniqueName, style, fontType, record));
   if (!fam) fam = &Families.Add(RemoveSpaces(family), std::make_unique<TPhysicalFamily>(family));
   fam->Physical[static_cast<size_t>(style)] = &font;
+  // Fallback answers found before this face was there are asked again.
+  std::lock_guard lock(FFallbackLock);
+  FByFile.clear();
+  FFallbackFaces.clear();
 }
 
 void TFontManager::Reset() {

@@ -180,9 +180,9 @@ void TTrueTypeReader::GenerateTtfSubset(TFontDataSource& Face, const THashInt& U
   TtfPages.Put(static_cast<int32_t>(NameToKeySwap("loca")), GetPageStream().DataString());
 
   // 'cmap': one Windows Unicode format 4 subtable; one segment per run of
-  // consecutive codes, each reading its glyphs from glyphIdArray. Characters
-  // beyond the Basic Multilingual Plane (they sort last) are mapped by a second,
-  // format 12, subtable of one group each.
+  // consecutive codes, each reading its glyphs from glyphIdArray. When there
+  // are characters beyond the Basic Multilingual Plane (they sort last), a
+  // second, format 12, subtable maps all characters, one group each.
   const auto N = static_cast<int32_t>(std::lower_bound(subset.begin(), subset.end(), 0x10000) - subset.begin());
   const std::span<const int32_t> beyond = subset.subspan(static_cast<size_t>(N));
   std::vector<int32_t> runStarts;  // positions in subset where a run begins
@@ -228,12 +228,13 @@ void TTrueTypeReader::GenerateTtfSubset(TFontDataSource& Face, const THashInt& U
     WriteTtfWord(index < 0 ? 0xFFFF : static_cast<uint16_t>(index));
   }
   if (!beyond.empty()) {
+    // Readers take this subtable in place of the other: it maps every character.
     WriteTtfWord(12);
     WriteTtfWord(0);
-    WriteTtfDWord(static_cast<uint32_t>(16 + 12 * beyond.size()));
+    WriteTtfDWord(static_cast<uint32_t>(16 + 12 * subset.size()));
     WriteTtfDWord(0);
-    WriteTtfDWord(static_cast<uint32_t>(beyond.size()));
-    for (const int32_t c : beyond) {
+    WriteTtfDWord(static_cast<uint32_t>(subset.size()));
+    for (const int32_t c : subset) {
       const int32_t index = GlyphsMap.IndexOfIndex(UnicodeMap.Get(c));
       WriteTtfDWord(static_cast<uint32_t>(c));
       WriteTtfDWord(static_cast<uint32_t>(c));
