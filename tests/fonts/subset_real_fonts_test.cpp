@@ -155,16 +155,21 @@ TEST(SubsetRealFonts, NestedCompositesOfDejaVu) {
   CheckSubset("DejaVuOne", bytes, Codes(u"é"));
 }
 
+// The character map the registry reads from a face's bytes.
+std::unique_ptr<THashInt> UnicodeMapOf(const std::string& bytes) {
+  TSfntFontData face(bytes);
+  TTrueTypeReader reader;
+  reader.SetFontData(&face);
+  return reader.ParseTtfCmapSection();
+}
+
 // Emoji of DejaVu Sans beside Latin letters: the subset maps the characters
 // beyond the Basic Multilingual Plane through a format 12 subtable of its own
 // (the registry adds them to the face's map when first asked for them).
 TEST(SubsetRealFonts, CharactersBeyondTheBasicPlane) {
   const std::string dejavu = ReadFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
   ASSERT_FALSE(dejavu.empty());
-  TSfntFontData source(dejavu);
-  TTrueTypeReader reader;
-  reader.SetFontData(&source);
-  auto map = reader.ParseTtfCmapSection();
+  auto map = UnicodeMapOf(dejavu);
   ASSERT_NE(map, nullptr);
   auto lib = NewLibrary();
   auto face = NewFace(lib.get(), dejavu);
@@ -202,9 +207,7 @@ TEST(SubsetRealFonts, SymbolFace) {
   tables["cmap"] = test::CmapTable({{3, 0, test::Cmap4({{0xF020, 0xF07E, 0, glyphs}})}});
   const std::string symbol = test::BuildSfnt(tables);
 
-  TSfntFontData face(symbol);
-  reader.SetFontData(&face);
-  auto map = reader.ParseTtfCmapSection();
+  auto map = UnicodeMapOf(symbol);
   ASSERT_NE(map, nullptr);
   EXPECT_EQ(map->GetIndex(0), 0xF020);
   const std::vector<int32_t> chars = Codes(u"Symbol 42!");
