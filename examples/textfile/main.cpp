@@ -107,6 +107,8 @@ int main(int argc, char** argv) {
     }
     folium.SetFileName(Utf8ToWide(out));
     folium.GenerateToFile();
+    // Characters no installed font can show are drawn as boxes: say which.
+    for (const std::string& warning : folium.GetWarnings()) std::fprintf(stderr, "textfile: %s\n", warning.c_str());
   } catch (const EFolium& e) {
     std::fprintf(stderr, "textfile: %s\n", e.what());
     return 1;

@@ -5,6 +5,7 @@
 
 #include <folium/core/codepage.h>
 #include <folium/core/exception.h>
+#include <folium/core/number_text.h>
 
 #include <folium/fonts/face_check.h>
 #include <folium/fonts/glyph_names.h>
@@ -98,22 +99,37 @@ THashInt& TPhysicalFont::GetUnicodeMap() {
   return *FUnicodeMap;
 }
 
-int32_t TPhysicalFont::ServingCode(int32_t code) {
+bool TPhysicalFont::HasGlyph(int32_t code) {
   THashInt& map = GetUnicodeMap();
   {
     std::shared_lock lock(FMapLock);
-    if (map.Get(code) != 0) return code;
+    if (map.Get(code) != 0) return true;
+  }
+  if (code > 0xFFFF) {
+    // The character map read holds the Basic Multilingual Plane; a character
+    // beyond it is looked up in the face's full Unicode map when first asked for.
+    if (code > 0x10FFFF || IsRaster()) return false;
+    const uint32_t glyph = GetHandle().GlyphIndex(static_cast<char32_t>(code));
+    if (glyph == 0 || glyph > 0xFFFF) return false;
+    std::unique_lock lock(FMapLock);
+    map.Put(code, static_cast<int32_t>(glyph));
+    return true;
   }
   std::unique_lock lock(FMapLock);
-  if (map.Get(code) != 0) return code;  // moved meanwhile by another thread
+  if (map.Get(code) != 0) return true;  // moved meanwhile by another thread
   // Copied first: Get returns a reference into the map, which Put moves.
-  const int32_t symbolGlyph = code < 256 ? map.Get(code + 0xF000) : 0;
-  if (symbolGlyph != 0) {
-    // Symbol fonts map their characters at 0xF000 + code.
-    map.Put(code, symbolGlyph);
-    map.Put(code + 0xF000, 0);
-    return code;
-  }
+  const int32_t symbolGlyph = code >= 0 && code < 256 ? map.Get(code + 0xF000) : 0;
+  if (symbolGlyph == 0) return false;
+  // Symbol fonts map their characters at 0xF000 + code.
+  map.Put(code, symbolGlyph);
+  map.Put(code + 0xF000, 0);
+  return true;
+}
+
+int32_t TPhysicalFont::ServingCode(int32_t code) {
+  if (HasGlyph(code)) return code;
+  THashInt& map = GetUnicodeMap();
+  std::shared_lock lock(FMapLock);
   if (map.Get(32) != 0) return 32;
   return map.GetIndex(0);
 }
@@ -134,6 +150,7 @@ TFontManager::TFontManager(std::shared_ptr<TFontRegistry> registry)
 TFontManager::~TFontManager() {
   RemoveFontHandle();
   FPrepared.clear();
+  FFallbacks.clear();
   Logicals.Clear();
 }
 
@@ -163,12 +180,17 @@ void TFontRegistry::RegisterFont(const TEnumLogFont& logfont, int32_t fontType) 
       Physicals.Add(uniqueName, std::make_unique<TPhysicalFont>(family, uniqueName, style, fontType, record));
   if (!fam) fam = &Families.Add(RemoveSpaces(family), std::make_unique<TPhysicalFamily>(family));
   fam->Physical[static_cast<size_t>(style)] = &font;
+  // Fallback answers found before this face was there are asked again.
+  std::lock_guard lock(FFallbackLock);
+  FByFile.clear();
+  FFallbackFaces.clear();
 }
 
 void TFontManager::Reset() {
   SetFontHandle(nullptr);
   FCurrentFont = nullptr;
   FPrepared.clear();
+  FFallbacks.clear();
   Logicals.Clear();
   FWarnings.clear();
   SelectFont("Arial", false, false);
@@ -198,6 +220,48 @@ const std::vector<TPhysicalFamily*>& TFontRegistry::Aliases(std::string_view nam
     if (fam && std::find(found.begin(), found.end(), fam) == found.end()) found.push_back(fam);
   }
   return FAliases.emplace(key, std::move(found)).first->second;
+}
+
+namespace {
+
+// Whether a face has outlines to draw (TrueType or CFF), not bitmaps only.
+bool HasOutlines(TFontHandle& handle) {
+  for (const char* tag : {"glyf", "CFF ", "CFF2"})
+    if (handle.GetFontData(NameToKeySwap(tag), 0, nullptr, 0) > 0) return true;
+  return false;
+}
+
+}  // namespace
+
+TPhysicalFont* TFontRegistry::FallbackFace(TPhysicalFont& font, int32_t style, int32_t ch) {
+  std::lock_guard lock(FFallbackLock);
+  const auto cacheKey = std::make_tuple(&font, style, ch);
+  if (const auto it = FFallbackFaces.find(cacheKey); it != FFallbackFaces.end()) return it->second;
+  std::unique_ptr<TFallbackFaces>& list = FFallbackLists[std::make_pair(&font, style)];
+  if (!list && Config)
+    list = Config->FallbackFaces(AnsiToWide(font.Family), (style & 1) ? kWeightBold : kWeightRegular, (style & 2) != 0);
+  if (FByFile.empty()) {
+    for (const auto& [name, face] : Physicals)
+      FByFile.emplace(std::make_pair(face->LogFont.FileName, face->LogFont.FaceIndex), face.get());
+  }
+  TPhysicalFont* found = nullptr;
+  // TrueType outlines first: those faces are embedded as subsets.
+  for (int pass = 0; list && pass < 2 && !found; ++pass) {
+    for (size_t i = 0; i < list->Count() && !found; ++i) {
+      const TFallbackFaces::TFace& candidate = list->Face(i);
+      if (candidate.TrueTypeOutlines != (pass == 0) || !list->HasChar(i, static_cast<char32_t>(ch))) continue;
+      const auto it = FByFile.find(std::make_pair(candidate.FileName, candidate.FaceIndex));
+      if (it == FByFile.end() || it->second == &font || it->second->IsRaster()) continue;
+      TPhysicalFont& face = *it->second;
+      try {
+        if (face.Damage().empty() && HasOutlines(face.GetHandle()) && face.HasGlyph(ch)) found = &face;
+      } catch (const EFolium&) {
+        // A face that cannot be opened or read is no fallback.
+      }
+    }
+  }
+  FFallbackFaces.emplace(cacheKey, found);
+  return found;
 }
 
 namespace {
@@ -380,22 +444,95 @@ void TFontManager::GetSubset(TLogicalFont& log, std::string& name, std::string& 
   fillWidths();
 }
 
+namespace {
+
+// Characters that are not shown but act on their neighbours (joiners, marks of
+// direction, variation selectors, the byte-order mark, ...): a face without a
+// glyph for one draws nothing for it.
+bool IsInvisibleFormat(int32_t code) noexcept {
+  return code == 0x00AD || code == 0x034F || code == 0x061C || (code >= 0x115F && code <= 0x1160) ||
+         (code >= 0x17B4 && code <= 0x17B5) || (code >= 0x180B && code <= 0x180F) ||
+         (code >= 0x200B && code <= 0x200F) || (code >= 0x202A && code <= 0x202E) ||
+         (code >= 0x2060 && code <= 0x206F) || code == 0x3164 || (code >= 0xFE00 && code <= 0xFE0F) ||
+         code == 0xFEFF || code == 0xFFA0 || (code >= 0xFFF0 && code <= 0xFFF8) ||
+         (code >= 0x1BCA0 && code <= 0x1BCA3) || (code >= 0x1D173 && code <= 0x1D17A) ||
+         (code >= 0xE0000 && code <= 0xE0FFF);
+}
+
+// The space and control characters: a face without them has them measured and
+// drawn as its space, or as its smallest character when it lacks the space too.
+bool KeepsSubstitute(int32_t code) noexcept { return code <= 0x20 || (code >= 0x7F && code < 0xA0); }
+
+std::string CodePointName(int32_t code) { return "U+" + IntToAnsiHex(code, 4); }
+
+}  // namespace
+
 int32_t TFontManager::CharWidth(int32_t code) {
   TLogicalFont* f = FCurrentFont;
   if (!f) throw EFolium("No font selected");
   const int32_t known = f->UsedChars.Get(code);
   if (known != 0) return known;  // a zero width is measured again
-  if (!f->PhysFont->IsRaster()) code = f->PhysFont->ServingCode(code);
+  if (!f->PhysFont->IsRaster()) {
+    if (KeepsSubstitute(code))
+      code = f->PhysFont->ServingCode(code);
+    else if (!f->PhysFont->HasGlyph(code))
+      return MissingCharWidth(*f, code);
+  }
   int32_t advance = 0;
-  if (!FHandle || !FHandle->GetCharWidth(static_cast<char16_t>(code), advance)) advance = 10000;
+  if (!FHandle || !FHandle->GetCharWidth(static_cast<char32_t>(code), advance)) advance = 10000;
   const int32_t width = (advance + 5) / 10;
   f->UsedChars.Put(code, width);
   return width;
 }
 
+int32_t TFontManager::MissingCharWidth(TLogicalFont& f, int32_t code) {
+  const auto key = std::make_pair(&f, code);
+  auto it = FFallbacks.find(key);
+  if (it == FFallbacks.end()) {
+    TLogicalFont* fallback = nullptr;
+    if (!IsInvisibleFormat(code) && code >= 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF)) {
+      if (TPhysicalFont* face = FRegistry->FallbackFace(*f.PhysFont, f.Style, code)) {
+        // In the asked style where the fallback family has a face for it that
+        // shows the character, else in the face found.
+        fallback = &SelectFont(face->Family, (f.Style & 1) != 0, (f.Style & 2) != 0);
+        if (!fallback->PhysFont->HasGlyph(code))
+          fallback = &SelectFont(face->Family, (face->Style & 1) != 0, (face->Style & 2) != 0);
+        SetCurrentFont(&f);
+      }
+    }
+    it = FFallbacks.emplace(key, fallback).first;
+  }
+  if (TLogicalFont* fallback = it->second) {
+    SetCurrentFont(fallback);
+    const int32_t width = CharWidth(code);
+    SetCurrentFont(&f);
+    return width;
+  }
+  if (IsInvisibleFormat(code)) return 0;
+  // No installed face shows it: the font's missing-glyph box stands in, and the
+  // character is still recorded, so the text keeps it.
+  int32_t advance = 0;
+  if (!FHandle || !FHandle->GetGlyphWidth(0, advance)) advance = 10000;
+  const int32_t width = (advance + 5) / 10;
+  f.UsedChars.Put(code, width);
+  AddWarning("No installed font can show " + CodePointName(code));
+  return width;
+}
+
+TLogicalFont* TFontManager::FallbackFont(const TLogicalFont& font, int32_t ch) const {
+  const auto it = FFallbacks.find(std::make_pair(&font, ch));
+  return it == FFallbacks.end() ? nullptr : it->second;
+}
+
 int32_t TFontManager::StringWidthW(std::u16string_view s) {
   int32_t total = 0;
-  for (char16_t c : s) total += CharWidth(c);
+  for (size_t i = 0; i < s.size(); ++i) {
+    int32_t code = s[i];
+    // A surrogate pair is one character.
+    if (code >= 0xD800 && code <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF)
+      code = 0x10000 + ((code - 0xD800) << 10) + (s[++i] - 0xDC00);
+    total += CharWidth(code);
+  }
   return total;
 }
 
@@ -490,6 +627,7 @@ bool IsVertical(const TEnumLogFont& e) noexcept {
 
 std::shared_ptr<TFontRegistry> Filled(const TFontConfig& config) {
   auto registry = std::make_shared<TFontRegistry>();
+  registry->Config = config.shared_from_this();
   for (const TEnumLogFont& e : config.EnumerateFaces()) {
     if (IsVertical(e)) continue;
     registry->RegisterFont(e, e.FontType);
@@ -510,6 +648,7 @@ void Install(std::shared_ptr<TFontRegistry> registry) {
 }  // namespace
 
 void EnumerateFonts(TFontManager& manager, const TFontConfig& config) {
+  manager.Registry()->Config = config.shared_from_this();
   for (const TEnumLogFont& e : config.EnumerateFaces()) {
     if (IsVertical(e)) continue;
     manager.RegisterFont(e, WideToAnsi(e.FullName), e.FontType);

@@ -44,7 +44,10 @@ const std::vector<std::string>& PSStdNames() {
 
 std::string GlyphPostScriptName(int32_t Unicode) {
   const std::string& name = PSNames().Get(Unicode);
-  return name.empty() ? "uni" + IntToAnsiHex(Unicode, 4) : name;
+  if (!name.empty()) return name;
+  // Beyond the Basic Multilingual Plane a name spells the character with "u"
+  // and five or six digits; "uni" takes four-digit UTF-16 units only.
+  return Unicode > 0xFFFF ? "u" + IntToAnsiHex(Unicode, 5) : "uni" + IntToAnsiHex(Unicode, 4);
 }
 
 int32_t StandardPostScriptIndex(int32_t Unicode) {

@@ -180,22 +180,31 @@ void TTrueTypeReader::GenerateTtfSubset(TFontDataSource& Face, const THashInt& U
   TtfPages.Put(static_cast<int32_t>(NameToKeySwap("loca")), GetPageStream().DataString());
 
   // 'cmap': one Windows Unicode format 4 subtable; one segment per run of
-  // consecutive codes, each reading its glyphs from glyphIdArray.
-  const auto N = static_cast<int32_t>(subset.size());
+  // consecutive codes, each reading its glyphs from glyphIdArray. When there
+  // are characters beyond the Basic Multilingual Plane (they sort last), a
+  // second, format 12, subtable maps all characters, one group each.
+  const auto N = static_cast<int32_t>(std::lower_bound(subset.begin(), subset.end(), 0x10000) - subset.begin());
+  const std::span<const int32_t> beyond = subset.subspan(static_cast<size_t>(N));
   std::vector<int32_t> runStarts;  // positions in subset where a run begins
   for (int32_t r = 0; r < N; ++r)
     if (r == 0 || subset[static_cast<size_t>(r)] != subset[static_cast<size_t>(r) - 1] + 1) runStarts.push_back(r);
   const auto SubRanges = static_cast<int32_t>(runStarts.size()) + 1;
   uint32_t q = 0, qLog = 0;
   PowerBelow(static_cast<uint32_t>(SubRanges), q, qLog);
+  const int32_t format4Length = 16 + 8 * SubRanges + 2 * N;
   NewPageStream();
   WriteTtfWord(0);
-  WriteTtfWord(1);
+  WriteTtfWord(beyond.empty() ? 1 : 2);
   WriteTtfWord(3);
   WriteTtfWord(1);
-  WriteTtfDWord(12);
+  WriteTtfDWord(beyond.empty() ? 12 : 20);
+  if (!beyond.empty()) {
+    WriteTtfWord(3);
+    WriteTtfWord(10);
+    WriteTtfDWord(static_cast<uint32_t>(20 + format4Length));
+  }
   WriteTtfWord(4);
-  WriteTtfWord(static_cast<uint16_t>(16 + 8 * SubRanges + 2 * N));
+  WriteTtfWord(static_cast<uint16_t>(format4Length));
   WriteTtfWord(0);
   WriteTtfWord(static_cast<uint16_t>(2 * SubRanges));
   WriteTtfWord(static_cast<uint16_t>(2 * q));
@@ -214,9 +223,23 @@ void TTrueTypeReader::GenerateTtfSubset(TFontDataSource& Face, const THashInt& U
   for (int32_t k = 0; k < runs; ++k)
     WriteTtfWord(static_cast<uint16_t>(2 * (runStarts[static_cast<size_t>(k)] + SubRanges - k)));
   WriteTtfWord(0);
-  for (const int32_t c : subset) {
+  for (const int32_t c : subset.first(static_cast<size_t>(N))) {
     const int32_t index = GlyphsMap.IndexOfIndex(UnicodeMap.Get(c));
     WriteTtfWord(index < 0 ? 0xFFFF : static_cast<uint16_t>(index));
+  }
+  if (!beyond.empty()) {
+    // Readers take this subtable in place of the other: it maps every character.
+    WriteTtfWord(12);
+    WriteTtfWord(0);
+    WriteTtfDWord(static_cast<uint32_t>(16 + 12 * subset.size()));
+    WriteTtfDWord(0);
+    WriteTtfDWord(static_cast<uint32_t>(subset.size()));
+    for (const int32_t c : subset) {
+      const int32_t index = GlyphsMap.IndexOfIndex(UnicodeMap.Get(c));
+      WriteTtfDWord(static_cast<uint32_t>(c));
+      WriteTtfDWord(static_cast<uint32_t>(c));
+      WriteTtfDWord(static_cast<uint32_t>(std::max(index, 0)));
+    }
   }
   TtfPages.Put(static_cast<int32_t>(NameToKeySwap("cmap")), GetPageStream().DataString());
 

@@ -21,6 +21,18 @@ namespace {
 
 std::string Hex2(int32_t v) { return IntToAnsiHex(v, 2); }
 
+// A character as the UTF-16 code units a text map names it by, in hexadecimal:
+// at least four digits, a surrogate pair for a supplementary-plane character.
+std::string Utf16Hex(int32_t ch) {
+  if (ch <= 0xFFFF) return IntToAnsiHex(ch, 4);
+  const int32_t v = ch - 0x10000;
+  return IntToAnsiHex(0xD800 + (v >> 10), 4) + IntToAnsiHex(0xDC00 + (v & 0x3FF), 4);
+}
+
+// The space and control characters a face lacks were measured as its substitute
+// and are written as the space (or as code 0 when that is missing too).
+bool KeepsSubstitute(int32_t ch) noexcept { return ch <= 0x20 || (ch >= 0x7F && ch < 0xA0); }
+
 // A glyph's ink as rectangles in glyph space (1000 units per em, y upwards):
 // runs of ink pixels in a row, rows with the same runs merged into one band.
 // The rectangles do not overlap and their union is the ink.
@@ -120,7 +132,7 @@ void TPdfContext::WriteFontResources(TPdfDictionary* resources, bool embedded) {
     for (int32_t r = 1; r <= n; ++r) {
       const std::string code = Hex2(r);
       toUnicode->Write("<" + code + "> <" + code + "> <" +
-                       IntToAnsiHex(log.UsedChars.GetIndex(log.SubsetFirst + r - 1), 4) + ">\n");
+                       Utf16Hex(log.UsedChars.GetIndex(log.SubsetFirst + r - 1)) + ">\n");
     }
     toUnicode->Write("endbfrange\nendcmap CMapName currentdict /CMap defineresource pop end end\n");
 
@@ -174,6 +186,7 @@ void TPdfContext::WriteFontResources(TPdfDictionary* resources, bool embedded) {
 }
 
 void TPdfContext::MergeText(bool embedded) {
+  const TFontManager& fonts = FontManager();
   FCurTextColor = 0;
   for (TPdfPage* page : FPageContents) {
     if (page->GetWords().empty()) continue;
@@ -201,8 +214,12 @@ void TPdfContext::MergeText(bool embedded) {
         curFontIdx = curFontSubIdx = curFontHeight = 0;
         page->SetCurFillColor(-1);
       }
-      TLogicalFont* F = W.Font;
-      if (embedded || F->PhysFont->IsRaster()) F = F->OrigFont;
+      // The font each character is written with, and the one it was measured in
+      // (whose style decides any imitated bold or italic): the word's own, or
+      // for a character the word's font lacks, the fallback font that showed it.
+      auto written = [embedded](TLogicalFont* f) { return embedded || f->PhysFont->IsRaster() ? f->OrigFont : f; };
+      TLogicalFont* F = written(W.Font);
+      const TLogicalFont* measured = W.Font;
       double curOffs = 0;
       int64_t curOffs1000 = 0;
       prepared.clear();
@@ -210,8 +227,8 @@ void TPdfContext::MergeText(bool embedded) {
 
       auto outStr = [&] {
         const bool imitate = embedded || F->PhysFont->IsRaster();
-        const bool forceItalic = imitate && (W.Font->Style & 2) != 0 && (W.Font->PhysFont->Style & 2) == 0;
-        const bool forceBold = imitate && (W.Font->Style & 1) != 0 && (W.Font->PhysFont->Style & 1) == 0;
+        const bool forceItalic = imitate && (measured->Style & 2) != 0 && (measured->PhysFont->Style & 2) == 0;
+        const bool forceBold = imitate && (measured->Style & 1) != 0 && (measured->PhysFont->Style & 1) == 0;
         const double runX = (W.x + curOffs) / 100.0;
         const double runY = -y / 100.0;
         if (forceItalic) page->WriteFmt(" 1 0 0.2 -1 %.2f %.2f Tm", {runX, runY});
@@ -231,23 +248,35 @@ void TPdfContext::MergeText(bool embedded) {
         if (forceItalic || forceBold) page->WriteFmt(" 1 0 0 -1 %.2f %.2f Tm", {runX, runY});
       };
 
-      for (char16_t unit : W.FWord) {
-        int32_t ch = unit;
+      for (size_t i = 0; i < W.FWord.size(); ++i) {
+        int32_t ch = W.FWord[i];
+        // A surrogate pair is one character.
+        if (ch >= 0xD800 && ch <= 0xDBFF && i + 1 < W.FWord.size() && W.FWord[i + 1] >= 0xDC00 &&
+            W.FWord[i + 1] <= 0xDFFF)
+          ch = 0x10000 + ((ch - 0xD800) << 10) + (W.FWord[++i] - 0xDC00);
         if (W.x + curOffs != curx || y != cury) {
           page->WriteFmt(" %.2f %.2f Td", {(W.x + curOffs - curx) / 100.0, (y - cury) / 100.0});
           curx = W.x + curOffs;
           cury = y;
         }
-        int32_t p = F->UsedChars.IndexOfIndex(ch);
+        TLogicalFont* chFont = written(W.Font);
+        const TLogicalFont* chMeasured = W.Font;
+        if (TLogicalFont* fallback = fonts.FallbackFont(*W.Font, ch)) {
+          chFont = written(fallback);
+          chMeasured = fallback;
+        }
+        int32_t p = chFont->UsedChars.IndexOfIndex(ch);
         if (p < 0) {
+          // An invisible format character no face has: nothing to draw.
+          if (!KeepsSubstitute(ch)) continue;
           // Measured in a face that lacks it, the character was recorded as the space.
           ch = 32;
-          p = F->UsedChars.IndexOfIndex(32);
+          p = chFont->UsedChars.IndexOfIndex(32);
         }
-        const int32_t width = F->UsedChars.Get(ch);
+        const int32_t width = chFont->UsedChars.Get(ch);
         const int32_t s = p / 255;
-        if (F->InternalIndex != curFontIdx || s != curFontSubIdx || W.Height != curFontHeight) {
-          curFontIdx = F->InternalIndex;
+        if (chFont->InternalIndex != curFontIdx || s != curFontSubIdx || W.Height != curFontHeight) {
+          curFontIdx = chFont->InternalIndex;
           curFontSubIdx = s;
           curFontHeight = W.Height;
           const std::string suffix = s > 0 ? "-" + IntToAnsiStr(s + 1) : "";
@@ -258,6 +287,8 @@ void TPdfContext::MergeText(bool embedded) {
           }
           page->WriteFmt("/F%d%s %d Tf", {curFontIdx, suffix, curFontHeight});
         }
+        F = chFont;
+        measured = chMeasured;
         prepared += static_cast<char>(p % 255 + 1);
         curOffs1000 += width;
       }

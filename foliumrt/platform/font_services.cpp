@@ -302,6 +302,65 @@ bool TFontConfig::MatchFace(std::u16string_view family, int32_t weight, bool ita
 }
 
 // ---------------------------------------------------------------------------
+// Fallback lists
+
+namespace {
+struct TFcCharSetDeleter {
+  void operator()(FcCharSet* c) const noexcept { FcCharSetDestroy(c); }
+};
+}  // namespace
+
+struct TFallbackFaces::TImpl {
+  std::vector<TFace> Faces;
+  std::vector<std::unique_ptr<FcCharSet, TFcCharSetDeleter>> Chars;  // one per face, possibly null
+};
+
+TFallbackFaces::TFallbackFaces(std::unique_ptr<TImpl> impl) : FImpl(std::move(impl)) {}
+TFallbackFaces::~TFallbackFaces() = default;
+size_t TFallbackFaces::Count() const noexcept { return FImpl->Faces.size(); }
+const TFallbackFaces::TFace& TFallbackFaces::Face(size_t i) const { return FImpl->Faces.at(i); }
+
+bool TFallbackFaces::HasChar(size_t i, char32_t ch) const {
+  const FcCharSet* chars = FImpl->Chars.at(i).get();
+  return chars && FcCharSetHasChar(chars, ch);
+}
+
+std::unique_ptr<TFallbackFaces> TFontConfig::FallbackFaces(std::u16string_view family, int32_t weight,
+                                                           bool italic) const {
+  auto impl = std::make_unique<TFallbackFaces::TImpl>();
+  TFcPatternPtr p(FcPatternCreate());
+  if (!p) throw EFolium("Out of memory");
+  const std::string name = WideToUtf8(family);
+  FcPatternAddString(p.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+  FcPatternAddInteger(p.get(), FC_WEIGHT, FcWeightFromOpenType(std::clamp(weight, 1, 1000)));
+  FcPatternAddInteger(p.get(), FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  std::lock_guard lock(FcMutex());
+  FcConfigSubstitute(FImpl->Config.get(), p.get(), FcMatchPattern);
+  FcDefaultSubstitute(p.get());
+  FcResult result = FcResultNoMatch;
+  // Untrimmed: a face that adds nothing to the faces before it as a whole may
+  // still be the best one for a character they lack.
+  TFcFontSetPtr set(FcFontSort(FImpl->Config.get(), p.get(), FcFalse, nullptr, &result));
+  for (int i = 0; set && i < set->nfont; ++i) {
+    FcPattern* font = set->fonts[i];
+    FcChar8* file = nullptr;
+    if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch || !file) continue;
+    FcBool variable = FcFalse, outline = FcFalse;
+    if (FcPatternGetBool(font, FC_VARIABLE, 0, &variable) == FcResultMatch && variable) continue;
+    FcPatternGetBool(font, FC_OUTLINE, 0, &outline);
+    if (!outline) continue;  // bitmaps only (colour emoji strikes, say): nothing to draw at any size
+    int index = 0;
+    FcPatternGetInteger(font, FC_INDEX, 0, &index);
+    FcCharSet* chars = nullptr;
+    if (FcPatternGetCharSet(font, FC_CHARSET, 0, &chars) != FcResultMatch) chars = nullptr;
+    impl->Faces.push_back({reinterpret_cast<const char*>(file), index,
+                           PatternString(font, FC_FONTFORMAT) == u"TrueType"});
+    impl->Chars.emplace_back(chars ? FcCharSetCopy(chars) : nullptr);
+  }
+  return std::unique_ptr<TFallbackFaces>(new TFallbackFaces(std::move(impl)));
+}
+
+// ---------------------------------------------------------------------------
 // Metric aliases
 
 namespace {
@@ -373,7 +432,7 @@ struct TFontHandle::TImpl {
   // The glyph of a UTF-16 unit. A symbol face maps its characters at 0xF000 +
   // code; a code below 256 finds them there too, as the platform's own text
   // functions do.
-  FT_UInt Glyph(char16_t code) const {
+  FT_UInt Glyph(char32_t code) const {
     FT_Face face = Face->get();
     FT_UInt g = FT_Get_Char_Index(face, code);
     if (g == 0 && Face->Symbol && code < 256) g = FT_Get_Char_Index(face, 0xF000u + code);
@@ -488,11 +547,20 @@ bool TFontHandle::IsOutline() const noexcept { return FT_IS_SCALABLE(FImpl->Face
 int32_t TFontHandle::UnitsPerEm() const noexcept { return FImpl->Face->get()->units_per_EM; }
 double TFontHandle::EmHeight() const noexcept { return FImpl->Em; }
 
-bool TFontHandle::GetCharWidth(char16_t code, int32_t& width) {
+bool TFontHandle::GetCharWidth(char32_t code, int32_t& width) {
+  const FT_UInt glyph = GlyphIndex(code);
+  return glyph != 0 && GetGlyphWidth(glyph, width);
+}
+
+uint32_t TFontHandle::GlyphIndex(char32_t code) {
+  std::lock_guard lock(FImpl->Face->Lock);
+  return FImpl->Glyph(code);
+}
+
+bool TFontHandle::GetGlyphWidth(uint32_t glyph, int32_t& width) {
   FT_Face face = FImpl->Face->get();
   std::lock_guard lock(FImpl->Face->Lock);
-  const FT_UInt glyph = FImpl->Glyph(code);
-  if (glyph == 0) return false;
+  if (glyph >= static_cast<FT_ULong>(std::max<FT_Long>(face->num_glyphs, 0))) return false;
   if (!FT_IS_SCALABLE(face)) {
     // The strike's advance (26.6 pixels) scaled to this handle's em, exactly
     // when the em is a whole number of pixels (em 10000 for the registry).

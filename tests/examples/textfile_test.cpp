@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 
@@ -39,6 +40,31 @@ TEST(TextfileSample, ParagraphsLineBreaksAndPageFooters) {
     EXPECT_EQ(std::regex_search(fonts.Output, std::regex("\\+LiberationSans +TrueType +Custom +yes yes yes")),
               mode == "embed")
         << fonts.Output;
+  }
+}
+
+TEST(TextfileSample, MixedScriptsFallBackAndMissingCharactersAreNamed) {
+  // Arial (Liberation Sans) lacks the Chinese, the Arabic and the emoji: they
+  // come from the installed faces that have them. No face has the private-use
+  // character: a box, and its name on standard error.
+  const std::string in = test::ScratchFile("mixed.txt");
+  test::WriteFile(in,
+                  "Chinese \xE4\xB8\xAD\xE6\x96\x87 and Greek \xCE\xA9\n"
+                  "Arabic \xD8\xA7\xD9\x84 and an emoji \xF0\x9F\x98\x80\n\n"
+                  "private \xF4\x8F\xBF\xBD end\n");
+  for (const std::string mode : {"embed", "reference"}) {
+    const std::string pdf = test::ScratchFile("mixed-" + mode + ".pdf");
+    const test::TRun run = test::Run({EXAMPLE_textfile, in, pdf, "--fonts", mode});
+    ASSERT_EQ(run.ExitCode, 0) << run.Output;
+    EXPECT_NE(run.Output.find("textfile: No installed font can show U+10FFFD"), std::string::npos) << run.Output;
+    test::ExpectQpdfCheck(pdf);
+    const std::string text = test::Run({"pdftotext", pdf, "-"}).Output;
+    for (const char* part : {"Chinese \xE4\xB8\xAD\xE6\x96\x87 and Greek \xCE\xA9", "\xD8\xA7", "\xD9\x84",
+                             "and an emoji \xF0\x9F\x98\x80", "private \xF4\x8F\xBF\xBD end"})
+      EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+    // Arial and at least two fallback faces, below pdffonts' two heading lines.
+    const std::string fonts = test::Run({"pdffonts", pdf}).Output;
+    EXPECT_GE(std::count(fonts.begin(), fonts.end(), '\n'), 2 + 3) << fonts;
   }
 }
 

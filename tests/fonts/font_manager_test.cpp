@@ -190,12 +190,50 @@ TEST_F(FontManagerTest, EmptyStringRecordsNothing) {
   EXPECT_EQ(f.UsedChars.Get(u'A'), 684);
 }
 
-TEST_F(FontManagerTest, CharacterTheFaceLacksIsMeasuredAndRecordedAsSpace) {
-  TLogicalFont& f = *fm.CurrentFont();  // Liberation Sans, no CJK
-  EXPECT_EQ(fm.CharWidth(0x4E00), 278);
-  EXPECT_EQ(f.UsedChars.Get(0x4E00), 0);
-  EXPECT_EQ(f.UsedChars.IndexOfIndex(0x4E00), -1);
+TEST_F(FontManagerTest, ControlCharacterTheFaceLacksIsMeasuredAndRecordedAsSpace) {
+  TLogicalFont& f = *fm.CurrentFont();  // Liberation Sans, no glyph for the tab
+  EXPECT_EQ(fm.CharWidth(0x09), 278);
+  EXPECT_EQ(f.UsedChars.Get(0x09), 0);
+  EXPECT_EQ(f.UsedChars.IndexOfIndex(0x09), -1);
   EXPECT_EQ(f.UsedChars.Get(32), 278);
+  EXPECT_TRUE(fm.Warnings().empty());
+}
+
+TEST_F(FontManagerTest, CharacterTheFaceLacksComesFromAFallbackFaceOrIsTheMissingGlyphBox) {
+  TLogicalFont& f = *fm.CurrentFont();  // Liberation Sans: no Arabic, no CJK
+  // DejaVu Sans has the Arabic alef (569 units of 2048): measured and recorded there.
+  EXPECT_EQ(fm.CharWidth(0x0627), 278);
+  EXPECT_EQ(f.UsedChars.IndexOfIndex(0x0627), -1);
+  TLogicalFont* alef = fm.FallbackFont(f, 0x0627);
+  ASSERT_NE(alef, nullptr);
+  EXPECT_EQ(alef->PhysFont->UniqueName, "DejaVuSans");
+  EXPECT_EQ(alef->UsedChars.Get(0x0627), 278);
+  EXPECT_EQ(fm.CurrentFont(), &f);  // measuring elsewhere leaves the current font
+  // A bold request falls back to the bold face.
+  TLogicalFont& bold = fm.SelectFont("Arial", true, false);
+  fm.CharWidth(0x0627);
+  ASSERT_NE(fm.FallbackFont(bold, 0x0627), nullptr);
+  EXPECT_EQ(fm.FallbackFont(bold, 0x0627)->PhysFont->UniqueName, "DejaVuSansBold");
+  fm.SelectFont("Arial", false, false);
+  // No face here has CJK: the box of Liberation Sans (750 units of 1000), the
+  // character kept under its own code, and a warning.
+  EXPECT_EQ(fm.CharWidth(0x4E00), 750);
+  EXPECT_EQ(f.UsedChars.Get(0x4E00), 750);
+  EXPECT_EQ(fm.FallbackFont(f, 0x4E00), nullptr);
+  // A supplementary-plane character is one character: the grinning face of DejaVu Sans.
+  const int32_t grin = fm.StringWidthW(u"\U0001F600");
+  const TLogicalFont* emoji = fm.FallbackFont(f, 0x1F600);
+  ASSERT_NE(emoji, nullptr);
+  EXPECT_EQ(emoji->PhysFont->UniqueName, "DejaVuSans");
+  EXPECT_EQ(emoji->UsedChars.Get(0x1F600), grin);
+  EXPECT_GT(grin, 0);
+  EXPECT_EQ(fm.FallbackFont(f, 0xD83D), nullptr);
+  // A variation selector no face has shows nothing.
+  EXPECT_EQ(fm.CharWidth(0xFE0F), 0);
+  EXPECT_EQ(f.UsedChars.IndexOfIndex(0xFE0F), -1);
+  EXPECT_EQ(fm.Warnings(), (std::vector<std::string>{"No installed font can show U+4E00"}));
+  fm.Reset();
+  EXPECT_TRUE(fm.Warnings().empty());
 }
 
 // A symbol font: DejaVu Sans with a Windows symbol character map only, holding
@@ -355,7 +393,7 @@ TEST_F(FontManagerTest, ReferencedFontsAreNamedWithTheStyleTheFaceLacks) {
   fm.SelectFont("DejaVu Sans Light", false, false);
   fm.StringWidthW(u"a");
   TLogicalFont& bold = fm.SelectFont("DejaVu Sans Light", true, true);
-  fm.StringWidthW(u"b\u4E00");  // the last one is drawn as a space
+  fm.StringWidthW(u"b\u4E00");  // no face has the last one: drawn as the box
   const int32_t count = fm.PrepareForNative();
   TLogicalFont* found = nullptr;
   for (int32_t i = 0; i < count && !found; ++i)
@@ -367,8 +405,9 @@ TEST_F(FontManagerTest, ReferencedFontsAreNamedWithTheStyleTheFaceLacks) {
   fm.GetSubset(bold, name, body, post, widths);
   EXPECT_EQ(name, "DejaVuSansExtraLight,BoldItalic");
   EXPECT_TRUE(body.empty());
-  EXPECT_EQ(post, (std::vector<std::string>{"space", "b"}));  // the face's own glyph names
-  EXPECT_EQ(widths.Count(), 2);
+  // The face's own glyph names; the character it lacks is named after itself.
+  EXPECT_EQ(post, (std::vector<std::string>{"space", "b", "uni4E00"}));
+  EXPECT_EQ(widths.Count(), 3);
 }
 
 TEST_F(FontManagerTest, RasterFacesAreMeasuredWithoutAMapAndDrawnWithTheirOriginal) {

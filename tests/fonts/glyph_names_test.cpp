@@ -23,7 +23,7 @@ TEST(GlyphNames, TellingRowsOfTheGlyphList) {
       {0x2215, "divisionslash"}, {0x2219, "bulletoperator"},  {0x2500, "SF100000"},      {0x25CF, "H18533"},
       {0xF6BE, "dotlessj"},      {0xF730, "zerooldstyle"},    {0xF8FF, "apple"},         {0xFB01, "fi"},
       {0xFF01, "exclammonospace"}, {0xFFE6, "wonmonospace"},  {0x0041, "A"},             {0x5344, "twentyhangzhou"},
-      {0x0080, "uni0080"},       {0x4E00, "uni4E00"},         {0x0000, "uni0000"},       {0x1F600, "uni1F600"},
+      {0x0080, "uni0080"},       {0x4E00, "uni4E00"},         {0x0000, "uni0000"},       {0x1F600, "u1F600"},
   };
   for (const auto& [code, name] : rows) EXPECT_EQ(GlyphPostScriptName(code), name) << std::hex << code;
 }

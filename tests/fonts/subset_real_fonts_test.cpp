@@ -155,6 +155,35 @@ TEST(SubsetRealFonts, NestedCompositesOfDejaVu) {
   CheckSubset("DejaVuOne", bytes, Codes(u"é"));
 }
 
+// The character map the registry reads from a face's bytes.
+std::unique_ptr<THashInt> UnicodeMapOf(const std::string& bytes) {
+  TSfntFontData face(bytes);
+  TTrueTypeReader reader;
+  reader.SetFontData(&face);
+  return reader.ParseTtfCmapSection();
+}
+
+// Emoji of DejaVu Sans beside Latin letters: the subset maps the characters
+// beyond the Basic Multilingual Plane through a format 12 subtable of its own
+// (the registry adds them to the face's map when first asked for them).
+TEST(SubsetRealFonts, CharactersBeyondTheBasicPlane) {
+  const std::string dejavu = ReadFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  ASSERT_FALSE(dejavu.empty());
+  auto map = UnicodeMapOf(dejavu);
+  ASSERT_NE(map, nullptr);
+  auto lib = NewLibrary();
+  auto face = NewFace(lib.get(), dejavu);
+  ASSERT_TRUE(face);
+  const std::vector<int32_t> chars = {0x41, 0x42, 0x1F600, 0x1F60D, 0x1F620};
+  for (const int32_t c : chars) {
+    if (c <= 0xFFFF) continue;
+    const auto glyph = static_cast<int32_t>(FT_Get_Char_Index(face.get(), static_cast<FT_ULong>(c)));
+    ASSERT_NE(glyph, 0) << std::hex << c;
+    map->Put(c, glyph);
+  }
+  CheckSubset("DejaVuBeyondTheBasicPlane", dejavu, chars, map.get());
+}
+
 // A symbol face: DejaVu Sans with its map replaced by a Windows symbol (3,0)
 // map at 0xF020..0xF07E. The registry moves such characters to their plain
 // codes before subsetting; the subset then maps the plain codes.
@@ -178,9 +207,7 @@ TEST(SubsetRealFonts, SymbolFace) {
   tables["cmap"] = test::CmapTable({{3, 0, test::Cmap4({{0xF020, 0xF07E, 0, glyphs}})}});
   const std::string symbol = test::BuildSfnt(tables);
 
-  TSfntFontData face(symbol);
-  reader.SetFontData(&face);
-  auto map = reader.ParseTtfCmapSection();
+  auto map = UnicodeMapOf(symbol);
   ASSERT_NE(map, nullptr);
   EXPECT_EQ(map->GetIndex(0), 0xF020);
   const std::vector<int32_t> chars = Codes(u"Symbol 42!");

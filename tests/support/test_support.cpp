@@ -170,12 +170,14 @@ const std::vector<std::string> kTestFontDirectories = {"/usr/share/fonts/truetyp
                                                        "/usr/share/fonts/truetype/dejavu"};
 
 // What the process-wide registry was last filled with by the helpers below.
-enum class TRegistryFonts { Other, TestFonts, WithBitmapFace };
+enum class TRegistryFonts { Other, TestFonts, WithBitmapFace, WithFallbackFaces };
 TRegistryFonts registryFonts = TRegistryFonts::Other;
 
 void FillRegistry(TRegistryFonts fonts) {
   if (registryFonts == fonts) return;
-  RebuildFontManager(fonts == TRegistryFonts::TestFonts ? *TestFontConfig() : *TestFontConfigWithBitmapFace());
+  RebuildFontManager(fonts == TRegistryFonts::TestFonts        ? *TestFontConfig()
+                     : fonts == TRegistryFonts::WithBitmapFace ? *TestFontConfigWithBitmapFace()
+                                                               : *TestFontConfigWithFallbackFaces());
   registryFonts = fonts;
 }
 
@@ -196,7 +198,19 @@ std::shared_ptr<TFontConfig> TestFontConfigWithBitmapFace() {
   return config;
 }
 
+std::shared_ptr<TFontConfig> TestFontConfigWithFallbackFaces() {
+  static const std::shared_ptr<TFontConfig> config = [] {
+    std::vector<std::string> directories = kTestFontDirectories;
+    directories.push_back("/usr/share/fonts/truetype/wqy");
+    directories.push_back("/usr/share/fonts/truetype/noto");
+    return TFontConfig::FromDirectories(directories, std::string(FOLIUM_BINARY_DIR) + "/test-fontconfig-cache");
+  }();
+  return config;
+}
+
 void UseTestFonts() { FillRegistry(TRegistryFonts::TestFonts); }
+
+void UseTestFontsWithFallbackFaces() { FillRegistry(TRegistryFonts::WithFallbackFaces); }
 
 void UseTestFontsWithBitmapFace() { FillRegistry(TRegistryFonts::WithBitmapFace); }
 

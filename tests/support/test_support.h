@@ -62,10 +62,16 @@ std::shared_ptr<TFontConfig> TestFontConfig();
 // Bitmap" (tests/data/fonts/folium-test-bitmap.bdf).
 std::shared_ptr<TFontConfig> TestFontConfigWithBitmapFace();
 
-// Fills the process-wide font registry from TestFontConfig, or from
-// TestFontConfigWithBitmapFace; each fills it again only when the registry holds
-// something else.
+// TestFontConfig's fonts plus a CJK face with TrueType outlines (WenQuanYi Micro
+// Hei, fonts-wqy-microhei) and a colour emoji face that has bitmaps only (Noto
+// Color Emoji, fonts-noto-color-emoji): the faces characters fall back to.
+std::shared_ptr<TFontConfig> TestFontConfigWithFallbackFaces();
+
+// Fills the process-wide font registry from TestFontConfig,
+// TestFontConfigWithBitmapFace or TestFontConfigWithFallbackFaces; each fills it
+// again only when the registry holds something else.
 void UseTestFonts();
 void UseTestFontsWithBitmapFace();
+void UseTestFontsWithFallbackFaces();
 
 }  // namespace folium::test

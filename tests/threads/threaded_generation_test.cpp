@@ -48,7 +48,11 @@ std::string Document(int n, bool embedded) {
   TRenderCell* section = doc.GetSection(0);
   TRenderCell* title = section->AddParagraph();
   title->LinkName = "top";
-  title->AddText(u"Document " + Utf8ToWide(std::to_string(n)) + u": Zürich, Øresund, café",
+  // Characters Arial lacks come from DejaVu Sans (an Arabic letter, an emoji
+  // beyond the Basic Multilingual Plane), or from no face at all (CJK here).
+  const std::u16string fallback = {u' ', static_cast<char16_t>(0x0627 + n), u' ', 0xD83D,
+                                   static_cast<char16_t>(0xDE00 + n), u' ', static_cast<char16_t>(0x4E00 + n)};
+  title->AddText(u"Document " + Utf8ToWide(std::to_string(n)) + u": Zürich, Øresund, café" + fallback,
                  Font(u"Arial", 14, TFontStyle::fsBold));
   pdf.GetContents().Add("Document " + std::to_string(n), "top");
   std::u16string text;
@@ -89,9 +93,8 @@ TEST(ThreadedGeneration, EveryFileEqualsItsSingleThreadedTwin) {
   test::TReproducible fixed;
   constexpr int kDocuments = 8;
   constexpr int kThreads = 4;
-  std::vector<std::string> sequential;
-  for (int n = 0; n < kDocuments; ++n) sequential.push_back(Document(n, n % 3 != 2));
-
+  // Threads first, so they also fill the registry's shared caches (fallback
+  // faces for characters a font lacks) at the same time.
   std::vector<std::string> threaded(kDocuments);
   std::vector<std::string> errors(kThreads);
   std::vector<std::thread> threads;
@@ -107,6 +110,8 @@ TEST(ThreadedGeneration, EveryFileEqualsItsSingleThreadedTwin) {
       }
     });
   for (auto& th : threads) th.join();
+  std::vector<std::string> sequential;
+  for (int n = 0; n < kDocuments; ++n) sequential.push_back(Document(n, n % 3 != 2));
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(errors[static_cast<size_t>(t)], "") << "thread " << t;
   for (int n = 0; n < kDocuments; ++n) {
     EXPECT_EQ(threaded[static_cast<size_t>(n)], sequential[static_cast<size_t>(n)]) << "document " << n;

@@ -35,6 +35,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include <folium/core/exception.h>
@@ -118,6 +119,10 @@ class TPhysicalFont {
   // keeps a zero entry at 0xF000 + code); else the space, else the smallest code
   // of the map (which raises "Index out of bounds" for an empty map).
   int32_t ServingCode(int32_t code);
+  // Whether the face has a glyph for code (a UTF-16 unit or a supplementary-plane
+  // character), moving a symbol face's character as ServingCode does. A
+  // supplementary character found is added to the map, for the subsetter.
+  bool HasGlyph(int32_t code);
   std::shared_lock<std::shared_mutex> MapReadLock() { return std::shared_lock(FMapLock); }
   // The face at em 10000, opened and checked on first use and kept. A face
   // that cannot be used (see Damage) raises EFormatError "Font file "..."
@@ -216,6 +221,18 @@ class TFontRegistry {
   };
   TResolved Resolve(std::string_view family, int32_t style);
 
+  // The face that shows ch (a Unicode scalar value) where font, asked for in
+  // style, has no glyph for it: the first face of fontconfig's fallback list for
+  // font's family and style that is registered here, has outlines and has a
+  // glyph for ch, faces with TrueType outlines before CFF ones (those are the
+  // ones a document embeds as subsets). Null when no installed face has one.
+  // Answers are kept for the registry's life.
+  TPhysicalFont* FallbackFace(TPhysicalFont& font, int32_t style, int32_t ch);
+
+  // The fontconfig configuration the registry was filled from; fallback faces
+  // are found through it. Null for a registry filled face by face.
+  std::shared_ptr<const TFontConfig> Config;
+
   TNameCollection<TPhysicalFont> Physicals;  // key: UniqueName
   TNameCollection<TPhysicalFamily> Families;  // key: family without spaces
   std::vector<TFontFace> Faces;              // as enumerated, when filled from a configuration
@@ -226,6 +243,11 @@ class TFontRegistry {
 
   std::mutex FAliasLock;
   std::map<std::string, std::vector<TPhysicalFamily*>, TNameLess> FAliases;  // name without spaces -> alias families
+
+  std::mutex FFallbackLock;  // the three maps below
+  std::map<std::pair<const TPhysicalFont*, int32_t>, std::unique_ptr<TFallbackFaces>> FFallbackLists;
+  std::map<std::tuple<const TPhysicalFont*, int32_t, int32_t>, TPhysicalFont*> FFallbackFaces;
+  std::map<std::pair<std::string, int32_t>, TPhysicalFont*> FByFile;  // file and face index -> face
 };
 
 class TFontManager {
@@ -274,10 +296,21 @@ class TFontManager {
   // The face measured and read from now, or null.
   TFontHandle* FontHandle() const noexcept { return FHandle; }
 
-  // Width of one UTF-16 unit in the current font, thousandths of an em; records the
-  // character (or its substitute) as used.
+  // Width of one character (a UTF-16 unit or a supplementary-plane character) in
+  // the current font, thousandths of an em; records the character as used. A
+  // character the font's face lacks is measured in, and recorded as used by, the
+  // logical font of a fallback face (FallbackFont); when no installed face has
+  // it, it is recorded in the current font to be drawn as its missing-glyph box,
+  // and a warning says so. The space and control characters the face lacks are
+  // recorded as its substitute (ServingCode), and invisible format characters
+  // (joiners, variation selectors) that no face has measure 0 and are recorded
+  // nowhere.
   int32_t CharWidth(int32_t code);
+  // The sum of CharWidth over the characters of s; a surrogate pair is one character.
   int32_t StringWidthW(std::u16string_view s);
+  // The logical font that draws ch for font, which lacks it: the one ch was
+  // measured in by CharWidth; null when font draws ch itself.
+  TLogicalFont* FallbackFont(const TLogicalFont& font, int32_t ch) const;
   // s in Windows-1252.
   int32_t StringWidth(std::string_view s);
   // The current font's character map (character -> glyph); owned by the face.
@@ -347,6 +380,11 @@ class TFontManager {
   TFontHandle* FHandle = nullptr;
   std::unique_ptr<TTrueTypeReader> FReader;
   std::vector<TLogicalFont*> FPrepared;  // fonts counted by the last preparation, key order
+  // Characters measured in another font's stead: (font, character) -> the fallback font.
+  std::map<std::pair<const TLogicalFont*, int32_t>, TLogicalFont*> FFallbacks;
+
+  // Measures code, which the current font f lacks (CharWidth).
+  int32_t MissingCharWidth(TLogicalFont& f, int32_t code);
 };
 
 // Fills manager's registry from the faces config enumerates, in enumeration order.

@@ -65,8 +65,10 @@ struct TEnumLogFont {
   int32_t FontType = kFontTypeTrueType;
 };
 
+class TFallbackFaces;
+
 // A fontconfig configuration: which font files are installed.
-class TFontConfig {
+class TFontConfig : public std::enable_shared_from_this<TFontConfig> {
  public:
   TFontConfig(const TFontConfig&) = delete;
   TFontConfig& operator=(const TFontConfig&) = delete;
@@ -90,10 +92,41 @@ class TFontConfig {
   bool MatchFace(std::u16string_view family, int32_t weight, bool italic, bool outlineOnly,
                  std::string& fileName, int32_t& faceIndex) const;
 
+  // Every installed face in the order fontconfig falls back from a family,
+  // weight and italic flag: the family itself first, then the faces its rules
+  // name for the family (sans-serif ones for a sans family, say), then the rest.
+  std::unique_ptr<TFallbackFaces> FallbackFaces(std::u16string_view family, int32_t weight, bool italic) const;
+
   struct TImpl;
 
  private:
   explicit TFontConfig(std::unique_ptr<TImpl> impl);
+  std::unique_ptr<TImpl> FImpl;
+};
+
+// A fallback list (TFontConfig::FallbackFaces): faces, best first, with the
+// characters each one's character map covers as fontconfig recorded them.
+class TFallbackFaces {
+ public:
+  struct TFace {
+    std::string FileName;
+    int32_t FaceIndex = 0;
+    bool TrueTypeOutlines = false;  // 'glyf' outlines (not CFF, not bitmaps only)
+  };
+  TFallbackFaces(const TFallbackFaces&) = delete;
+  TFallbackFaces& operator=(const TFallbackFaces&) = delete;
+  ~TFallbackFaces();
+
+  size_t Count() const noexcept;
+  const TFace& Face(size_t i) const;
+  // Whether face i's character map has the character (a Unicode scalar value).
+  bool HasChar(size_t i, char32_t ch) const;
+
+  struct TImpl;
+
+ private:
+  friend class TFontConfig;
+  explicit TFallbackFaces(std::unique_ptr<TImpl> impl);
   std::unique_ptr<TImpl> FImpl;
 };
 
@@ -144,9 +177,14 @@ class TFontHandle : public TFontDataSource {
   // The em height in pixels (may be fractional for a cell height).
   double EmHeight() const noexcept;
 
-  // Advance width of one UTF-16 unit at this face's em, rounded to an integer
-  // (halves up). False when the face has no glyph for it or FreeType fails.
-  bool GetCharWidth(char16_t code, int32_t& width);
+  // Advance width of one character (a UTF-16 unit, or a supplementary-plane
+  // character) at this face's em, rounded to an integer (halves up). False when
+  // the face has no glyph for it or FreeType fails.
+  bool GetCharWidth(char32_t code, int32_t& width);
+  // The same for a glyph by its index (glyph 0 is the missing-glyph box).
+  bool GetGlyphWidth(uint32_t glyph, int32_t& width);
+  // The glyph FreeType's character map gives the character, 0 for none.
+  uint32_t GlyphIndex(char32_t code);
 
   // Metrics as the face's OS/2 (winAscent, winDescent) and hhea values give them;
   // a bitmap face's are its strike's ascent and descent, scaled, with no line gap.
