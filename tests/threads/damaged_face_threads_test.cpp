@@ -16,6 +16,7 @@
 #include <folium/platform/font_services.h>
 #include <folium/platform/stream.h>
 
+#include "pdf/pdf_fixture.h"
 #include "support/damaged_font.h"
 #include "support/test_support.h"
 
@@ -29,6 +30,8 @@ TEST(ThreadedGeneration, DamagedFaceFallsBackInEveryDocument) {
   std::filesystem::copy_file("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
                              dir + "/LiberationSans-Regular.ttf", std::filesystem::copy_options::overwrite_existing);
   RebuildFontManager(*TFontConfig::FromDirectories({dir}, dir + "/cache"));
+  // A fixed date: the clock's time zone is not what this test is about.
+  test::TReproducible fixed;
 
   constexpr int kThreads = 4;
   std::vector<std::string> files(kThreads), errors(kThreads);
