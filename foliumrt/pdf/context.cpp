@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <mutex>
 
 #include <folium/core/codepage.h>
 #include <folium/core/exception.h>
@@ -38,8 +39,16 @@ std::string RandomFileId() {
 TPdfDateTime LocalNow() {
   const std::time_t now = std::time(nullptr);
   std::tm tm{};
-  tzset();
-  localtime_r(&now, &tm);
+  long westOfUt = 0;
+  {
+    // tzset rewrites the C library's time zone globals, which `timezone` then
+    // reads: documents dated on several threads at once take turns.
+    static std::mutex zoneLock;
+    const std::lock_guard lock(zoneLock);
+    tzset();
+    localtime_r(&now, &tm);
+    westOfUt = timezone;
+  }
   TPdfDateTime t;
   t.Year = tm.tm_year + 1900;
   t.Month = tm.tm_mon + 1;
@@ -49,7 +58,7 @@ TPdfDateTime LocalNow() {
   t.Second = tm.tm_sec;
   // The standard-time bias in minutes (UT = local + bias): `timezone` holds
   // seconds west of UT for standard time, daylight saving left out.
-  t.Bias = static_cast<int32_t>(timezone / 60);
+  t.Bias = static_cast<int32_t>(westOfUt / 60);
   return t;
 }
 

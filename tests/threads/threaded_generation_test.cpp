@@ -124,5 +124,25 @@ TEST(ThreadedGeneration, EveryFileEqualsItsSingleThreadedTwin) {
   test::ExpectQpdfCheck(test::ScratchFile("threaded-0.pdf"));
 }
 
+// Without a fixed date every document reads the clock and the time zone, which
+// the C library keeps in globals: threads dating documents at once must not
+// race on them (ThreadSanitizer sees it) nor lose the date.
+TEST(ThreadedGeneration, DocumentsDatedByTheClockAtOnce) {
+  test::UseTestFonts();
+  constexpr int kThreads = 4;
+  std::vector<std::string> files(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      TFolium pdf;
+      pdf.GetDocument().GetSection(0)->AddParagraph()->AddText(u"Dated", Font(u"Arial", 10));
+      TStringStream out;
+      pdf.GenerateToStream(out);
+      files[static_cast<size_t>(t)] = out.DataString();
+    });
+  for (auto& th : threads) th.join();
+  for (const std::string& file : files) EXPECT_NE(file.find("/CreationDate (D:20"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace folium
