@@ -6,6 +6,7 @@
 #include <typeinfo>
 
 #include <folium/core/codepage.h>
+#include <folium/core/number_text.h>
 #include <folium/fonts/font_manager.h>
 #include <folium/pdf/context.h>
 #include <folium/pdf/image.h>
@@ -21,7 +22,6 @@ namespace {
 // Half of the circle constant applied to the full width and height.
 constexpr long double kArc = 0.2761423749154L;
 
-long double Component(int32_t color, int shift) { return ((color >> shift) & 0xFF) / 255.0L; }
 
 }  // namespace
 
@@ -49,18 +49,27 @@ void TPdfPage::AddWordW(std::u16string_view Word, int32_t x, int32_t y) {
 
 void TPdfPage::AddWord(std::string_view Word, int32_t x, int32_t y) { AddWordW(AnsiToWide(Word), x, y); }
 
+void TPdfPage::AppendColor(std::string& out, int32_t rgb, std::string_view op) {
+  for (int shift = 0; shift <= 16; shift += 8) {
+    out += ' ';
+    AppendShortNumber(out, ((rgb >> shift) & 0xFF) / 255.0, 3);
+  }
+  out += ' ';
+  out += op;
+}
+
 void TPdfPage::WriteFillColor(int32_t color) {
   const int32_t rgb = ColorToRGB(color);
   if (rgb == FCurFillColor) return;
   FCurFillColor = rgb;
-  WriteFmt(" %1.3f %1.3f %1.3f rg", {Component(rgb, 0), Component(rgb, 8), Component(rgb, 16)});
+  AppendColor(Data(), rgb, "rg");
 }
 
 void TPdfPage::WriteStrokeColor(int32_t color) {
   const int32_t rgb = ColorToRGB(color);
   if (rgb == FCurStrokeColor) return;
   FCurStrokeColor = rgb;
-  WriteFmt(" %1.3f %1.3f %1.3f RG", {Component(rgb, 0), Component(rgb, 8), Component(rgb, 16)});
+  AppendColor(Data(), rgb, "RG");
 }
 
 void TPdfPage::WriteStrokeWidth(int32_t width) { WriteFmt(" %d w", {width}); }

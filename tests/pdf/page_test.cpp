@@ -74,11 +74,11 @@ TEST_F(PageTest, ColourCaches) {
   page->WriteFillColor(clBlack);  // black is in force on a new page
   EXPECT_EQ(Written(), "");
   page->WriteFillColor(clRed);
-  EXPECT_EQ(Written(), " 1.000 0.000 0.000 rg");
+  EXPECT_EQ(Written(), " 1 0 0 rg");
   page->WriteFillColor(clRed);
   EXPECT_EQ(Written(), "");
   page->WriteStrokeColor(RGB(0, 128, 255));
-  EXPECT_EQ(Written(), " 0.000 0.502 1.000 RG");
+  EXPECT_EQ(Written(), " 0 0.502 1 RG");
   page->WriteStrokeColor(RGB(0, 128, 255));
   EXPECT_EQ(Written(), "");
   // After a restored state the colours in force are unknown: write them again.
@@ -87,10 +87,10 @@ TEST_F(PageTest, ColourCaches) {
   Written();
   page->WriteFillColor(clRed);
   page->WriteStrokeColor(RGB(0, 128, 255));
-  EXPECT_EQ(Written(), " 1.000 0.000 0.000 rg 0.000 0.502 1.000 RG");
+  EXPECT_EQ(Written(), " 1 0 0 rg 0 0.502 1 RG");
   // A system colour is resolved before the comparison.
   page->WriteFillColor(clWindow);
-  EXPECT_EQ(Written(), " 1.000 1.000 1.000 rg");
+  EXPECT_EQ(Written(), " 1 1 1 rg");
   page->WriteFillColor(clWhite);
   EXPECT_EQ(Written(), "");
 }

@@ -56,6 +56,10 @@ class TPdfPage : public TPdfStream {
   // Word in the 8-bit code page.
   void AddWord(std::string_view Word, int32_t x, int32_t y);
 
+  // Appends " r g b op" for a resolved 0x00BBGGRR colour, each component
+  // of 255 in its shortest form with at most three decimals ("1 0.502 0").
+  static void AppendColor(std::string& out, int32_t rgb, std::string_view op);
+
   // The colour caches: -1 means nothing recorded, so the next colour is written.
   int32_t GetCurFillColor() const noexcept { return FCurFillColor; }
   void SetCurFillColor(int32_t color) noexcept { FCurFillColor = color; }
