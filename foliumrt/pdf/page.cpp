@@ -1,5 +1,6 @@
 #include <folium/pdf/page.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -33,18 +34,27 @@ TPdfPage::TPdfPage(TCreateKey key, TPoint PageSize) : TPdfStream(key), FPageSize
 TPdfPage::~TPdfPage() = default;
 
 void TPdfPage::AddWordW(std::u16string_view Word, int32_t x, int32_t y) {
-  auto word = std::make_unique<TPdfWord>();
+  constexpr size_t kTextBlock = 16384;
+  if (Word.size() > FWordTextFree) {
+    const size_t size = std::max(kTextBlock, Word.size());
+    FWordText.push_back(std::make_unique_for_overwrite<char16_t[]>(size));
+    FWordTextNext = FWordText.back().get();
+    FWordTextFree = size;
+  }
+  std::copy(Word.begin(), Word.end(), FWordTextNext);
   TFontManager& fonts = FontManager();
-  word->FWord = Word;
-  word->Font = fonts.CurrentFont();
-  word->x = x;
-  word->y = y;
-  word->Height = GetContext()->GetCurFontHeight();
-  word->Width = fonts.StringWidthW(Word);
-  word->Color = GetContext()->GetCurTextColor();
-  word->FBaseLineShift = GetContext()->GetCurFontBaseLine();
-  word->StreamPos = Size();
-  FWords.push_back(std::move(word));
+  TPdfWord& word = FWords.emplace_back();
+  word.FWord = std::u16string_view(FWordTextNext, Word.size());
+  FWordTextNext += Word.size();
+  FWordTextFree -= Word.size();
+  word.Font = fonts.CurrentFont();
+  word.x = x;
+  word.y = y;
+  word.Height = GetContext()->GetCurFontHeight();
+  word.Width = fonts.StringWidthW(Word);
+  word.Color = GetContext()->GetCurTextColor();
+  word.FBaseLineShift = GetContext()->GetCurFontBaseLine();
+  word.StreamPos = Size();
 }
 
 void TPdfPage::AddWord(std::string_view Word, int32_t x, int32_t y) { AddWordW(AnsiToWide(Word), x, y); }

@@ -69,22 +69,29 @@ std::string TraceGlyph(const TMonoBitmap& glyph, int32_t m, int32_t columns) {
 }  // namespace
 
 void TPdfContext::SetFont(const TFont& Font) {
-  const TFontStyles style = Font.GetStyle();
-  FontManager().SelectFont(WideToAnsi(Font.GetName()), style.Contains(TFontStyle::fsBold),
-                           style.Contains(TFontStyle::fsItalic));
-  FCurTextColor = Font.GetColor();
-  const auto key = std::make_tuple(Font.GetName(), Font.GetHeight(), style.Bits());
-  auto it = FFontMetrics.find(key);
-  if (it == FFontMetrics.end()) {
-    const TTextMetric tm = GetTextMetrics(Font);
-    // A font given by its character height keeps its external leading above the text.
-    it = FFontMetrics
-             .emplace(key, std::make_pair(tm.Height - tm.InternalLeading,
-                                          tm.Ascent - (Font.GetHeight() < 0 ? tm.ExternalLeading : 0)))
-             .first;
+  const uint8_t style = Font.GetStyle().Bits();
+  const TTextFontKey* last = FLastTextFontKey;
+  if (last == nullptr || std::get<1>(*last) != Font.GetHeight() || std::get<2>(*last) != style ||
+      std::get<0>(*last) != Font.GetName()) {
+    auto it = FTextFonts.find(TTextFontKey(Font.GetName(), Font.GetHeight(), style));
+    if (it == FTextFonts.end()) {
+      const TFontStyles styles = Font.GetStyle();
+      TTextFont text;
+      text.Logical = &FontManager().SelectFont(WideToAnsi(Font.GetName()), styles.Contains(TFontStyle::fsBold),
+                                               styles.Contains(TFontStyle::fsItalic));
+      const TTextMetric tm = GetTextMetrics(Font);
+      text.EmHeight = tm.Height - tm.InternalLeading;
+      // A font given by its character height keeps its external leading above the text.
+      text.BaseLine = tm.Ascent - (Font.GetHeight() < 0 ? tm.ExternalLeading : 0);
+      it = FTextFonts.emplace(TTextFontKey(Font.GetName(), Font.GetHeight(), style), text).first;
+    }
+    FLastTextFontKey = &it->first;
+    FLastTextFont = &it->second;
   }
-  FCurFontHeight = it->second.first;
-  FCurFontBaseLine = it->second.second;
+  FontManager().SetCurrentFont(FLastTextFont->Logical);
+  FCurTextColor = Font.GetColor();
+  FCurFontHeight = FLastTextFont->EmHeight;
+  FCurFontBaseLine = FLastTextFont->BaseLine;
 }
 
 int32_t TPdfContext::StringWidth(std::u16string_view str) {
@@ -378,8 +385,7 @@ void TPdfContext::MergeText(bool embedded) {
     size_t saveStreamPos = 0;
     TTextWriter text(out, *page);
 
-    for (const auto& word : page->GetWords()) {
-      const TPdfWord& W = *word;
+    for (const TPdfWord& W : page->GetWords()) {
       const auto pos = static_cast<size_t>(W.StreamPos);
       if (pos != saveStreamPos) {
         // Graphics came between the previous word and this one: close the

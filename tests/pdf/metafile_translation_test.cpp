@@ -222,7 +222,7 @@ TEST_F(MetafileTextTest, TextWithoutEscapementIsAddedAtItsBounds) {
   ASSERT_NE(update, std::string::npos) << out;
   EXPECT_EQ(out.substr(out.find(" cm", update) + 3), " Q Q");
   ASSERT_EQ(page->GetWords().size(), 1u);
-  const TPdfWord& w = *page->GetWords()[0];
+  const TPdfWord& w = page->GetWords()[0];
   EXPECT_EQ(w.FWord, u"Flat");
   EXPECT_EQ(w.x, 3000);
   EXPECT_EQ(w.y, 4000);
@@ -267,7 +267,7 @@ TEST_F(MetafileTextTest, EscapementTurnsTheWordAboutTheReferencePoint) {
     ASSERT_NE(at, std::string::npos) << out;
     EXPECT_EQ(out.substr(at + c.Group.size()), " Q Q");
     ASSERT_EQ(page->GetWords().size(), before + 1);
-    const TPdfWord& w = *page->GetWords().back();
+    const TPdfWord& w = page->GetWords().back();
     EXPECT_EQ(w.FWord, u"Up");
     EXPECT_EQ(w.x, 0);
     EXPECT_EQ(w.y, 0);
@@ -317,7 +317,7 @@ TEST_F(MetafileTextTest, MalformedTextRecordsAreLeftOut) {
   good.LoadFromBytes(test::TEmfBuilder().Raw(EMR_EXTTEXTOUTW, text(2, 76)).Bytes());
   page->WriteMetaFile(0, 0, 100, 100, good);
   ASSERT_EQ(page->GetWords().size(), 1u);
-  EXPECT_EQ(page->GetWords()[0]->FWord, u"Hi");
+  EXPECT_EQ(page->GetWords()[0].FWord, u"Hi");
 }
 
 }  // namespace

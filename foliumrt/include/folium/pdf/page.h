@@ -28,7 +28,7 @@ class TPdfPage : public TPdfStream {
   int32_t GetPageWidth() const noexcept { return FPageSize.x; }
   int32_t GetPageHeight() const noexcept { return FPageSize.y; }
   // The words added to the page, in order of addition.
-  const std::vector<std::unique_ptr<TPdfWord>>& GetWords() const noexcept { return FWords; }
+  const std::vector<TPdfWord>& GetWords() const noexcept { return FWords; }
 
   // Colours (0x00BBGGRR or system-colour references) are written only when
   // they differ from the colour in force.
@@ -70,7 +70,12 @@ class TPdfPage : public TPdfStream {
   // Translates one record and plays it onto the measuring context.
   void ProcessMetaRecord(TEmfContext& dc, const TEmfRecord& rec);
 
-  std::vector<std::unique_ptr<TPdfWord>> FWords;
+  std::vector<TPdfWord> FWords;
+  // The words' text, in blocks that never move once written (the words
+  // refer to it), so that a word costs no allocation of its own.
+  std::vector<std::unique_ptr<char16_t[]>> FWordText;
+  char16_t* FWordTextNext = nullptr;  // where the last block's free room starts
+  size_t FWordTextFree = 0;           // and how long it is
   // Metafile translation state: inside a path bracket; the cap and join
   // whose operators were written last (-1: none); the target rectangle and
   // picture frame; the last window extent seen on this page; the world
