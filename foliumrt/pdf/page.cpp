@@ -82,18 +82,29 @@ void TPdfPage::WriteStrokeColor(int32_t color) {
   AppendColor(Data(), rgb, "RG");
 }
 
-void TPdfPage::WriteStrokeWidth(int32_t width) { WriteFmt(" %d w", {width}); }
+void TPdfPage::WriteOperator(std::initializer_list<int64_t> operands, std::string_view op) {
+  std::string& out = Data();
+  for (int64_t v : operands) {
+    out += ' ';
+    AppendInteger(out, v);
+  }
+  out += ' ';
+  out += op;
+}
+
+void TPdfPage::WriteStrokeWidth(int32_t width) { WriteOperator({width}, "w"); }
 
 void TPdfPage::WriteLine(int32_t left, int32_t top, int32_t width, int32_t height) {
-  WriteFmt(" %d %d m %d %d l S", {left, top, left + width, top + height});
+  WriteOperator({left, top}, "m");
+  WriteOperator({int64_t{left} + width, int64_t{top} + height}, "l S");
 }
 
 void TPdfPage::WriteRect(int32_t left, int32_t top, int32_t width, int32_t height) {
-  WriteFmt(" %d %d %d %d re S", {left, top, width, height});
+  WriteOperator({left, top, width, height}, "re S");
 }
 
 void TPdfPage::WriteFillRect(int32_t left, int32_t top, int32_t width, int32_t height) {
-  WriteFmt(" %d %d %d %d re f", {left, top, width, height});
+  WriteOperator({left, top, width, height}, "re f");
 }
 
 void TPdfPage::WriteArc(int32_t left, int32_t top, int32_t width, int32_t height) {

@@ -5,8 +5,10 @@
 // so text paints in the same order as the graphics around it.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <folium/core/codepage.h>
@@ -377,6 +379,15 @@ class TTextWriter {
 void TPdfContext::MergeText(bool embedded) {
   FCurTextColor = 0;
   std::string codes;
+  // Position among the font's used characters and width of the characters
+  // below 256, looked up once per font rather than for every character.
+  struct TCharCode {
+    int32_t Position = -2;  // -2: not looked up yet
+    int32_t Width = 0;
+  };
+  std::unordered_map<const TLogicalFont*, std::array<TCharCode, 256>> latin;
+  const TLogicalFont* latinFont = nullptr;
+  std::array<TCharCode, 256>* latinCodes = nullptr;
   for (TPdfPage* page : FPageContents) {
     if (page->GetWords().empty()) continue;
     const std::string saveStream = std::move(page->Data());
@@ -415,14 +426,25 @@ void TPdfContext::MergeText(bool embedded) {
                  forceItalic);
         codes.clear();
       };
+      if (F != latinFont) {
+        latinFont = F;
+        latinCodes = &latin[F];
+      }
       for (char16_t unit : W.FWord) {
-        int32_t ch = unit;
-        int32_t p = F->UsedChars.IndexOfIndex(ch);
-        if (p < 0) {
-          // Measured in a face that lacks it, the character was recorded as the space.
-          ch = 32;
-          p = F->UsedChars.IndexOfIndex(32);
+        TCharCode code;
+        if (unit < 256) code = (*latinCodes)[unit];
+        if (code.Position == -2) {
+          int32_t ch = unit;
+          code.Position = F->UsedChars.IndexOfIndex(ch);
+          if (code.Position < 0) {
+            // Measured in a face that lacks it, the character was recorded as the space.
+            ch = 32;
+            code.Position = F->UsedChars.IndexOfIndex(32);
+          }
+          code.Width = F->UsedChars.Get(ch);
+          if (unit < 256) (*latinCodes)[unit] = code;
         }
+        const int32_t p = code.Position;
         const int32_t s = p / 255;
         if (s != runSub) {
           flushRun();
@@ -430,7 +452,7 @@ void TPdfContext::MergeText(bool embedded) {
           runStart1000 = offs1000;
         }
         codes += static_cast<char>(p % 255 + 1);
-        offs1000 += F->UsedChars.Get(ch);
+        offs1000 += code.Width;
       }
       flushRun();
     }

@@ -5,6 +5,7 @@
 // group begins with one space.
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -55,6 +56,8 @@ class TPdfPage : public TPdfStream {
   void AddWordW(std::u16string_view Word, int32_t x, int32_t y);
   // Word in the 8-bit code page.
   void AddWord(std::string_view Word, int32_t x, int32_t y);
+  // Room for count words: a page of a document is usually about as full as the one before.
+  void ReserveWords(size_t count) { FWords.reserve(count); }
 
   // Appends " r g b op" for a resolved 0x00BBGGRR colour, each component
   // of 255 in its shortest form with at most three decimals ("1 0.502 0").
@@ -67,6 +70,8 @@ class TPdfPage : public TPdfStream {
   void SetCurStrokeColor(int32_t color) noexcept { FCurStrokeColor = color; }
 
  private:
+  // Writes " a b ... op" with the integer operands.
+  void WriteOperator(std::initializer_list<int64_t> operands, std::string_view op);
   // Translates one record and plays it onto the measuring context.
   void ProcessMetaRecord(TEmfContext& dc, const TEmfRecord& rec);
 
