@@ -53,6 +53,9 @@ TEST_F(PageTest, OperatorGroups) {
   EXPECT_EQ(Written(), " 2 w 2 w");
   page->WriteLine(10, 20, 0, 30);
   EXPECT_EQ(Written(), " 10 20 m 10 50 l S");
+  // The end point is the sum, also beyond the 32-bit range.
+  page->WriteLine(2147483000, -2147483000, 1000, -1000);
+  EXPECT_EQ(Written(), " 2147483000 -2147483000 m 2147484000 -2147484000 l S");
   page->WriteRect(5, 6, -7, 8);
   EXPECT_EQ(Written(), " 5 6 -7 8 re S");
   page->WriteFillRect(1, 2, 3, 4);
