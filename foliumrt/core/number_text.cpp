@@ -91,4 +91,42 @@ std::string FloatToFixed(long double value, int decimals) {
   return out;
 }
 
+void AppendInteger(std::string& out, int64_t value) {
+  char buf[24];
+  const auto res = std::to_chars(buf, buf + sizeof buf, value);
+  out.append(buf, res.ptr);
+}
+
+void AppendShortNumber(std::string& out, double value, int decimals) {
+  static constexpr int64_t kScale[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+  decimals = decimals < 0 ? 0 : decimals > 6 ? 6 : decimals;
+  const int64_t scale = kScale[decimals];
+  const double scaled = std::round(value * static_cast<double>(scale));
+  if (!(std::fabs(scaled) < 1e15)) {
+    if (std::isfinite(value)) out += FloatToFixed(value, 0);
+    else out += '0';
+    return;
+  }
+  auto v = static_cast<int64_t>(scaled);
+  if (v < 0) {
+    out += '-';
+    v = -v;
+  }
+  AppendInteger(out, v / scale);
+  int64_t fraction = v % scale;
+  if (fraction == 0) return;
+  int digits = decimals;
+  while (fraction % 10 == 0) {
+    fraction /= 10;
+    --digits;
+  }
+  char buf[8];
+  for (int i = digits - 1; i >= 0; --i) {
+    buf[i] = static_cast<char>('0' + fraction % 10);
+    fraction /= 10;
+  }
+  out += '.';
+  out.append(buf, static_cast<size_t>(digits));
+}
+
 }  // namespace folium

@@ -196,6 +196,7 @@ void TPdfContext::Writeln(std::string_view value) {
 
 TPdfPage* TPdfContext::AddPage() {
   FCurContent = TPdfObject::New<TPdfPage>(FPageSize);
+  if (!FPageContents.empty()) FCurContent->ReserveWords(FPageContents.back()->GetWords().size());
   FPageContents.push_back(FCurContent);
   FCurPage = TPdfDictionary::Create({"Type", "Page", "Parent", FPageTree, "Contents", FCurContent});
   FPages->Add(FCurPage);

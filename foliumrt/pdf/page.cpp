@@ -1,11 +1,13 @@
 #include <folium/pdf/page.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <typeinfo>
 
 #include <folium/core/codepage.h>
+#include <folium/core/number_text.h>
 #include <folium/fonts/font_manager.h>
 #include <folium/pdf/context.h>
 #include <folium/pdf/image.h>
@@ -21,7 +23,6 @@ namespace {
 // Half of the circle constant applied to the full width and height.
 constexpr long double kArc = 0.2761423749154L;
 
-long double Component(int32_t color, int shift) { return ((color >> shift) & 0xFF) / 255.0L; }
 
 }  // namespace
 
@@ -33,48 +34,77 @@ TPdfPage::TPdfPage(TCreateKey key, TPoint PageSize) : TPdfStream(key), FPageSize
 TPdfPage::~TPdfPage() = default;
 
 void TPdfPage::AddWordW(std::u16string_view Word, int32_t x, int32_t y) {
-  auto word = std::make_unique<TPdfWord>();
+  constexpr size_t kTextBlock = 16384;
+  if (Word.size() > FWordTextFree) {
+    const size_t size = std::max(kTextBlock, Word.size());
+    FWordText.push_back(std::make_unique_for_overwrite<char16_t[]>(size));
+    FWordTextNext = FWordText.back().get();
+    FWordTextFree = size;
+  }
+  std::copy(Word.begin(), Word.end(), FWordTextNext);
   TFontManager& fonts = FontManager();
-  word->FWord = Word;
-  word->Font = fonts.CurrentFont();
-  word->x = x;
-  word->y = y;
-  word->Height = GetContext()->GetCurFontHeight();
-  word->Width = fonts.StringWidthW(Word);
-  word->Color = GetContext()->GetCurTextColor();
-  word->FBaseLineShift = GetContext()->GetCurFontBaseLine();
-  word->StreamPos = Size();
-  FWords.push_back(std::move(word));
+  TPdfWord& word = FWords.emplace_back();
+  word.FWord = std::u16string_view(FWordTextNext, Word.size());
+  FWordTextNext += Word.size();
+  FWordTextFree -= Word.size();
+  word.Font = fonts.CurrentFont();
+  word.x = x;
+  word.y = y;
+  word.Height = GetContext()->GetCurFontHeight();
+  word.Width = fonts.StringWidthW(Word);
+  word.Color = GetContext()->GetCurTextColor();
+  word.FBaseLineShift = GetContext()->GetCurFontBaseLine();
+  word.StreamPos = Size();
 }
 
 void TPdfPage::AddWord(std::string_view Word, int32_t x, int32_t y) { AddWordW(AnsiToWide(Word), x, y); }
+
+void TPdfPage::AppendColor(std::string& out, int32_t rgb, std::string_view op) {
+  for (int shift = 0; shift <= 16; shift += 8) {
+    out += ' ';
+    AppendShortNumber(out, ((rgb >> shift) & 0xFF) / 255.0, 3);
+  }
+  out += ' ';
+  out += op;
+}
 
 void TPdfPage::WriteFillColor(int32_t color) {
   const int32_t rgb = ColorToRGB(color);
   if (rgb == FCurFillColor) return;
   FCurFillColor = rgb;
-  WriteFmt(" %1.3f %1.3f %1.3f rg", {Component(rgb, 0), Component(rgb, 8), Component(rgb, 16)});
+  AppendColor(Data(), rgb, "rg");
 }
 
 void TPdfPage::WriteStrokeColor(int32_t color) {
   const int32_t rgb = ColorToRGB(color);
   if (rgb == FCurStrokeColor) return;
   FCurStrokeColor = rgb;
-  WriteFmt(" %1.3f %1.3f %1.3f RG", {Component(rgb, 0), Component(rgb, 8), Component(rgb, 16)});
+  AppendColor(Data(), rgb, "RG");
 }
 
-void TPdfPage::WriteStrokeWidth(int32_t width) { WriteFmt(" %d w", {width}); }
+void TPdfPage::WriteOperator(std::initializer_list<int64_t> operands, std::string_view op) {
+  std::string& out = Data();
+  for (int64_t v : operands) {
+    out += ' ';
+    AppendInteger(out, v);
+  }
+  out += ' ';
+  out += op;
+}
+
+void TPdfPage::WriteStrokeWidth(int32_t width) { WriteOperator({width}, "w"); }
 
 void TPdfPage::WriteLine(int32_t left, int32_t top, int32_t width, int32_t height) {
-  WriteFmt(" %d %d m %d %d l S", {left, top, left + width, top + height});
+  WriteOperator({left, top}, "m");
+  WriteOperator({int64_t{left} + width, int64_t{top} + height}, "l S");
 }
 
 void TPdfPage::WriteRect(int32_t left, int32_t top, int32_t width, int32_t height) {
-  WriteFmt(" %d %d %d %d re S", {left, top, width, height});
+  WriteOperator({left, top, width, height}, "re S");
 }
 
 void TPdfPage::WriteFillRect(int32_t left, int32_t top, int32_t width, int32_t height) {
-  WriteFmt(" %d %d %d %d re f", {left, top, width, height});
+  WriteOperator({left, top, width, height}, "re f");
 }
 
 void TPdfPage::WriteArc(int32_t left, int32_t top, int32_t width, int32_t height) {

@@ -5,7 +5,10 @@
 // so text paints in the same order as the graphics around it.
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <folium/core/codepage.h>
@@ -14,6 +17,7 @@
 #include <folium/fonts/font_manager.h>
 #include <folium/pdf/context.h>
 #include <folium/pdf/page.h>
+#include <folium/platform/color.h>
 #include <folium/platform/font.h>
 
 namespace folium {
@@ -79,22 +83,29 @@ std::string TraceGlyph(const TMonoBitmap& glyph, int32_t m, int32_t columns) {
 }  // namespace
 
 void TPdfContext::SetFont(const TFont& Font) {
-  const TFontStyles style = Font.GetStyle();
-  FontManager().SelectFont(WideToAnsi(Font.GetName()), style.Contains(TFontStyle::fsBold),
-                           style.Contains(TFontStyle::fsItalic));
-  FCurTextColor = Font.GetColor();
-  const auto key = std::make_tuple(Font.GetName(), Font.GetHeight(), style.Bits());
-  auto it = FFontMetrics.find(key);
-  if (it == FFontMetrics.end()) {
-    const TTextMetric tm = GetTextMetrics(Font);
-    // A font given by its character height keeps its external leading above the text.
-    it = FFontMetrics
-             .emplace(key, std::make_pair(tm.Height - tm.InternalLeading,
-                                          tm.Ascent - (Font.GetHeight() < 0 ? tm.ExternalLeading : 0)))
-             .first;
+  const uint8_t style = Font.GetStyle().Bits();
+  const TTextFontKey* last = FLastTextFontKey;
+  if (last == nullptr || std::get<1>(*last) != Font.GetHeight() || std::get<2>(*last) != style ||
+      std::get<0>(*last) != Font.GetName()) {
+    auto it = FTextFonts.find(TTextFontKey(Font.GetName(), Font.GetHeight(), style));
+    if (it == FTextFonts.end()) {
+      const TFontStyles styles = Font.GetStyle();
+      TTextFont text;
+      text.Logical = &FontManager().SelectFont(WideToAnsi(Font.GetName()), styles.Contains(TFontStyle::fsBold),
+                                               styles.Contains(TFontStyle::fsItalic));
+      const TTextMetric tm = GetTextMetrics(Font);
+      text.EmHeight = tm.Height - tm.InternalLeading;
+      // A font given by its character height keeps its external leading above the text.
+      text.BaseLine = tm.Ascent - (Font.GetHeight() < 0 ? tm.ExternalLeading : 0);
+      it = FTextFonts.emplace(TTextFontKey(Font.GetName(), Font.GetHeight(), style), text).first;
+    }
+    FLastTextFontKey = &it->first;
+    FLastTextFont = &it->second;
   }
-  FCurFontHeight = it->second.first;
-  FCurFontBaseLine = it->second.second;
+  FontManager().SetCurrentFont(FLastTextFont->Logical);
+  FCurTextColor = Font.GetColor();
+  FCurFontHeight = FLastTextFont->EmHeight;
+  FCurFontBaseLine = FLastTextFont->BaseLine;
 }
 
 int32_t TPdfContext::StringWidth(std::u16string_view str) {
@@ -185,117 +196,314 @@ void TPdfContext::WriteFontResources(TPdfDictionary* resources, bool embedded) {
   if (numFonts > 0) resources->Add("Font", fontRes);
 }
 
+namespace {
+
+// Writes the text blocks of one page. Inside a block the runs of a line that
+// share font, size and colour go into one TJ array, the gap before each run
+// given as a displacement in thousandths of the size, so every run starts
+// where the layout put it; a new font, size or colour switches between the
+// arrays without moving the pen, and a new baseline moves the line origin.
+class TTextWriter {
+ public:
+  TTextWriter(std::string& out, TPdfPage& page) : FOut(out), FPage(page) {}
+
+  // " q BT": the text state and the colour are written afresh in every block.
+  void OpenBlock() {
+    FOut += " q BT";
+    FMatrix = false;
+    FPenValid = false;
+    FFontIdx = FFontSubIdx = FFontHeight = 0;
+    FPage.SetCurFillColor(-1);
+  }
+
+  void CloseBlock() {
+    CloseArray();
+    FOut += " ET Q";
+  }
+
+  // One run of codes of one subset, whose first character's box starts at x
+  // (hundredths of a point) on baseline y (hundredths, negated), advancing by
+  // width thousandths of an em at size height. A run that continues its word
+  // starts where the run before it ended.
+  void Run(std::string_view codes, double x, double y, const TLogicalFont& F, int32_t s, int32_t height,
+           int32_t color, int64_t width, bool continues, bool forceBold, bool forceItalic) {
+    const bool fontChange = F.InternalIndex != FFontIdx || s != FFontSubIdx || height != FFontHeight;
+    const int32_t rgb = ColorToRGB(color);
+    const bool colorChange = rgb != FPage.GetCurFillColor();
+    const bool imitate = forceBold || forceItalic;
+    const bool onLine = FPenValid && !imitate && y == FLineY && height > 0;
+    if (!onLine || fontChange || colorChange) CloseArray();
+    if (fontChange) {
+      FFontIdx = F.InternalIndex;
+      FFontSubIdx = s;
+      FFontHeight = height;
+      FOut += "/F";
+      AppendInteger(FOut, FFontIdx);
+      if (s > 0) {
+        FOut += '-';
+        AppendInteger(FOut, s + 1);
+      }
+      FOut += ' ';
+      AppendInteger(FOut, height);
+      FOut += " Tf";
+    }
+    if (colorChange) {
+      FPage.SetCurFillColor(rgb);
+      TPdfPage::AppendColor(FOut, rgb, "rg");
+    }
+    if (onLine) {
+      if (!continues) Displace(x - FPenX);
+    } else if (!forceItalic && (!FMatrix || x != FLineX || y != FLineY)) {
+      MoveTo(x, y);  // a slanted run sets its own matrix
+    }
+    if (imitate) {
+      Imitate(codes, x, y, forceBold, forceItalic);
+      return;
+    }
+    FPending.append(codes);
+    FPenX += static_cast<double>(height) * static_cast<double>(width) / 10.0;
+    FPenValid = true;
+  }
+
+ private:
+  // The line origin to (x, y): the first time in a block with the text
+  // matrix (upright glyphs on the flipped page), then relative to the last origin.
+  void MoveTo(double x, double y) {
+    if (FMatrix) {
+      FOut += ' ';
+      AppendShortNumber(FOut, (x - FLineX) / 100.0, 2);
+      FOut += ' ';
+      AppendShortNumber(FOut, (y - FLineY) / 100.0, 2);
+      FOut += " Td";
+    } else {
+      WriteMatrix("1 0 0 -1 ", x, y);
+    }
+    FMatrix = true;
+    FLineX = FPenX = x;
+    FLineY = y;
+  }
+
+  void WriteMatrix(std::string_view head, double x, double y) {
+    FOut += ' ';
+    FOut += head;
+    AppendShortNumber(FOut, x / 100.0, 2);
+    FOut += ' ';
+    AppendShortNumber(FOut, -y / 100.0, 2);
+    FOut += " Tm";
+  }
+
+  // Moves the pen by gap hundredths of a point inside the array, rounded so
+  // that the run lands within 0.005 point of its place; the rounding is not
+  // carried on, as the pen follows what was written.
+  void Displace(double gap) {
+    const int decimals = FFontHeight <= 10 ? 0 : FFontHeight <= 100 ? 1 : 2;
+    const double scale = decimals == 0 ? 1.0 : decimals == 1 ? 10.0 : 100.0;
+    const double k = std::round(-gap * 10.0 / FFontHeight * scale) / scale;
+    if (k == 0) return;
+    FlushString();
+    AppendShortNumber(FArray, k, decimals);
+    FNumbers = true;
+    FPenX -= k * FFontHeight / 10.0;
+  }
+
+  void FlushString() {
+    if (FPending.empty()) return;
+    FArray += '(';
+    for (char c : FPending) {
+      switch (c) {
+        case '(':
+        case ')':
+        case '\\':
+          FArray += '\\';
+          FArray += c;
+          break;
+        case '\r':
+          FArray += "\\r";
+          break;
+        default:
+          FArray += c;
+      }
+    }
+    FArray += ')';
+    ++FStrings;
+    FPending.clear();
+  }
+
+  void CloseArray() {
+    FlushString();
+    if (FStrings == 1 && !FNumbers) {
+      FOut += FArray;
+      FOut += "Tj";
+    } else if (FStrings > 0) {
+      FOut += '[';
+      FOut += FArray;
+      FOut += "]TJ";
+    }
+    FArray.clear();
+    FStrings = 0;
+    FNumbers = false;
+  }
+
+  // A style the face lacks: bold shown four times, offset by a hundredth of
+  // the size; italic in a slanted matrix. Ends upright at the run's start.
+  void Imitate(std::string_view codes, double x, double y, bool forceBold, bool forceItalic) {
+    if (forceItalic) WriteMatrix("1 0 0.2 -1 ", x, y);
+    FPending.append(codes);
+    FlushString();
+    const std::string shown = FArray + "Tj";
+    FArray.clear();
+    FStrings = 0;
+    const double delta = FFontHeight / 100.0;
+    for (int j = 1; j <= 4; ++j) {
+      FOut += shown;
+      if (!forceBold) break;
+      if (j == 4) break;
+      FOut += ' ';
+      AppendShortNumber(FOut, j == 3 ? -delta : j == 2 ? 0 : delta, 3);
+      FOut += ' ';
+      AppendShortNumber(FOut, j == 2 ? delta : 0, 3);
+      FOut += " Td";
+    }
+    WriteMatrix("1 0 0 -1 ", x, y);
+    FLineX = FPenX = x;
+    FLineY = y;
+    FPenValid = false;
+  }
+
+  std::string& FOut;
+  TPdfPage& FPage;
+  bool FMatrix = false;     // a text matrix was written in this block
+  double FLineX = 0;        // origin of the current text line
+  double FLineY = 0;
+  double FPenX = 0;         // where the next glyph goes on that line
+  bool FPenValid = false;
+  int32_t FFontIdx = 0;
+  int32_t FFontSubIdx = 0;
+  int32_t FFontHeight = 0;
+  std::string FPending;     // codes of the string being collected
+  std::string FArray;       // the array's elements written so far
+  int32_t FStrings = 0;
+  bool FNumbers = false;
+};
+
+}  // namespace
+
 void TPdfContext::MergeText(bool embedded) {
   const TFontManager& fonts = FontManager();
   FCurTextColor = 0;
+  std::string codes;
+  // The font a character is written with (the word's own, or for a character
+  // the word's font lacks, the fallback font that showed it), the font it was
+  // measured in (whose style decides any imitated bold or italic), its position
+  // among the written font's used characters (-1: nothing to draw) and width.
+  struct TCharCode {
+    int32_t Position = -2;  // -2: not looked up yet
+    int32_t Width = 0;
+    TLogicalFont* Written = nullptr;
+    const TLogicalFont* Measured = nullptr;
+  };
+  auto written = [embedded](TLogicalFont* f) { return embedded || f->PhysFont->IsRaster() ? f->OrigFont : f; };
+  auto lookUp = [&](TLogicalFont* wordFont, int32_t ch) {
+    TCharCode code;
+    code.Written = written(wordFont);
+    code.Measured = wordFont;
+    if (TLogicalFont* fallback = fonts.FallbackFont(*wordFont, ch)) {
+      code.Written = written(fallback);
+      code.Measured = fallback;
+    }
+    code.Position = code.Written->UsedChars.IndexOfIndex(ch);
+    if (code.Position < 0) {
+      // An invisible format character no face has: nothing to draw.
+      if (!KeepsSubstitute(ch)) {
+        code.Position = -1;
+        return code;
+      }
+      // Measured in a face that lacks it, the character was recorded as the space.
+      ch = 32;
+      code.Position = code.Written->UsedChars.IndexOfIndex(32);
+    }
+    code.Width = code.Written->UsedChars.Get(ch);
+    return code;
+  };
+  // Characters below 256 are looked up once per font rather than for every character.
+  std::unordered_map<const TLogicalFont*, std::array<TCharCode, 256>> latin;
+  const TLogicalFont* latinFont = nullptr;
+  std::array<TCharCode, 256>* latinCodes = nullptr;
   for (TPdfPage* page : FPageContents) {
     if (page->GetWords().empty()) continue;
     const std::string saveStream = std::move(page->Data());
-    page->Data().clear();
-    int32_t saveStreamPos = 0;
-    double curx = 0;
-    double cury = 0;
-    int32_t curFontIdx = 0;
-    int32_t curFontSubIdx = 0;
-    int32_t curFontHeight = 0;
-    std::string prepared;
+    std::string out;
+    out.reserve(saveStream.size() + page->GetWords().size() * 12);
+    size_t saveStreamPos = 0;
+    TTextWriter text(out, *page);
 
-    for (const auto& word : page->GetWords()) {
-      const TPdfWord& W = *word;
-      if (W.StreamPos != saveStreamPos) {
+    for (const TPdfWord& W : page->GetWords()) {
+      const auto pos = static_cast<size_t>(W.StreamPos);
+      if (pos != saveStreamPos) {
         // Graphics came between the previous word and this one: close the
         // text block, copy them, and open a new block.
-        if (saveStreamPos != 0) page->Write(" ET Q");
-        page->Write(std::string_view(saveStream).substr(static_cast<size_t>(saveStreamPos),
-                                                        static_cast<size_t>(W.StreamPos - saveStreamPos)));
-        saveStreamPos = W.StreamPos;
-        page->Write(" q BT 1 0 0 -1 0 0 Tm");
-        curx = cury = 0;
-        curFontIdx = curFontSubIdx = curFontHeight = 0;
-        page->SetCurFillColor(-1);
+        if (saveStreamPos != 0) text.CloseBlock();
+        out.append(std::string_view(saveStream).substr(saveStreamPos, pos - saveStreamPos));
+        saveStreamPos = pos;
+        text.OpenBlock();
       }
-      // The font each character is written with, and the one it was measured in
-      // (whose style decides any imitated bold or italic): the word's own, or
-      // for a character the word's font lacks, the fallback font that showed it.
-      auto written = [embedded](TLogicalFont* f) { return embedded || f->PhysFont->IsRaster() ? f->OrigFont : f; };
-      TLogicalFont* F = written(W.Font);
-      const TLogicalFont* measured = W.Font;
-      double curOffs = 0;
-      int64_t curOffs1000 = 0;
-      prepared.clear();
       const double y = -(static_cast<double>(W.y) + 100.0 * W.FBaseLineShift);
 
-      auto outStr = [&] {
-        const bool imitate = embedded || F->PhysFont->IsRaster();
-        const bool forceItalic = imitate && (measured->Style & 2) != 0 && (measured->PhysFont->Style & 2) == 0;
-        const bool forceBold = imitate && (measured->Style & 1) != 0 && (measured->PhysFont->Style & 1) == 0;
-        const double runX = (W.x + curOffs) / 100.0;
-        const double runY = -y / 100.0;
-        if (forceItalic) page->WriteFmt(" 1 0 0.2 -1 %.2f %.2f Tm", {runX, runY});
-        page->WriteFillColor(W.Color);
-        std::string shown = "<";
-        for (char c : prepared) shown += Hex2(static_cast<uint8_t>(c));
-        shown += ">Tj";
-        const double delta = curFontHeight / 100.0;
-        // Imitated bold: the run four times, offset by (0,0), (d,0), (d,d), (0,d).
-        for (int j = 1; j <= 4; ++j) {
-          page->Write(shown);
-          if (!forceBold) break;
-          if (j == 1) page->WriteFmt(" %.3f 0 Td", {delta});
-          if (j == 2) page->WriteFmt(" 0 %.3f Td", {delta});
-          if (j == 3) page->WriteFmt(" %.3f 0 Td", {-delta});
-        }
-        if (forceItalic || forceBold) page->WriteFmt(" 1 0 0 -1 %.2f %.2f Tm", {runX, runY});
+      // The word in runs of one font and subset each; a run starts where the
+      // characters before it in the word end.
+      int64_t offs1000 = 0;
+      int64_t runStart1000 = 0;
+      int32_t runSub = -1;
+      TLogicalFont* runFont = nullptr;
+      const TLogicalFont* runMeasured = nullptr;
+      codes.clear();
+      auto flushRun = [&] {
+        if (codes.empty()) return;
+        const bool imitate = embedded || runFont->PhysFont->IsRaster();
+        const bool forceItalic =
+            imitate && (runMeasured->Style & 2) != 0 && (runMeasured->PhysFont->Style & 2) == 0;
+        const bool forceBold = imitate && (runMeasured->Style & 1) != 0 && (runMeasured->PhysFont->Style & 1) == 0;
+        const double x = W.x + static_cast<double>(W.Height * runStart1000 / 10);
+        text.Run(codes, x, y, *runFont, runSub, W.Height, W.Color, offs1000 - runStart1000, runStart1000 > 0,
+                 forceBold, forceItalic);
+        codes.clear();
       };
-
-      for (size_t i = 0; i < W.FWord.size(); ++i) {
-        int32_t ch = W.FWord[i];
-        // A surrogate pair is one character.
-        if (ch >= 0xD800 && ch <= 0xDBFF && i + 1 < W.FWord.size() && W.FWord[i + 1] >= 0xDC00 &&
-            W.FWord[i + 1] <= 0xDFFF)
-          ch = 0x10000 + ((ch - 0xD800) << 10) + (W.FWord[++i] - 0xDC00);
-        if (W.x + curOffs != curx || y != cury) {
-          page->WriteFmt(" %.2f %.2f Td", {(W.x + curOffs - curx) / 100.0, (y - cury) / 100.0});
-          curx = W.x + curOffs;
-          cury = y;
-        }
-        TLogicalFont* chFont = written(W.Font);
-        const TLogicalFont* chMeasured = W.Font;
-        if (TLogicalFont* fallback = fonts.FallbackFont(*W.Font, ch)) {
-          chFont = written(fallback);
-          chMeasured = fallback;
-        }
-        int32_t p = chFont->UsedChars.IndexOfIndex(ch);
-        if (p < 0) {
-          // An invisible format character no face has: nothing to draw.
-          if (!KeepsSubstitute(ch)) continue;
-          // Measured in a face that lacks it, the character was recorded as the space.
-          ch = 32;
-          p = chFont->UsedChars.IndexOfIndex(32);
-        }
-        const int32_t width = chFont->UsedChars.Get(ch);
-        const int32_t s = p / 255;
-        if (chFont->InternalIndex != curFontIdx || s != curFontSubIdx || W.Height != curFontHeight) {
-          curFontIdx = chFont->InternalIndex;
-          curFontSubIdx = s;
-          curFontHeight = W.Height;
-          const std::string suffix = s > 0 ? "-" + IntToAnsiStr(s + 1) : "";
-          if (!prepared.empty()) {
-            outStr();
-            prepared.clear();
-            curOffs = static_cast<double>(W.Height * curOffs1000 / 10);
-          }
-          page->WriteFmt("/F%d%s %d Tf", {curFontIdx, suffix, curFontHeight});
-        }
-        F = chFont;
-        measured = chMeasured;
-        prepared += static_cast<char>(p % 255 + 1);
-        curOffs1000 += width;
+      if (W.Font != latinFont) {
+        latinFont = W.Font;
+        latinCodes = &latin[W.Font];
       }
-      if (!prepared.empty()) outStr();
+      const std::u16string_view word = W.FWord;
+      for (size_t i = 0; i < word.size(); ++i) {
+        const char16_t unit = word[i];
+        TCharCode code;
+        if (unit < 256) {
+          code = (*latinCodes)[unit];
+          if (code.Position == -2) code = (*latinCodes)[unit] = lookUp(W.Font, unit);
+        } else {
+          int32_t ch = unit;
+          // A surrogate pair is one character.
+          if (ch >= 0xD800 && ch <= 0xDBFF && i + 1 < word.size() && word[i + 1] >= 0xDC00 && word[i + 1] <= 0xDFFF)
+            ch = 0x10000 + ((ch - 0xD800) << 10) + (word[++i] - 0xDC00);
+          code = lookUp(W.Font, ch);
+        }
+        if (code.Position < 0) continue;
+        const int32_t p = code.Position;
+        const int32_t s = p / 255;
+        if (s != runSub || code.Written != runFont || code.Measured != runMeasured) {
+          flushRun();
+          runSub = s;
+          runFont = code.Written;
+          runMeasured = code.Measured;
+          runStart1000 = offs1000;
+        }
+        codes += static_cast<char>(p % 255 + 1);
+        offs1000 += code.Width;
+      }
+      flushRun();
     }
-    page->Write(" ET Q");
-    page->Write(std::string_view(saveStream).substr(static_cast<size_t>(saveStreamPos)));
+    text.CloseBlock();
+    out.append(std::string_view(saveStream).substr(saveStreamPos));
+    page->Data() = std::move(out);
   }
 }
 

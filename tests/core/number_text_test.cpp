@@ -37,6 +37,30 @@ TEST(NumberText, FloatGeneralFormat) {
   for (const auto& c : cases) EXPECT_EQ(FloatToAnsiStr(c.value), c.text) << static_cast<double>(c.value);
 }
 
+TEST(NumberText, ShortNumbers) {
+  struct Case {
+    double value;
+    int decimals;
+    const char* text;
+  } cases[] = {
+      {2.5, 2, "2.5"},          {2.0, 2, "2"},          {-45.0, 2, "-45"},
+      {0.50196, 3, "0.502"},    {1.0, 3, "1"},          {0.0, 3, "0"},
+      {-0.001, 2, "0"},         {-0.0, 0, "0"},         {-249.75, 1, "-249.8"},
+      {0.05, 1, "0.1"},         {-310.4, 0, "-310"},    {123.456789, 6, "123.456789"},
+      {0.000001, 6, "0.000001"}, {1007.5, 0, "1008"},   {-0.5, 0, "-1"},
+      {12.3, 9, "12.3"},        {1e20, 2, "100000000000000000000"},
+  };
+  for (const auto& c : cases) {
+    std::string out = "x";
+    AppendShortNumber(out, c.value, c.decimals);
+    EXPECT_EQ(out, std::string("x") + c.text) << c.value << " to " << c.decimals;
+  }
+  std::string out;
+  AppendInteger(out, -9223372036854775807LL - 1);
+  AppendInteger(out, 0);
+  EXPECT_EQ(out, "-92233720368547758080");
+}
+
 TEST(NumberText, DecimalPointIgnoresTheProcessLocale) {
   // A locale with a decimal comma, when the machine has one; the "C" fallback still checks the format.
   const char* old = std::setlocale(LC_NUMERIC, nullptr);
@@ -46,6 +70,9 @@ TEST(NumberText, DecimalPointIgnoresTheProcessLocale) {
   EXPECT_EQ(FloatToFixed(0.50196L, 3), "0.502");
   EXPECT_EQ(FloatToFixed(-45.0L, 2), "-45.00");
   EXPECT_EQ(FloatToFixed(-0.0001L, 3), "0.000");
+  std::string shortForm;
+  AppendShortNumber(shortForm, -12.25, 2);
+  EXPECT_EQ(shortForm, "-12.25");
   std::setlocale(LC_NUMERIC, saved.c_str());
 }
 

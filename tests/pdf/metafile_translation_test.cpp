@@ -66,7 +66,7 @@ size_t Count(const std::string& s, const std::string& what) {
 TEST_F(MetafileTranslationTest, EmptyMetafileWritesOnlyTheFrame) {
   const std::string out = Translate([](TMetafileCanvas&) {});
   // White fill (the page's cache held black), width 0, clip, inner state, header mapping.
-  const std::string head = " 1.000 1.000 1.000 rg 0 w q 10 20 100 50 re W n q ";
+  const std::string head = " 1 1 1 rg 0 w q 10 20 100 50 re W n q ";
   ASSERT_EQ(out.substr(0, head.size()), head);
   EXPECT_EQ(out.substr(out.size() - 7), " cm Q Q");
   EXPECT_EQ(Count(out, " cm"), 1u);
@@ -81,7 +81,7 @@ TEST_F(MetafileTranslationTest, RectangleWithBrushAndPen) {
   const size_t update = out.find(" Q q ");
   ASSERT_NE(update, std::string::npos);
   const std::string rest = out.substr(out.find(" cm", update) + 3);
-  EXPECT_EQ(rest, " 1.000 0.000 0.000 rg 1 w 0.000 0.000 0.000 RG 1 J 1 j 49 20 m 10 20 l 10 59 l 49 59 l h b* Q Q");
+  EXPECT_EQ(rest, " 1 0 0 rg 1 w 0 0 0 RG 1 J 1 j 49 20 m 10 20 l 10 59 l 49 59 l h b* Q Q");
 }
 
 TEST_F(MetafileTranslationTest, PaintingDecisions) {
@@ -130,7 +130,7 @@ TEST_F(MetafileTranslationTest, PaintingDecisions) {
          c.MoveTo(0, 0);
          c.LineTo(10, 0);
        },
-       {" 4 w 0.000 0.000 1.000 RG 0 J 0 j 0 0 m 10 0 l S"},
+       {" 4 w 0 0 1 RG 0 J 0 j 0 0 m 10 0 l S"},
        {}},
   };
   for (const TCase& c : cases) {
@@ -151,7 +151,7 @@ TEST_F(MetafileTranslationTest, ATransformChangeRewritesTheColour) {
     c.Rectangle(0, 0, 10, 10);
   });
   EXPECT_EQ(Count(out, " Q q "), 2u);
-  EXPECT_EQ(Count(out, " 1.000 0.000 0.000 rg"), 2u);
+  EXPECT_EQ(Count(out, " 1 0 0 rg"), 2u);
 }
 
 TEST_F(MetafileTranslationTest, BitmapsAndBitBlts) {
@@ -222,7 +222,7 @@ TEST_F(MetafileTextTest, TextWithoutEscapementIsAddedAtItsBounds) {
   ASSERT_NE(update, std::string::npos) << out;
   EXPECT_EQ(out.substr(out.find(" cm", update) + 3), " Q Q");
   ASSERT_EQ(page->GetWords().size(), 1u);
-  const TPdfWord& w = *page->GetWords()[0];
+  const TPdfWord& w = page->GetWords()[0];
   EXPECT_EQ(w.FWord, u"Flat");
   EXPECT_EQ(w.x, 3000);
   EXPECT_EQ(w.y, 4000);
@@ -267,7 +267,7 @@ TEST_F(MetafileTextTest, EscapementTurnsTheWordAboutTheReferencePoint) {
     ASSERT_NE(at, std::string::npos) << out;
     EXPECT_EQ(out.substr(at + c.Group.size()), " Q Q");
     ASSERT_EQ(page->GetWords().size(), before + 1);
-    const TPdfWord& w = *page->GetWords().back();
+    const TPdfWord& w = page->GetWords().back();
     EXPECT_EQ(w.FWord, u"Up");
     EXPECT_EQ(w.x, 0);
     EXPECT_EQ(w.y, 0);
@@ -317,7 +317,7 @@ TEST_F(MetafileTextTest, MalformedTextRecordsAreLeftOut) {
   good.LoadFromBytes(test::TEmfBuilder().Raw(EMR_EXTTEXTOUTW, text(2, 76)).Bytes());
   page->WriteMetaFile(0, 0, 100, 100, good);
   ASSERT_EQ(page->GetWords().size(), 1u);
-  EXPECT_EQ(page->GetWords()[0]->FWord, u"Hi");
+  EXPECT_EQ(page->GetWords()[0].FWord, u"Hi");
 }
 
 }  // namespace

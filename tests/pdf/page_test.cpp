@@ -53,6 +53,9 @@ TEST_F(PageTest, OperatorGroups) {
   EXPECT_EQ(Written(), " 2 w 2 w");
   page->WriteLine(10, 20, 0, 30);
   EXPECT_EQ(Written(), " 10 20 m 10 50 l S");
+  // The end point is the sum, also beyond the 32-bit range.
+  page->WriteLine(2147483000, -2147483000, 1000, -1000);
+  EXPECT_EQ(Written(), " 2147483000 -2147483000 m 2147484000 -2147484000 l S");
   page->WriteRect(5, 6, -7, 8);
   EXPECT_EQ(Written(), " 5 6 -7 8 re S");
   page->WriteFillRect(1, 2, 3, 4);
@@ -74,11 +77,11 @@ TEST_F(PageTest, ColourCaches) {
   page->WriteFillColor(clBlack);  // black is in force on a new page
   EXPECT_EQ(Written(), "");
   page->WriteFillColor(clRed);
-  EXPECT_EQ(Written(), " 1.000 0.000 0.000 rg");
+  EXPECT_EQ(Written(), " 1 0 0 rg");
   page->WriteFillColor(clRed);
   EXPECT_EQ(Written(), "");
   page->WriteStrokeColor(RGB(0, 128, 255));
-  EXPECT_EQ(Written(), " 0.000 0.502 1.000 RG");
+  EXPECT_EQ(Written(), " 0 0.502 1 RG");
   page->WriteStrokeColor(RGB(0, 128, 255));
   EXPECT_EQ(Written(), "");
   // After a restored state the colours in force are unknown: write them again.
@@ -87,10 +90,10 @@ TEST_F(PageTest, ColourCaches) {
   Written();
   page->WriteFillColor(clRed);
   page->WriteStrokeColor(RGB(0, 128, 255));
-  EXPECT_EQ(Written(), " 1.000 0.000 0.000 rg 0.000 0.502 1.000 RG");
+  EXPECT_EQ(Written(), " 1 0 0 rg 0 0.502 1 RG");
   // A system colour is resolved before the comparison.
   page->WriteFillColor(clWindow);
-  EXPECT_EQ(Written(), " 1.000 1.000 1.000 rg");
+  EXPECT_EQ(Written(), " 1 1 1 rg");
   page->WriteFillColor(clWhite);
   EXPECT_EQ(Written(), "");
 }

@@ -67,10 +67,10 @@ TEST_F(TextTest, OneWordMakesOneBlockAfterTheGraphics) {
   page->AddWordW(u"Hi", 7200, 3600);
   const int32_t shift = context->GetCurFontBaseLine();
   const std::string path = Generate(true);
-  // Used characters of the font, ascending: space, H, i; codes 1, 2, 3.
-  const std::string y = FormatPdf("%.2f", {-(3600 + 100.0 * shift) / 100.0});
-  EXPECT_EQ(page->GetData(), "1 0 0 -1 0 842 cm 2 J 0 0 m 10 10 l S q BT 1 0 0 -1 0 0 Tm 72.00 " + y +
-                                 " Td/F1 13 Tf 0.000 0.000 0.000 rg<0203>Tj ET Q");
+  // Used characters of the font, ascending: space, H, i; codes 1, 2, 3. The
+  // text matrix stands the glyphs upright on the flipped page, at the baseline.
+  EXPECT_EQ(page->GetData(), "1 0 0 -1 0 842 cm 2 J 0 0 m 10 10 l S q BT/F1 13 Tf 0 0 0 rg 1 0 0 -1 72 " +
+                                 std::to_string(36 + shift) + " Tm(\x02\x03)Tj ET Q");
   EXPECT_NE(Text(path).find("Hi"), std::string::npos);
 }
 
@@ -80,7 +80,7 @@ TEST_F(TextTest, GraphicsBetweenWordsSplitTheBlocks) {
   page->AddWordW(u"two", 5000, 1000);  // same stream position: same block
   page->WriteFillRect(0, 0, 5, 5);
   page->AddWordW(u"three", 1000, 3000);
-  Generate(true);
+  const std::string path = Generate(true);
   const std::string& s = page->GetData();
   const size_t first = s.find(" q BT");
   const size_t rect = s.find(" 0 0 5 5 re f");
@@ -93,8 +93,57 @@ TEST_F(TextTest, GraphicsBetweenWordsSplitTheBlocks) {
   EXPECT_EQ(s.find(" ET Q"), rect - 5);  // the first block closes right before the rectangle
   EXPECT_EQ(s.find(" q BT", second + 1), std::string::npos);
   EXPECT_EQ(s.substr(s.size() - 5), " ET Q");
-  // One Tf for the two words of the first block.
+  // One Tf for the two words of the first block, which share one array, the
+  // gap between them a displacement.
   EXPECT_EQ(s.find("Tf", s.find("Tf") + 1), s.find("Tf", second));
+  const size_t array = s.find("[(");
+  EXPECT_LT(array, rect);
+  EXPECT_LT(s.find(")]TJ"), rect);
+  EXPECT_EQ(s.find(" Td"), std::string::npos);
+  EXPECT_TRUE(std::regex_search(Text(path), std::regex("one +two")));
+}
+
+TEST_F(TextTest, WordsOfALineLandWhereTheyWereAdded) {
+  // Lines of words at uneven places, in sizes whose displacements need no,
+  // one and two decimals, with a colour and a font change inside a line and
+  // a word placed left of the one before it; poppler reports where every
+  // word starts.
+  struct TPlaced {
+    const char* Font;
+    int Height;
+    int32_t Color;
+    const char16_t* Word;
+    int32_t x, y;
+  };
+  const TPlaced words[] = {
+      {"Arial", 10, clBlack, u"justified", 1000, 2000},   {"Arial", 10, clBlack, u"words", 5637, 2000},
+      {"Arial", 10, clBlack, u"spread", 9001, 2000},      {"Arial", 10, clRed, u"red", 12999, 2000},
+      {"Times New Roman", 10, clRed, u"serif", 15555, 2000}, {"Arial", 10, clBlack, u"back", 19003, 2000},
+      {"Arial", 37, clBlack, u"Large", 1000, 9000},        {"Arial", 37, clBlack, u"type", 13777, 9000},
+      {"Arial", 120, clBlack, u"Huge", 1000, 30000},       {"Arial", 120, clBlack, u"Ok", 33333, 30000},
+      {"Arial", 10, clBlack, u"before", 40000, 2000},      {"Arial", 10, clBlack, u"after", 30000, 2000},
+  };
+  for (const TPlaced& w : words) {
+    TFont f;
+    f.SetName(Utf8ToWide(w.Font));
+    f.SetHeight(-w.Height);
+    f.SetColor(w.Color);
+    context->SetFont(f);
+    page->AddWordW(w.Word, w.x, w.y);
+  }
+  const std::string path = Generate(true, "placed.pdf");
+  const std::string& s = page->GetData();
+  size_t moves = 0;
+  for (size_t at = s.find(" Td"); at != std::string::npos; at = s.find(" Td", at + 1)) ++moves;
+  EXPECT_EQ(moves, 3u) << s;  // a Td for each new baseline only
+  const test::TRun bbox = test::Run({"pdftotext", "-bbox", path, "-"});
+  ASSERT_EQ(bbox.ExitCode, 0);
+  for (const TPlaced& w : words) {
+    const std::regex found("<word xMin=\"([0-9.]+)\"[^>]*>" + WideToUtf8(w.Word) + "</word>");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(bbox.Output, m, found)) << WideToUtf8(w.Word) << "\n" << bbox.Output;
+    EXPECT_NEAR(std::stod(m[1].str()), w.x / 100.0, 0.006) << WideToUtf8(w.Word);
+  }
 }
 
 TEST_F(TextTest, ThreeHundredCharactersMakeTwoSubsets) {
@@ -116,19 +165,13 @@ TEST_F(TextTest, ThreeHundredCharactersMakeTwoSubsets) {
   EXPECT_NE(qdf.find("/LastChar 45"), std::string::npos);
   EXPECT_NE(qdf.find("45 beginbfrange"), std::string::npos);
   // The second word switches subsets inside itself: two characters in F1,
-  // then two in F1-2 after a Td by the first run's width.
+  // then two in F1-2, which go on where the first run ends.
   const std::string& s = page->GetData();
-  const size_t w = s.rfind(" q BT 1 0 0 -1 0 0 Tm 100.00 ");
-  ASSERT_NE(w, std::string::npos);
-  const std::string tail = s.substr(w);
-  const std::regex run("Td/F1 " + size + " Tf 0\\.000 0\\.000 0\\.000 rg<FEFF>Tj/F1-2 " + size +
-                       " Tf ([0-9.]+) 0\\.00 Td<0102>Tj ET Q$");
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(tail, m, run)) << tail;
-  TFontManager& fonts = FontManager();
-  const TLogicalFont* font = fonts.CurrentFont();
-  const int32_t widths = font->UsedChars.Get(across[0]) + font->UsedChars.Get(across[1]);
-  EXPECT_EQ(m[1].str(), FormatPdf("%.2f", {(context->GetCurFontHeight() * widths / 10) / 100.0}));
+  const std::string y = std::to_string(100 + context->GetCurFontBaseLine());
+  const std::string tail = " q BT/F1 " + size + " Tf 0 0 0 rg 1 0 0 -1 100 " + y + " Tm(\xFE\xFF)Tj/F1-2 " + size +
+                           " Tf(\x01\x02)Tj ET Q";
+  ASSERT_GT(s.size(), tail.size());
+  EXPECT_EQ(s.substr(s.size() - tail.size()), tail);
   const std::string text = Text(path);
   EXPECT_NE(text.find(WideToUtf8(across)), std::string::npos) << text;
 }
@@ -142,11 +185,11 @@ TEST_F(TextTest, MissingStylesAreImitatedWhenEmbedding) {
   const std::string path = Generate(true);
   const std::string& s = page->GetData();
   // Bold: the run four times, offset by a hundredth of the size.
-  EXPECT_NE(s.find(">Tj 0.130 0 Td<"), std::string::npos) << s;
-  EXPECT_NE(s.find(">Tj 0 0.130 Td<"), std::string::npos) << s;
-  EXPECT_NE(s.find(">Tj -0.130 0 Td<"), std::string::npos) << s;
+  EXPECT_NE(s.find(")Tj 0.13 0 Td("), std::string::npos) << s;
+  EXPECT_NE(s.find(")Tj 0 0.13 Td("), std::string::npos) << s;
+  EXPECT_NE(s.find(")Tj -0.13 0 Td("), std::string::npos) << s;
   // Italic: the slanted matrix, then the upright one again.
-  EXPECT_NE(s.find(" 1 0 0.2 -1 10.00 "), std::string::npos) << s;
+  EXPECT_NE(s.find(" 1 0 0.2 -1 10 "), std::string::npos) << s;
   const std::string qdf = test::QpdfNormalForm(path);
   // One embedded font serves both.
   const size_t font = qdf.find("/BaseFont /AAAAAA+DejaVuMath");
@@ -171,7 +214,8 @@ TEST_F(TextTest, ReferencedFontsNameTheMissingStyle) {
   const test::TRun fonts = test::Run({"pdffonts", path});
   EXPECT_NE(fonts.Output.find(regular + ",Bold"), std::string::npos) << fonts.Output;
   // No imitation in the stream: the viewer does it from the name.
-  EXPECT_EQ(page->GetData().find(" Td<"), std::string::npos);
+  EXPECT_EQ(page->GetData().find(" 0 0.13 Td"), std::string::npos);
+  EXPECT_EQ(page->GetData().find(" 1 0 0.2 -1 "), std::string::npos);
 }
 
 TEST_F(TextTest, EmbeddedSubsetsCarryUnicodeMaps) {

@@ -381,9 +381,8 @@ TEST_F(Type3Test, MissingStylesAreImitatedOnTheTracedFont) {
   const std::string path = Generate(false, "type3-styles.pdf");
 
   const std::string& s = page->GetData();
-  EXPECT_NE(s.find(" 1 0 0.2 -1 72.00 86.00 Tm"), std::string::npos) << s;
-  EXPECT_NE(s.find(" 1 0 0 -1 72.00 86.00 Tm"), std::string::npos) << s;
-  EXPECT_NE(s.find("<02>Tj 0.160 0 Td<02>Tj 0 0.160 Td<02>Tj -0.160 0 Td<02>Tj 1 0 0 -1 72.00 158.00 Tm"),
+  EXPECT_NE(s.find(" 1 0 0.2 -1 72 86 Tm(\x03)Tj 1 0 0 -1 72 86 Tm"), std::string::npos) << s;
+  EXPECT_NE(s.find("(\x02)Tj 0.16 0 Td(\x02)Tj 0 0.16 Td(\x02)Tj -0.16 0 Td(\x02)Tj 1 0 0 -1 72 158 Tm"),
             std::string::npos)
       << s;
   // One Type3 font serves both styles.

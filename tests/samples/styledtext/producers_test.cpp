@@ -129,7 +129,7 @@ TEST(Producers, LibreOfficeWriter) {
   EXPECT_NE(FindRun(doc, u"caf\u00e9 prices rising to \u20ac4 with \u201cquoted\u201d"), nullptr);
 
   const std::string pdf = ExportAndCheckWords("libreoffice.rtf");
-  ExpectLooks(pdf, "1.000 0.000 0.000 rg");
+  ExpectLooks(pdf, " 1 0 0 rg");
   const std::vector<TWordBox> boxes = WordBoxes(pdf);
   const TWordBox* first = FindWord(boxes, "Quarterly");
   const TWordBox* last = FindWord(boxes, "heading");
@@ -171,7 +171,7 @@ TEST(Producers, HandWrittenWithUnicodeCodePageAndNestedGroups) {
   EXPECT_EQ(doc.Paragraphs[2].Format.Alignment, TAlignment::Right);
 
   const std::string pdf = ExportAndCheckWords("handwritten.rtf");
-  ExpectLooks(pdf, "0.000 0.502 0.000 rg");
+  ExpectLooks(pdf, " 0 0.502 0 rg");
   const std::vector<TWordBox> boxes = WordBoxes(pdf);
   const TWordBox* finale = FindWord(boxes, "finale");
   ASSERT_NE(finale, nullptr);

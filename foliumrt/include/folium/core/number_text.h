@@ -24,4 +24,13 @@ inline std::string AnsiChr(uint8_t x) { return std::string(1, static_cast<char>(
 // Fixed notation with `decimals` digits after the point (as "%.Nf" does in the C locale).
 std::string FloatToFixed(long double value, int decimals);
 
+// Appends value rounded to at most `decimals` digits after the point (0 to 6)
+// in its shortest form: no trailing zeros, no lone point, never "-0"
+// (2.50 is "2.5", -0.001 at two decimals is "0"). Magnitudes from 1e15 are
+// written as whole numbers, never in exponent form; NaN and infinities as "0".
+void AppendShortNumber(std::string& out, double value, int decimals);
+
+// Appends the decimal digits of value, with a leading "-" when negative.
+void AppendInteger(std::string& out, int64_t value);
+
 }  // namespace folium

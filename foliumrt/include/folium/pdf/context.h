@@ -161,10 +161,20 @@ class TPdfContext {
   int32_t FCurTextColor = 0;
   std::map<std::string, TPdfArray*, TNameLess> FLinks;
   std::map<std::string, const TRenderAtom*, TNameLess> FLinksObjects;
-  // Em height and baseline of each text font seen, by name, height and style:
-  // documents draw thousands of words in a handful of fonts, and opening a
-  // face for every word's own font object would cost a face per word.
-  std::map<std::tuple<std::u16string, int32_t, uint8_t>, std::pair<int32_t, int32_t>> FFontMetrics;
+  // Each text font seen, by name, height and style: its logical font, em
+  // height and baseline. Documents draw thousands of words in a handful of
+  // fonts; selecting the family by name and opening a face for every word's
+  // own font object would cost that for every word. The font used last is
+  // looked at first.
+  struct TTextFont {
+    TLogicalFont* Logical = nullptr;
+    int32_t EmHeight = 0;
+    int32_t BaseLine = 0;
+  };
+  using TTextFontKey = std::tuple<std::u16string, int32_t, uint8_t>;
+  std::map<TTextFontKey, TTextFont> FTextFonts;
+  const TTextFontKey* FLastTextFontKey = nullptr;
+  const TTextFont* FLastTextFont = nullptr;
   std::string FEncryptKey;
   bool FAes = false;
   std::string FFileId;

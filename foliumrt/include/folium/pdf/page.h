@@ -5,6 +5,7 @@
 // group begins with one space.
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,7 +29,7 @@ class TPdfPage : public TPdfStream {
   int32_t GetPageWidth() const noexcept { return FPageSize.x; }
   int32_t GetPageHeight() const noexcept { return FPageSize.y; }
   // The words added to the page, in order of addition.
-  const std::vector<std::unique_ptr<TPdfWord>>& GetWords() const noexcept { return FWords; }
+  const std::vector<TPdfWord>& GetWords() const noexcept { return FWords; }
 
   // Colours (0x00BBGGRR or system-colour references) are written only when
   // they differ from the colour in force.
@@ -55,6 +56,12 @@ class TPdfPage : public TPdfStream {
   void AddWordW(std::u16string_view Word, int32_t x, int32_t y);
   // Word in the 8-bit code page.
   void AddWord(std::string_view Word, int32_t x, int32_t y);
+  // Room for count words: a page of a document is usually about as full as the one before.
+  void ReserveWords(size_t count) { FWords.reserve(count); }
+
+  // Appends " r g b op" for a resolved 0x00BBGGRR colour, each component
+  // of 255 in its shortest form with at most three decimals ("1 0.502 0").
+  static void AppendColor(std::string& out, int32_t rgb, std::string_view op);
 
   // The colour caches: -1 means nothing recorded, so the next colour is written.
   int32_t GetCurFillColor() const noexcept { return FCurFillColor; }
@@ -63,10 +70,17 @@ class TPdfPage : public TPdfStream {
   void SetCurStrokeColor(int32_t color) noexcept { FCurStrokeColor = color; }
 
  private:
+  // Writes " a b ... op" with the integer operands.
+  void WriteOperator(std::initializer_list<int64_t> operands, std::string_view op);
   // Translates one record and plays it onto the measuring context.
   void ProcessMetaRecord(TEmfContext& dc, const TEmfRecord& rec);
 
-  std::vector<std::unique_ptr<TPdfWord>> FWords;
+  std::vector<TPdfWord> FWords;
+  // The words' text, in blocks that never move once written (the words
+  // refer to it), so that a word costs no allocation of its own.
+  std::vector<std::unique_ptr<char16_t[]>> FWordText;
+  char16_t* FWordTextNext = nullptr;  // where the last block's free room starts
+  size_t FWordTextFree = 0;           // and how long it is
   // Metafile translation state: inside a path bracket; the cap and join
   // whose operators were written last (-1: none); the target rectangle and
   // picture frame; the last window extent seen on this page; the world

@@ -3,14 +3,14 @@
 // when the document is generated.
 
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 namespace folium {
 
 class TLogicalFont;
 
 struct TPdfWord {
-  std::u16string FWord;          // the word's text
+  std::u16string_view FWord;     // the word's text, kept by its page
   TLogicalFont* Font = nullptr;  // the current font when the word was added
   int32_t Height = 0;            // text size in points
   int32_t Width = 0;             // width in thousandths of an em
