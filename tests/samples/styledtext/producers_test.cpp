@@ -90,11 +90,10 @@ std::string ExportAndCheckWords(const std::string& name) {
     }
     return out;
   };
-  std::u16string body;
-  for (const char16_t c : doc.Text())
-    if (c < 0x2E80) body += c;  // the test fonts have no CJK faces
+  // The CJK characters too: the test fonts have no face for them, so they are
+  // drawn as boxes, and the text still names them.
   const std::string text = squeeze(t::Run({"pdftotext", "-enc", "UTF-8", pdf, "-"}).Output);
-  const std::string expected = squeeze(folium::WideToUtf8(body));
+  const std::string expected = squeeze(folium::WideToUtf8(doc.Text()));
   EXPECT_GT(expected.size(), 100u) << name;
   EXPECT_NE(text.find(expected), std::string::npos) << name << "\n" << expected << "\n" << text;
   return pdf;
