@@ -5,6 +5,7 @@
 
 #include <folium/core/exception.h>
 #include <folium/layout/cell.h>
+#include <folium/layout/measure.h>
 #include <folium/layout/word.h>
 #include <folium/layout/writer.h>
 #include <folium/platform/font.h>
@@ -67,17 +68,27 @@ TRenderSequence::TRenderSequence(std::u16string_view text, const TFont* font, TR
 
 TRenderSequence::~TRenderSequence() = default;
 
-void TRenderSequence::AddWord(std::u16string Word, const std::shared_ptr<const TFont>& Font) {
-  FItems.Add(std::make_unique<TRenderWord>(std::move(Word), Font));
+// The words of one text: one font, selected for measuring once for all of
+// them, and its measures taken once.
+struct TRenderSequence::TWordMaker {
+  std::shared_ptr<const TFont> Font;
+  TRenderWord::TFontMeasure Measure;
+};
+
+void TRenderSequence::AddWord(std::u16string_view Word, TWordMaker& Maker) {
+  if (!Maker.Measure.Known) SetFontForCalc(*Maker.Font);  // before the first word only
+  FItems.Add(std::unique_ptr<TRenderAtom>(new TRenderWord(Word, Maker.Font, Maker.Measure)));
 }
 
 void TRenderSequence::AddText(std::u16string_view text, const TFont* font, const std::string& link) {
   if (text.empty()) return;
   if (font == nullptr) throw EFolium("Text added without a font");
   const int32_t before = FItems.Count();
-  const std::shared_ptr<const TFont> shared = SharedFont(*font);
+  // Nothing else measures until the text is cut: the font is selected once,
+  // for the first word.
+  TWordMaker maker{SharedFont(*font), {}};
   auto emptyLineWord = [&] {
-    if (FItems.Empty() || FItems.Last()->IsLineBreak()) AddWord(u" ", shared);
+    if (FItems.Empty() || FItems.Last()->IsLineBreak()) AddWord(u" ", maker);
   };
   const size_t len = text.size();
   FItems.Reserve(ItemsOf(text, FAlign == rtaTerminal));
@@ -90,7 +101,7 @@ void TRenderSequence::AddText(std::u16string_view text, const TFont* font, const
         if (text[pos] != kCR) line.push_back(text[pos]);
         ++pos;
       }
-      if (!line.empty()) AddWord(std::move(line), shared);
+      if (!line.empty()) AddWord(line, maker);
       if (pos < len) {  // at a line feed
         emptyLineWord();
         NewLine();
@@ -109,7 +120,7 @@ void TRenderSequence::AddText(std::u16string_view text, const TFont* font, const
       const size_t start = pos;
       while (pos < len && !IsBlank(text[pos])) ++pos;
       if (start == pos) break;
-      AddWord(std::u16string(text.substr(start, pos - start)), shared);
+      AddWord(text.substr(start, pos - start), maker);
     }
   }
   if (!link.empty()) {

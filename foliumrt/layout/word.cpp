@@ -16,17 +16,30 @@ constexpr std::u16string_view kPageCountText = u"@PAGES@";
 
 TRenderWord::TRenderWord(std::u16string word, std::shared_ptr<const TFont> font)
     : TRenderAtom(0, nullptr, kWord), FFont(std::move(font)) {
+  SetFontForCalc(*FFont);
+  TFontMeasure measure;
+  Measure(word, measure);
+}
+
+TRenderWord::TRenderWord(std::u16string_view word, std::shared_ptr<const TFont> font, TFontMeasure& measure)
+    : TRenderAtom(0, nullptr, kWord), FFont(std::move(font)) {
+  Measure(word, measure);
+}
+
+void TRenderWord::Measure(std::u16string_view word, TFontMeasure& measure) {
   if (word == kPageNumberText) FPageWord = kPageNumber;
   if (word == kPageCountText) FPageWord = kPageCount;
-  SetFontForCalc(*FFont);
   if (FPageWord == kNoPageWord) {
     FXWidth = CalcStringWidth(word);
     FText.Assign(word);
   }
   FWidth = FXWidth / 100;
-  FHSpacing = CalcStringWidth(u" ");
-  FHeight = CalcFontHeight();
-  FVShift = CalcFontShift();
+  // The space after the first word's own characters, as each word measured
+  // alone would: the characters are recorded as used in that order.
+  if (!measure.Known) measure = TFontMeasure{true, CalcStringWidth(u" "), CalcFontHeight(), CalcFontShift()};
+  FHSpacing = measure.Space;
+  FHeight = measure.Height;
+  FVShift = measure.Shift;
 }
 
 TRenderWord::~TRenderWord() = default;

@@ -47,6 +47,21 @@ class TRenderWord : public TRenderAtom {
   void SetAlterWord(std::u16string Value);
 
  private:
+  friend class TRenderSequence;
+
+  // What every word of one font takes from it, measured once for the words
+  // that a text is cut into.
+  struct TFontMeasure {
+    bool Known = false;
+    int32_t Space = 0;   // hundredths of a point
+    int32_t Height = 0;  // points
+    int32_t Shift = 0;   // points
+  };
+  // The word in font, which the caller has selected for measuring; measure
+  // holds the font's own measures once a first word has taken them.
+  TRenderWord(std::u16string_view word, std::shared_ptr<const TFont> font, TFontMeasure& measure);
+  void Measure(std::u16string_view word, TFontMeasure& measure);
+
   static constexpr uint8_t kNoPageWord = 0;
   static constexpr uint8_t kPageNumber = 1;
   static constexpr uint8_t kPageCount = 2;
