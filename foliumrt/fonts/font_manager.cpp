@@ -189,11 +189,17 @@ void TFontRegistry::RegisterFont(const TEnumLogFont& logfont, int32_t fontType) 
 void TFontManager::Reset() {
   SetFontHandle(nullptr);
   FCurrentFont = nullptr;
+  FDefaultFont = nullptr;
   FPrepared.clear();
   FFallbacks.clear();
   Logicals.Clear();
   FWarnings.clear();
-  SelectFont("Arial", false, false);
+  FDefaultFont = &SelectFont("Arial", false, false);
+  FDefaultFontUsed = false;
+}
+
+bool TFontManager::Unused(const TLogicalFont& font) const noexcept {
+  return &font == FDefaultFont && !FDefaultFontUsed;
 }
 
 void TFontManager::AddWarning(std::string message) {
@@ -338,6 +344,7 @@ TLogicalFont& TFontManager::SelectFont(std::string_view family, bool bold, bool 
   TPhysicalFamily& fam = *resolved.Family;
   const std::string key = std::to_string(style) + "_" + fam.Family;
   if (TLogicalFont* existing = Logicals.Find(key)) {
+    if (existing->OrigFont == FDefaultFont) FDefaultFontUsed = true;  // itself, or a style drawn with it
     SetCurrentFont(existing);
     return *existing;
   }
@@ -350,6 +357,7 @@ TLogicalFont& TFontManager::SelectFont(std::string_view family, bool bold, bool 
       orig = &Logicals.Add(key2, std::make_unique<TLogicalFont>(std::string(family), static_cast<int32_t>(i),
                                                                 fam.Physical[i], nullptr));
   }
+  if (orig != nullptr && orig == FDefaultFont) FDefaultFontUsed = true;  // a style drawn with it
   TLogicalFont& font =
       Logicals.Add(key, std::make_unique<TLogicalFont>(std::string(family), style, fam.Physical[i], orig));
   SetCurrentFont(&font);
@@ -359,6 +367,7 @@ TLogicalFont& TFontManager::SelectFont(std::string_view family, bool bold, bool 
 }
 
 void TFontManager::SetCurrentFont(TLogicalFont* value) {
+  if (value != nullptr && value == FDefaultFont) FDefaultFontUsed = true;
   FCurrentFont = value;
   SetFontHandle(value ? &value->PhysFont->GetHandle() : nullptr);
 }
@@ -470,6 +479,7 @@ std::string CodePointName(int32_t code) { return "U+" + IntToAnsiHex(code, 4); }
 int32_t TFontManager::CharWidth(int32_t code) {
   TLogicalFont* f = FCurrentFont;
   if (!f) throw EFolium("No font selected");
+  if (f == FDefaultFont) FDefaultFontUsed = true;
   const int32_t known = f->UsedChars.Get(code);
   if (known != 0) return known;  // a zero width is measured again
   if (!f->PhysFont->IsRaster()) {
@@ -564,7 +574,7 @@ int32_t TFontManager::PrepareForEmbedding() {
   FPrepared.clear();
   int32_t n = 1, total = 0;
   for (const auto& [key, f] : Logicals) {
-    if (!f->IsPrimary() || f->UsedChars.Count() == 0) continue;
+    if (!f->IsPrimary() || f->UsedChars.Count() == 0 || Unused(*f)) continue;
     f->Embedded = true;
     f->InternalIndex = n++;
     total += SubsetsOf(*f);
@@ -579,7 +589,7 @@ int32_t TFontManager::PrepareForNative() {
   FPrepared.clear();
   int32_t n = 1, total = 0;
   for (const auto& [key, f] : Logicals) {
-    if (f->UsedChars.Count() == 0 || (f->PhysFont->IsRaster() && !f->IsPrimary())) continue;
+    if (f->UsedChars.Count() == 0 || (f->PhysFont->IsRaster() && !f->IsPrimary()) || Unused(*f)) continue;
     f->Embedded = false;
     f->InternalIndex = n++;
     total += SubsetsOf(*f);

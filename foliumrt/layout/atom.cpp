@@ -1,5 +1,6 @@
 #include <folium/layout/atom.h>
 
+#include <folium/layout/cell.h>
 #include <folium/layout/writer.h>
 
 namespace folium {
@@ -13,7 +14,10 @@ bool LayoutEarlyExit() noexcept { return gEarlyExit; }
 
 TRenderWriter::~TRenderWriter() = default;
 
-TRenderAtom::TRenderAtom(int32_t width, TRenderAtom* parent) noexcept : FWidth(width), FParent(parent) {}
+TRenderAtom::TRenderAtom(int32_t width, TRenderAtom* parent) noexcept : FParent(parent), FWidth(width) {}
+
+TRenderAtom::TRenderAtom(int32_t width, TRenderAtom* parent, TKind kind) noexcept
+    : FParent(parent), FWidth(width), FKind(kind) {}
 
 TRenderAtom::~TRenderAtom() = default;
 
@@ -37,6 +41,10 @@ int32_t TRenderAtom::HeightUpTo(int32_t /*Limit*/) { return GetHeight(); }
 void TRenderAtom::DrawLinks(TRenderWriter& Writer, int32_t X, int32_t Y) {
   if (!LinkTarget.empty()) Writer.SetLink(LinkTarget, TRect{X, Y, X + FWidth, Y + GetHeight()});
   if (!LinkName.empty()) Writer.ResolveLink(LinkName, X, Y, this);
+}
+
+TRenderCell* TRenderAtom::GetCell() const noexcept {
+  return FInCell ? static_cast<TRenderCell*>(FParent) : nullptr;
 }
 
 int32_t TRenderAtom::GetPageNumber() const noexcept {

@@ -9,7 +9,7 @@
 
 namespace folium {
 
-TRenderCell::TRenderCell(int32_t width, TRenderRow* row) : TRenderAtom(width, row) {}
+TRenderCell::TRenderCell(int32_t width, TRenderRow* row) : TRenderAtom(width, row, kCell) {}
 
 TRenderCell::~TRenderCell() {
   // Content first, then the recording (closing it hands the picture to the
@@ -42,8 +42,8 @@ TRenderAtom* TRenderCell::AddItem(int32_t X, int32_t Y, std::unique_ptr<TRenderA
   TRenderAtom* item = Item.get();
   item->FX = X;
   item->FY = Y;
-  item->FCell = this;
   item->FParent = this;
+  item->FInCell = true;
   FAtoms.Add(std::move(Item));
   return item;
 }
@@ -51,11 +51,11 @@ TRenderAtom* TRenderCell::AddItem(int32_t X, int32_t Y, std::unique_ptr<TRenderA
 void TRenderCell::AddText(std::u16string_view text, const TFont& font, TRenderTextAlign align,
                           const std::string& link) {
   if (!FAtoms.Empty()) {
-    if (auto* sequence = dynamic_cast<TRenderSequence*>(FAtoms.Last())) {
+    if (auto* sequence = AtomIf<TRenderSequence>(FAtoms.Last())) {
       sequence->AddText(text, &font, link);
       return;
     }
-    if (auto* table = dynamic_cast<TRenderTable*>(FAtoms.First())) {
+    if (auto* table = AtomIf<TRenderTable>(FAtoms.First())) {
       table->LastRow()->GetCell(0)->AddText(text, font, align, link);
       return;
     }
@@ -65,8 +65,8 @@ void TRenderCell::AddText(std::u16string_view text, const TFont& font, TRenderTe
 
 TRenderAtom* TRenderCell::AddTextItem(std::unique_ptr<TRenderAtom> item) {
   if (!FAtoms.Empty()) {
-    if (auto* sequence = dynamic_cast<TRenderSequence*>(FAtoms.Last())) return sequence->AddItem(std::move(item));
-    if (auto* table = dynamic_cast<TRenderTable*>(FAtoms.First()))
+    if (auto* sequence = AtomIf<TRenderSequence>(FAtoms.Last())) return sequence->AddItem(std::move(item));
+    if (auto* table = AtomIf<TRenderTable>(FAtoms.First()))
       return table->LastRow()->GetCell(0)->AddTextItem(std::move(item));
   }
   auto* sequence = static_cast<TRenderSequence*>(
@@ -76,7 +76,7 @@ TRenderAtom* TRenderCell::AddTextItem(std::unique_ptr<TRenderAtom> item) {
 
 TRenderCell* TRenderCell::AddParagraph() {
   if (!FAtoms.Empty()) {
-    if (auto* table = dynamic_cast<TRenderTable*>(FAtoms.First())) return table->AddRow()->GetCell(0);
+    if (auto* table = AtomIf<TRenderTable>(FAtoms.First())) return table->AddRow()->GetCell(0);
   }
   // Padding wider than the cell leaves no room: the paragraphs get none.
   auto paragraphs = std::make_unique<TRenderTable>(std::vector<int32_t>{std::max(0, InternalWidth())}, this);

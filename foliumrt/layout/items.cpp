@@ -1,5 +1,6 @@
 #include <folium/layout/items.h>
 
+#include <algorithm>
 #include <string>
 
 namespace folium {
@@ -20,7 +21,14 @@ bool TRenderItems::Owns(int32_t Index) const {
   return FItems[FFirst + static_cast<size_t>(Index)].get_deleter().Owns;
 }
 
-void TRenderItems::Add(std::unique_ptr<TRenderAtom> Item) { FItems.emplace_back(Item.release(), TAtomDeleter{true}); }
+void TRenderItems::Reserve(int32_t Extra) {
+  if (Extra <= 0) return;
+  const size_t needed = FItems.size() + static_cast<size_t>(Extra);
+  if (FItems.capacity() >= needed) return;
+  FItems.reserve(FItems.empty() ? needed : std::max(needed, FItems.size() + FItems.size() / 2));
+}
+
+void TRenderItems::Add(std::unique_ptr<TRenderAtom> Item) { FItems.emplace_back(Item.release()); }
 
 void TRenderItems::Add(TAtomPtr Item) { FItems.push_back(std::move(Item)); }
 
@@ -29,7 +37,11 @@ void TRenderItems::AddFirst(TAtomPtr Item) {
     --FFirst;
     FItems[FFirst] = std::move(Item);
   } else {
-    FItems.insert(FItems.begin(), std::move(Item));
+    // Done by hand rather than with insert, whose inlined copy of the move
+    // makes GCC warn of a null dereference that cannot happen.
+    FItems.emplace_back();
+    for (size_t k = FItems.size() - 1; k > 0; --k) FItems[k] = std::move(FItems[k - 1]);
+    FItems[0] = std::move(Item);
   }
 }
 

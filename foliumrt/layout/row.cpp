@@ -9,7 +9,7 @@
 
 namespace folium {
 
-TRenderRow::TRenderRow(int32_t width, TRenderTable* table) : TRenderAtom(width, table) {}
+TRenderRow::TRenderRow(int32_t width, TRenderTable* table) : TRenderAtom(width, table, kRow) {}
 
 TRenderRow::~TRenderRow() = default;
 

@@ -5,6 +5,7 @@
 
 #include <folium/core/exception.h>
 #include <folium/layout/cell.h>
+#include <folium/layout/measure.h>
 #include <folium/layout/word.h>
 #include <folium/layout/writer.h>
 #include <folium/platform/font.h>
@@ -38,6 +39,20 @@ std::shared_ptr<const TFont> SharedFont(const TFont& font) {
   return copy;
 }
 
+// How many items text adds at most: its words, and for each line break a
+// marker and the word of an empty line.
+int32_t ItemsOf(std::u16string_view text, bool terminal) noexcept {
+  size_t count = 0;
+  bool inWord = false;
+  for (const char16_t c : text) {
+    if (c == kLF || (c == kCR && !terminal)) count += 2;
+    const bool blank = terminal ? c == kLF : IsBlank(c);
+    if (!blank && !inWord) ++count;
+    inWord = !blank;
+  }
+  return static_cast<int32_t>(std::min<size_t>(count, INT32_MAX));
+}
+
 std::u16string PageText(int32_t n) {
   const std::string digits = std::to_string(n);
   return std::u16string(digits.begin(), digits.end());
@@ -47,25 +62,36 @@ std::u16string PageText(int32_t n) {
 
 TRenderSequence::TRenderSequence(std::u16string_view text, const TFont* font, TRenderTextAlign align,
                                  const std::string& link)
-    : TRenderAtom(0), FAlign(align) {
+    : TRenderAtom(0, nullptr, kSequence), FAlign(align) {
   if (!text.empty()) AddText(text, font, link);
 }
 
 TRenderSequence::~TRenderSequence() = default;
 
-void TRenderSequence::AddWord(std::u16string Word, const std::shared_ptr<const TFont>& Font) {
-  FItems.Add(std::make_unique<TRenderWord>(std::move(Word), Font));
+// The words of one text: one font, selected for measuring once for all of
+// them, and its measures taken once.
+struct TRenderSequence::TWordMaker {
+  std::shared_ptr<const TFont> Font;
+  TRenderWord::TFontMeasure Measure;
+};
+
+void TRenderSequence::AddWord(std::u16string_view Word, TWordMaker& Maker) {
+  if (!Maker.Measure.Known) SetFontForCalc(*Maker.Font);  // before the first word only
+  FItems.Add(std::unique_ptr<TRenderAtom>(new TRenderWord(Word, Maker.Font, Maker.Measure)));
 }
 
 void TRenderSequence::AddText(std::u16string_view text, const TFont* font, const std::string& link) {
   if (text.empty()) return;
   if (font == nullptr) throw EFolium("Text added without a font");
   const int32_t before = FItems.Count();
-  const std::shared_ptr<const TFont> shared = SharedFont(*font);
+  // Nothing else measures until the text is cut: the font is selected once,
+  // for the first word.
+  TWordMaker maker{SharedFont(*font), {}};
   auto emptyLineWord = [&] {
-    if (FItems.Empty() || FItems.Last()->IsLineBreak()) AddWord(u" ", shared);
+    if (FItems.Empty() || FItems.Last()->IsLineBreak()) AddWord(u" ", maker);
   };
   const size_t len = text.size();
+  FItems.Reserve(ItemsOf(text, FAlign == rtaTerminal));
   size_t pos = 0;
   if (FAlign == rtaTerminal) {
     // Each text line is one word, spaces and tabs included.
@@ -75,7 +101,7 @@ void TRenderSequence::AddText(std::u16string_view text, const TFont* font, const
         if (text[pos] != kCR) line.push_back(text[pos]);
         ++pos;
       }
-      if (!line.empty()) AddWord(std::move(line), shared);
+      if (!line.empty()) AddWord(line, maker);
       if (pos < len) {  // at a line feed
         emptyLineWord();
         NewLine();
@@ -94,11 +120,13 @@ void TRenderSequence::AddText(std::u16string_view text, const TFont* font, const
       const size_t start = pos;
       while (pos < len && !IsBlank(text[pos])) ++pos;
       if (start == pos) break;
-      AddWord(std::u16string(text.substr(start, pos - start)), shared);
+      AddWord(text.substr(start, pos - start), maker);
     }
   }
   if (!link.empty()) {
-    for (int32_t k = before; k < FItems.Count(); ++k) FItems[k]->LinkTarget = link;
+    // One copy of the name, shared by every item of the text.
+    const TSharedString target(link);
+    for (int32_t k = before; k < FItems.Count(); ++k) FItems[k]->LinkTarget = target;
   }
 }
 
@@ -117,7 +145,7 @@ void TRenderSequence::LineBox(int32_t& w, int32_t& Indent) const {
 }
 
 int32_t TRenderSequence::LinePitch() const {
-  const auto* cell = dynamic_cast<const TRenderCell*>(FParent);
+  const auto* cell = AtomIf<TRenderCell>(FParent);
   return cell ? cell->LineHeight : 0;
 }
 
@@ -179,7 +207,7 @@ int32_t TRenderSequence::HeightUpTo(int32_t Limit) {
 
 void TRenderSequence::Recalculate(TRenderWriter& Writer) {
   for (int32_t k = 0; k < FItems.Count(); ++k) {
-    auto* word = dynamic_cast<TRenderWord*>(FItems[k]);
+    auto* word = AtomIf<TRenderWord>(FItems[k]);
     if (word == nullptr || !word->IsPageNumber()) continue;
     word->SetAlterWord(PageText(word->IsPageCount() ? Writer.TotalPages : Writer.CurPageNum));
   }
@@ -217,7 +245,7 @@ void TRenderSequence::Draw(TRenderWriter& Writer, int32_t X, int32_t Y) {
   int32_t indent = 0;
   LineBox(w, indent);
   for (int32_t k = 0; k < FItems.Count(); ++k) {
-    auto* word = dynamic_cast<TRenderWord*>(FItems[k]);
+    auto* word = AtomIf<TRenderWord>(FItems[k]);
     if (word == nullptr || !word->IsPageNumber()) continue;
     int32_t n = 0;
     if (word->IsPageCount()) {
@@ -244,7 +272,7 @@ void TRenderSequence::DrawLine(TRenderWriter& Writer, int32_t X, int32_t Top, in
   DrawLinks(Writer, X / 100, Top);
 
   bool linkPending = false;
-  std::string linkTarget;
+  TSharedString linkTarget;
   TRect linkRect;
   bool underlinePending = false;
   int32_t underLeft = 0;
@@ -270,17 +298,18 @@ void TRenderSequence::DrawLine(TRenderWriter& Writer, int32_t X, int32_t Top, in
   const bool justify = FAlign == rtaJustify && k != 0 && (!LastLine || FSplitDown) &&
                        !FItems[line.End - 1]->FLineBreak;
   int32_t count = 0;
+  std::u16string text;  // the word being drawn; its storage serves the whole line
   for (int32_t m = line.First; m < line.End; ++m) {
     ++count;
     TRenderAtom* item = FItems[m];
-    std::string target = std::move(item->LinkTarget);
-    item->LinkTarget.clear();
+    TSharedString target = std::move(item->LinkTarget);
     const int32_t left = (X + xx) / 100;
-    auto* word = dynamic_cast<TRenderWord*>(item);
+    auto* word = AtomIf<TRenderWord>(item);
     bool underlined = false;
     if (word != nullptr) {
       const TFont& font = word->GetFont();
-      Writer.DrawWord(X + xx, (Top + maxh - word->GetHeight() - word->GetVShift()) * 100, word->DrawnText(), font);
+      word->DrawnTextTo(text);
+      Writer.DrawWord(X + xx, (Top + maxh - word->GetHeight() - word->GetVShift()) * 100, text, font);
       underlined = font.GetStyle().Contains(TFontStyle::fsUnderline);
       if (underlined) {
         if (!underlinePending) {

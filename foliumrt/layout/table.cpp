@@ -35,7 +35,7 @@ void Override(int32_t& width, int32_t cellValue) {
 }  // namespace
 
 TRenderTable::TRenderTable(std::vector<int32_t> widths, TRenderAtom* parent)
-    : TRenderAtom(SumOf(widths), parent), FColWidths(std::move(widths)) {}
+    : TRenderAtom(SumOf(widths), parent, kTable), FColWidths(std::move(widths)) {}
 
 TRenderTable::~TRenderTable() = default;
 

@@ -9,16 +9,37 @@ namespace folium {
 TRenderWord::TRenderWord(std::u16string word, const TFont& font)
     : TRenderWord(std::move(word), std::make_shared<const TFont>(font)) {}
 
+namespace {
+constexpr std::u16string_view kPageNumberText = u"@PAGE@";
+constexpr std::u16string_view kPageCountText = u"@PAGES@";
+}  // namespace
+
 TRenderWord::TRenderWord(std::u16string word, std::shared_ptr<const TFont> font)
-    : TRenderAtom(0), FFont(std::move(font)), FWord(std::move(word)) {
-  if (FWord == u"@PAGE@") FPageWord = kPageNumber;
-  if (FWord == u"@PAGES@") FPageWord = kPageCount;
+    : TRenderAtom(0, nullptr, kWord), FFont(std::move(font)) {
   SetFontForCalc(*FFont);
-  if (FPageWord == kNoPageWord) FXWidth = CalcStringWidth(FWord);
+  TFontMeasure measure;
+  Measure(word, measure);
+}
+
+TRenderWord::TRenderWord(std::u16string_view word, std::shared_ptr<const TFont> font, TFontMeasure& measure)
+    : TRenderAtom(0, nullptr, kWord), FFont(std::move(font)) {
+  Measure(word, measure);
+}
+
+void TRenderWord::Measure(std::u16string_view word, TFontMeasure& measure) {
+  if (word == kPageNumberText) FPageWord = kPageNumber;
+  if (word == kPageCountText) FPageWord = kPageCount;
+  if (FPageWord == kNoPageWord) {
+    FXWidth = CalcStringWidth(word);
+    FText.Assign(word);
+  }
   FWidth = FXWidth / 100;
-  FHSpacing = CalcStringWidth(u" ");
-  FHeight = CalcFontHeight();
-  FVShift = CalcFontShift();
+  // The space after the first word's own characters, as each word measured
+  // alone would: the characters are recorded as used in that order.
+  if (!measure.Known) measure = TFontMeasure{true, CalcStringWidth(u" "), CalcFontHeight(), CalcFontShift()};
+  FHSpacing = measure.Space;
+  FHeight = measure.Height;
+  FVShift = measure.Shift;
 }
 
 TRenderWord::~TRenderWord() = default;
@@ -27,14 +48,37 @@ int32_t TRenderWord::XWidth() { return FXWidth; }
 
 void TRenderWord::Draw(TRenderWriter& Writer, int32_t X, int32_t Y) {
   DrawLinks(Writer, X, Y);
-  Writer.DrawWord(X * 100, (Y - FVShift) * 100, FWord, *FFont);
+  Writer.DrawWord(X * 100, (Y - FVShift) * 100, GetWord(), *FFont);
+}
+
+std::u16string TRenderWord::GetWord() const {
+  switch (FPageWord) {
+    case kPageNumber:
+      return std::u16string(kPageNumberText);
+    case kPageCount:
+      return std::u16string(kPageCountText);
+    default:
+      return FText.str();
+  }
+}
+
+void TRenderWord::DrawnTextTo(std::u16string& out) const {
+  if (IsPageNumber() && FText.empty())
+    out.assign(FPageWord == kPageCount ? kPageCountText : kPageNumberText);
+  else
+    FText.CopyTo(out);
+}
+
+std::u16string TRenderWord::DrawnText() const {
+  std::u16string out;
+  DrawnTextTo(out);
+  return out;
 }
 
 void TRenderWord::SetAlterWord(std::u16string Value) {
-  if (!FAlterWord) FAlterWord = std::make_unique<std::u16string>();
-  *FAlterWord = std::move(Value);
+  FText.Assign(Value);
   SetFontForCalc(*FFont);
-  FXWidth = CalcStringWidth(*FAlterWord);
+  FXWidth = CalcStringWidth(Value);
   FWidth = FXWidth / 100;
 }
 

@@ -167,6 +167,35 @@ TEST_F(FontManagerTest, ResetLeavesArialWithTheSpaceOnly) {
   EXPECT_EQ(f->UsedChars.GetIndex(0), 32);
 }
 
+TEST_F(FontManagerTest, TheDefaultFontIsWrittenOnlyOnceUsed) {
+  // After Reset the document selects, measures or draws in fonts of its own;
+  // the default font (Arial, holding the space) is counted only when the
+  // document used it as well.
+  struct TCase {
+    const char* Name;
+    void (*Use)(TFontManager&);
+    int32_t Fonts;  // fonts written, embedded or referenced
+  };
+  const TCase cases[] = {
+      {"never", [](TFontManager&) {}, 1},
+      {"selected", [](TFontManager& m) { m.SelectFont("Arial", false, false); }, 2},
+      {"selected by an alias", [](TFontManager& m) { m.SelectFont("liberationsans", false, false); }, 2},
+      {"measured in while current", [](TFontManager& m) { m.CharWidth(u' '); }, 2},
+      {"made current", [](TFontManager& m) { m.SetCurrentFont(m.Logicals.Find("0_Liberation Sans")); }, 2},
+      {"another style of its family", [](TFontManager& m) { m.SelectFont("Arial", true, false); }, 2},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    fm.Reset();
+    c.Use(fm);
+    fm.SelectFont("DejaVu Sans", false, false);
+    fm.StringWidthW(u"abc");
+    EXPECT_EQ(fm.PrepareForEmbedding(), c.Fonts);
+    EXPECT_EQ(fm.PrepareForNative(), c.Fonts);
+    EXPECT_EQ(fm.CurrentFont()->Family, "DejaVu Sans");
+  }
+}
+
 TEST_F(FontManagerTest, WidthsInThousandthsOfAnEm) {
   // Liberation Sans (2048 units per em): A 1366, space 569, W 1933, i 455 units.
   struct TCase {
@@ -283,6 +312,7 @@ void UseCharacters(TFontManager& fm, int32_t count) {
 }
 
 TEST_F(FontManagerTest, MoreThan255CharactersSplitIntoSubsets) {
+  fm.SelectFont("Arial", false, false);  // the document uses the default font too
   TLogicalFont& f = fm.SelectFont("DejaVu Sans", false, false);
   UseCharacters(fm, 255);
   ASSERT_EQ(f.UsedChars.Count(), 256);
@@ -308,6 +338,7 @@ TEST_F(FontManagerTest, MoreThan255CharactersSplitIntoSubsets) {
 }
 
 TEST_F(FontManagerTest, EmbeddingMergesDerivedFontsAndReferencingKeepsThem) {
+  fm.SelectFont("Arial", false, false);  // the document uses the default font too
   TLogicalFont& regular = fm.SelectFont("DejaVu Sans Light", false, false);
   fm.StringWidthW(u"ab");
   TLogicalFont& bold = fm.SelectFont("DejaVu Sans Light", true, false);
@@ -351,6 +382,7 @@ TEST_F(FontManagerTest, TableReaderReadsTheCurrentFace) {
 }
 
 TEST_F(FontManagerTest, EmbeddedSubsetCarriesTaggedNameProgramNamesAndWidths) {
+  fm.SelectFont("Arial", false, false);  // the document uses the default font too
   TLogicalFont& f = fm.SelectFont("DejaVu Sans", false, false);
   fm.StringWidthW(u"cab\u20AC");
   ASSERT_EQ(fm.PrepareForEmbedding(), 2);
@@ -418,6 +450,7 @@ TEST_F(FontManagerTest, RasterFacesAreMeasuredWithoutAMapAndDrawnWithTheirOrigin
   e.FullName = u"Raster Test";
   e.FontType = kFontTypeRaster;
   fm.RegisterFont(e, "Raster Test", kFontTypeRaster);
+  fm.SelectFont("Arial", false, false);  // the document uses the default font too
   TLogicalFont& regular = fm.SelectFont("Raster Test", false, false);
   EXPECT_EQ(fm.StringWidthW(u"A"), 684);
   TLogicalFont& bold = fm.SelectFont("Raster Test", true, false);

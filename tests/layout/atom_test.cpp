@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <folium/layout/cell.h>
 #include <folium/layout/items.h>
 #include <folium/layout/measure.h>
+#include <folium/layout/row.h>
+#include <folium/layout/sequence.h>
+#include <folium/layout/table.h>
 
 #include "layout/recording_writer.h"
 
@@ -53,6 +57,38 @@ TEST(RenderAtom, PlainAtomNeverSplits) {
     EXPECT_EQ(box.Split(50, mode, splitHeight), nullptr);
     EXPECT_EQ(splitHeight, 0);
   }
+}
+
+// A cell of the application's own, and an atom that merely looks like one.
+class TOwnCell : public TRenderCell {
+ public:
+  TOwnCell() : TRenderCell(10, nullptr) {}
+};
+
+TEST(RenderAtom, ConversionsKnowTheLibraryClassesAndTheirHeirs) {
+  TRenderTable table({10});
+  TRenderRow* row = table.AddRow();
+  TOwnCell own;
+  TBox box(1, 10, 10);
+  EXPECT_EQ(AtomAs<TRenderCell>(row->GetCell(0)), row->GetCell(0));
+  EXPECT_EQ(AtomAs<TRenderCell>(&own), &own);     // a class derived from a cell is a cell
+  EXPECT_EQ(AtomAs<TOwnCell>(&own), &own);        // and its own class too
+  EXPECT_THROW(AtomAs<TOwnCell>(row->GetCell(0)), EInvalidCast);
+  EXPECT_THROW(AtomAs<TRenderCell>(&box), EInvalidCast);
+  EXPECT_THROW(AtomAs<TRenderRow>(&table), EInvalidCast);
+  EXPECT_THROW(AtomAs<TRenderTable>(nullptr), EInvalidCast);
+  EXPECT_EQ(AtomIf<TRenderTable>(&table), &table);
+  EXPECT_EQ(AtomIf<TRenderSequence>(row), nullptr);
+}
+
+TEST(RenderAtom, AnItemAddedToACellKnowsItsCell) {
+  TRenderTable table({100});
+  TRenderCell* cell = table.GetCells(0, 0);
+  TRenderAtom* box = cell->AddItem(0, 0, std::make_unique<TBox>(1, 10, 10));
+  EXPECT_EQ(box->GetCell(), cell);
+  EXPECT_EQ(table.GetCells(0, 0)->GetCell(), nullptr);  // a row's cell was never added to a cell
+  box->SetParent(&table);
+  EXPECT_EQ(box->GetCell(), nullptr);
 }
 
 // Counts how many instances are alive, to see what a list destroys.

@@ -73,8 +73,8 @@ TEST(WordMemory, AFewHundredBytesPerWord) {
   std::unique_ptr<TRenderTable> document = Prose(kParagraphs, font);
   const double perWord = static_cast<double>(gInUse - before) / (kParagraphs * kWordsPerParagraph);
   RecordProperty("bytes_per_word", std::to_string(perWord));
-  EXPECT_GT(perWord, 100);  // the count sees the words at all
-  EXPECT_LT(perWord, 400);
+  EXPECT_GT(perWord, 64);  // the count sees the words at all
+  EXPECT_LT(perWord, 180);  // about 130: a word object of 104 bytes and its list entry
 
   // Pagination moves the words into pages and adds little of its own.
   std::vector<std::unique_ptr<TRenderTable>> pages;
@@ -86,7 +86,8 @@ TEST(WordMemory, AFewHundredBytesPerWord) {
   }
   EXPECT_GT(pages.size(), 100u);
   const double paginated = static_cast<double>(gInUse - before) / (kParagraphs * kWordsPerParagraph);
-  EXPECT_LT(paginated, 500);
+  RecordProperty("bytes_per_word_paginated", std::to_string(paginated));
+  EXPECT_LT(paginated, 250);
   for (auto& page : pages) page.reset();
   pages.clear();
   pages.shrink_to_fit();

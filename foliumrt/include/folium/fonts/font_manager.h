@@ -269,6 +269,10 @@ class TFontManager {
 
   // Frees every logical font and selects Arial regular, so a document starts with
   // fresh logical fonts whose only used character is the default font's space.
+  // That default font is written (counted by PrepareForEmbedding and
+  // PrepareForNative) only once the document uses it: selects it again, makes
+  // it current, measures in it or selects a style drawn with it. A document
+  // that never does so embeds no font program for a space it never shows.
   void Reset();
 
   // The family keys (names without spaces) in key order.
@@ -376,7 +380,12 @@ class TFontManager {
   TNameCollection<TLogicalFont> Logicals;     // key: style "_" family (spaces kept)
 
  private:
+  // The default font that the document has not used: it is not written.
+  bool Unused(const TLogicalFont& font) const noexcept;
+
   TLogicalFont* FCurrentFont = nullptr;
+  TLogicalFont* FDefaultFont = nullptr;  // the font Reset selected
+  bool FDefaultFontUsed = false;         // the document has used it since
   TFontHandle* FHandle = nullptr;
   std::unique_ptr<TTrueTypeReader> FReader;
   std::vector<TLogicalFont*> FPrepared;  // fonts counted by the last preparation, key order

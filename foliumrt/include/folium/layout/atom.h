@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include <folium/core/shared_string.h>
+
 namespace folium {
 
 class TRenderCell;
@@ -27,6 +29,12 @@ enum TRenderVerticalAlign : uint8_t { rvaTop, rvaCenter, rvaBottom };
 
 class TRenderAtom {
  public:
+  // What an atom is, for the walks that measure and draw: they ask it of every
+  // item and must not pay a type-checked cast each time. The constructors of
+  // the library's classes set it; a class derived from one of them keeps its
+  // base's kind, any other class is kOther.
+  enum TKind : uint8_t { kOther, kCell, kRow, kTable, kSequence, kWord };
+
   explicit TRenderAtom(int32_t width, TRenderAtom* parent = nullptr) noexcept;
   TRenderAtom(const TRenderAtom&) = delete;
   TRenderAtom& operator=(const TRenderAtom&) = delete;
@@ -58,31 +66,49 @@ class TRenderAtom {
   int32_t ParentColor() const noexcept;
 
   TRenderAtom* GetParent() const noexcept { return FParent; }
-  void SetParent(TRenderAtom* Value) noexcept { FParent = Value; }
+  // A new parent also ends the atom's record of the cell it was added to.
+  void SetParent(TRenderAtom* Value) noexcept {
+    if (Value != FParent) FInCell = false;
+    FParent = Value;
+  }
   int32_t GetWidth() const noexcept { return FWidth; }
   int32_t GetX() const noexcept { return FX; }
   int32_t GetY() const noexcept { return FY; }
   int32_t GetHSpacing() const noexcept { return FHSpacing; }
-  TRenderCell* GetCell() const noexcept { return FCell; }
+  // The cell the atom was added to with TRenderCell::AddItem, or nullptr.
+  TRenderCell* GetCell() const noexcept;
   bool IsLineBreak() const noexcept { return FLineBreak; }
+  TKind Kind() const noexcept { return FKind; }
 
-  int32_t BgColor = -1;     // 0x00BBGGRR; negative = transparent
-  std::string LinkTarget;   // destination this atom links to; empty = none
-  std::string LinkName;     // name under which this atom is a destination
+  // The fields are laid out without holes: a document holds hundreds of
+  // thousands of atoms. The two names take one pointer each, and nothing more
+  // while they are empty, as they mostly are.
+  TSharedString LinkTarget;  // destination this atom links to; empty = none
+  TSharedString LinkName;    // name under which this atom is a destination
 
  protected:
+  TRenderAtom(int32_t width, TRenderAtom* parent, TKind kind) noexcept;
+
   // The link rectangle and the anchor of this atom drawn at (X, Y).
   void DrawLinks(TRenderWriter& Writer, int32_t X, int32_t Y);
 
-  int32_t FX = 0;          // left, relative to the content box of the cell
-  int32_t FY = 0;          // top, relative to the same box
-  int32_t FWidth;          // points
-  int32_t FHeight = 0;     // points, as stored
-  int32_t FPageNumber = 0; // set on page tables only
   TRenderAtom* FParent;
-  TRenderCell* FCell = nullptr;
-  int32_t FHSpacing = 0;   // hundredths of a point asked for next to the atom
-  bool FLineBreak = false; // a forced line break inside a sequence
+
+ public:
+  int32_t BgColor = -1;  // 0x00BBGGRR; negative = transparent
+
+ protected:
+  int32_t FX = 0;           // left, relative to the content box of the cell
+  int32_t FY = 0;           // top, relative to the same box
+  int32_t FWidth;           // points
+  int32_t FHeight = 0;      // points, as stored
+  int32_t FPageNumber = 0;  // set on page tables only
+  int32_t FHSpacing = 0;    // hundredths of a point asked for next to the atom
+  TKind FKind = kOther;
+  bool FLineBreak = false;  // a forced line break inside a sequence
+  // Added to a cell with TRenderCell::AddItem, which makes that cell the
+  // parent: the cell is not stored a second time.
+  bool FInCell = false;
 
   friend class TRenderCell;
   friend class TRenderSequence;

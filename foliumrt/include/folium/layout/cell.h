@@ -58,6 +58,10 @@ class TRenderCell : public TRenderAtom {
 
   const TRenderItems& Atoms() const noexcept { return FAtoms; }
 
+  // Placement of the content inside the row height. Declared first, where it
+  // takes the byte the atom's own fields leave free: a table holds a cell for
+  // every column of every row.
+  TRenderVerticalAlign VerticalAlign = rvaTop;
   TRenderItems FAtoms;
   std::unique_ptr<TMetafile> FMetaFile;        // the free drawing, made by Canvas
   std::unique_ptr<TMetafileCanvas> FMetaCanvas;  // records into FMetaFile until the first Draw
@@ -73,7 +77,6 @@ class TRenderCell : public TRenderAtom {
   // each line is as high as its tallest item.
   int32_t LineHeight = 0;
   TRect Padding{-1, -1, -1, -1};            // negative side: the table's
-  TRenderVerticalAlign VerticalAlign = rvaTop;
 
  private:
   TRenderTable* Table() const;

@@ -14,14 +14,55 @@
 
 namespace folium {
 
-// Deletes the atom only when the entry owns it.
+// Whether a list entry owns its atom.
 struct TAtomDeleter {
   bool Owns = true;
   void operator()(TRenderAtom* atom) const noexcept {
-    if (Owns) std::default_delete<TRenderAtom>()(atom);
+    if (Owns) delete atom;
   }
 };
-using TAtomPtr = std::unique_ptr<TRenderAtom, TAtomDeleter>;
+
+// A list entry: an atom, owned or borrowed, in one pointer. The entry owns
+// its atom unless made with TAtomDeleter{false}; a borrowed atom is marked in
+// the pointer's lowest bit, which an atom's alignment leaves free.
+class TAtomPtr {
+ public:
+  TAtomPtr() noexcept = default;
+  explicit TAtomPtr(TRenderAtom* atom, TAtomDeleter deleter = {}) noexcept
+      : FBits(reinterpret_cast<uintptr_t>(atom) | (deleter.Owns || atom == nullptr ? 0 : kBorrowed)) {}
+  TAtomPtr(TAtomPtr&& other) noexcept : FBits(other.FBits) { other.FBits = 0; }
+  TAtomPtr& operator=(TAtomPtr&& other) noexcept {
+    if (this != &other) {
+      reset();
+      FBits = other.FBits;
+      other.FBits = 0;
+    }
+    return *this;
+  }
+  TAtomPtr(const TAtomPtr&) = delete;
+  TAtomPtr& operator=(const TAtomPtr&) = delete;
+  ~TAtomPtr() { reset(); }
+
+  TRenderAtom* get() const noexcept { return reinterpret_cast<TRenderAtom*>(FBits & ~kBorrowed); }
+  TRenderAtom* operator->() const noexcept { return get(); }
+  TRenderAtom& operator*() const noexcept { return *get(); }
+  explicit operator bool() const noexcept { return FBits != 0; }
+  TAtomDeleter get_deleter() const noexcept { return TAtomDeleter{(FBits & kBorrowed) == 0}; }
+  // Gives the atom up without destroying it.
+  TRenderAtom* release() noexcept {
+    TRenderAtom* atom = get();
+    FBits = 0;
+    return atom;
+  }
+  void reset() noexcept {
+    if ((FBits & kBorrowed) == 0) delete get();
+    FBits = 0;
+  }
+
+ private:
+  static constexpr uintptr_t kBorrowed = 1;
+  uintptr_t FBits = 0;
+};
 
 class TRenderItems {
  public:
@@ -42,6 +83,11 @@ class TRenderItems {
   // Whether the list owns the entry at Index.
   bool Owns(int32_t Index) const;
 
+  // Makes room for Extra more entries: exactly as many when the list is
+  // empty, so a list filled in one go takes no more than it holds, and
+  // growing by half at least otherwise, so that many small additions stay
+  // cheap.
+  void Reserve(int32_t Extra);
   // Appends an atom; the list owns it.
   void Add(std::unique_ptr<TRenderAtom> Item);
   // Appends an entry as it is, owned or borrowed.
@@ -69,20 +115,50 @@ class TRenderItems {
   size_t FFirst = 0;  // entries before this were taken out from the front
 };
 
-// The atom at Index of list as a T; "Invalid class typecast" when it is another class.
+class TRenderCell;
+class TRenderRow;
+class TRenderTable;
+class TRenderSequence;
+class TRenderWord;
+
+// The kind that marks the library's atom classes (see TRenderAtom::Kind);
+// kOther for every other class, which is checked with a type-checked cast.
 template <class T>
-T* ItemAs(const TRenderItems& list, int32_t Index) {
-  T* result = dynamic_cast<T*>(list.GetItems(Index));
-  if (result == nullptr) throw EInvalidCast();
-  return result;
+inline constexpr TRenderAtom::TKind kKindOf = TRenderAtom::kOther;
+template <>
+inline constexpr TRenderAtom::TKind kKindOf<TRenderCell> = TRenderAtom::kCell;
+template <>
+inline constexpr TRenderAtom::TKind kKindOf<TRenderRow> = TRenderAtom::kRow;
+template <>
+inline constexpr TRenderAtom::TKind kKindOf<TRenderTable> = TRenderAtom::kTable;
+template <>
+inline constexpr TRenderAtom::TKind kKindOf<TRenderSequence> = TRenderAtom::kSequence;
+template <>
+inline constexpr TRenderAtom::TKind kKindOf<TRenderWord> = TRenderAtom::kWord;
+
+// atom as a T when it is one, else nullptr. For the library's classes the
+// kind decides, without a type-checked cast (T must be complete there).
+template <class T>
+T* AtomIf(TRenderAtom* atom) noexcept {
+  if constexpr (kKindOf<T> != TRenderAtom::kOther) {
+    return atom != nullptr && atom->Kind() == kKindOf<T> ? static_cast<T*>(atom) : nullptr;
+  } else {
+    return dynamic_cast<T*>(atom);
+  }
 }
 
 // atom as a T; "Invalid class typecast" when it is null or another class.
 template <class T>
 T* AtomAs(TRenderAtom* atom) {
-  T* result = dynamic_cast<T*>(atom);
+  T* result = AtomIf<T>(atom);
   if (result == nullptr) throw EInvalidCast();
   return result;
+}
+
+// The atom at Index of list as a T; "Invalid class typecast" when it is another class.
+template <class T>
+T* ItemAs(const TRenderItems& list, int32_t Index) {
+  return AtomAs<T>(list.GetItems(Index));
 }
 
 }  // namespace folium

@@ -67,7 +67,8 @@ class TRenderSequence : public TRenderAtom {
   void BreakLines(int32_t w, int32_t Indent, F&& OnLine);
   void DrawLine(TRenderWriter& Writer, int32_t X, int32_t Top, int32_t w, int32_t Indent, const TLine& line,
                 bool LastLine);
-  void AddWord(std::u16string Word, const std::shared_ptr<const TFont>& Font);
+  struct TWordMaker;
+  void AddWord(std::u16string_view Word, TWordMaker& Maker);
 
   TRenderItems FItems;
   TRenderTextAlign FAlign;

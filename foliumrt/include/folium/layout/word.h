@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include <folium/core/compact_text.h>
 #include <folium/layout/atom.h>
 
 namespace folium {
@@ -27,35 +28,53 @@ class TRenderWord : public TRenderAtom {
   // drawn by the sequence.
   void Draw(TRenderWriter& Writer, int32_t X, int32_t Y) override;
 
-  const std::u16string& GetWord() const noexcept { return FWord; }
+  // The word's text ("@PAGE@" or "@PAGES@" for page-number words).
+  std::u16string GetWord() const;
   // The text drawn instead of the word; the page number for page-number words.
-  const std::u16string& GetAlterWord() const noexcept { return FAlterWord ? *FAlterWord : kNoText; }
+  std::u16string GetAlterWord() const { return IsPageNumber() ? FText.str() : std::u16string(); }
   // The text drawn: the alternative text when there is one.
-  const std::u16string& DrawnText() const noexcept {
-    return FAlterWord && !FAlterWord->empty() ? *FAlterWord : FWord;
-  }
+  std::u16string DrawnText() const;
+  // The same into out, reusing its storage: drawing a page of words this way
+  // makes no allocation for each.
+  void DrawnTextTo(std::u16string& out) const;
   const TFont& GetFont() const noexcept { return *FFont; }
   int32_t GetVShift() const noexcept { return FVShift; }
   bool IsPageNumber() const noexcept { return FPageWord != kNoPageWord; }
   bool IsPageCount() const noexcept { return FPageWord == kPageCount; }
 
   // Shows Value instead of a page-number word and measures the word again.
+  // (A word of other text takes Value as its text.)
   void SetAlterWord(std::u16string Value);
 
  private:
+  friend class TRenderSequence;
+
+  // What every word of one font takes from it, measured once for the words
+  // that a text is cut into.
+  struct TFontMeasure {
+    bool Known = false;
+    int32_t Space = 0;   // hundredths of a point
+    int32_t Height = 0;  // points
+    int32_t Shift = 0;   // points
+  };
+  // The word in font, which the caller has selected for measuring; measure
+  // holds the font's own measures once a first word has taken them.
+  TRenderWord(std::u16string_view word, std::shared_ptr<const TFont> font, TFontMeasure& measure);
+  void Measure(std::u16string_view word, TFontMeasure& measure);
+
   static constexpr uint8_t kNoPageWord = 0;
   static constexpr uint8_t kPageNumber = 1;
   static constexpr uint8_t kPageCount = 2;
 
+  // Laid out without holes after the atom's own fields: a document holds a
+  // word object for every word of its text.
+  uint8_t FPageWord = kNoPageWord;
   int32_t FXWidth = 0;  // hundredths of a point
   int32_t FVShift = 0;  // half the font's descent, points
-  uint8_t FPageWord = kNoPageWord;
   std::shared_ptr<const TFont> FFont;
-  std::u16string FWord;
-  // Only page-number words ever have one: held apart, so that the many words
-  // without one stay small.
-  std::unique_ptr<std::u16string> FAlterWord;
-  static inline const std::u16string kNoText;
+  // The word's text; for a page-number word, whose text is known from its
+  // kind, the number it shows (empty until it is first drawn).
+  TCompactText FText;
 };
 
 }  // namespace folium
