@@ -19,6 +19,71 @@ constexpr char16_t kLF = 0x000A;
 
 bool IsBlank(char16_t c) noexcept { return c <= 0x0020; }
 
+// Scripts written without spaces between words, which lines break between
+// any two characters: CJK ideographs (with the compatibility block, and the
+// supplementary planes' ideographs as surrogate pairs), hiragana and katakana.
+bool BreaksAround(char32_t c) noexcept {
+  return (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
+         (c >= 0x20000 && c <= 0x3FFFF) || (c >= 0x3040 && c <= 0x30FF) || (c >= 0x3000 && c <= 0x303F) ||
+         (c >= 0xFF00 && c <= 0xFFEF);
+}
+
+// Characters a line never starts with (closing brackets and stops, small kana,
+// the prolonged sound mark) and never ends with (opening brackets).
+bool NoBreakBefore(char32_t c) noexcept {
+  static constexpr std::u16string_view kClosing =
+      u"\u3001\u3002\u3009\u300B\u300D\u300F\u3011\u3015\u3017\u3019\u301B\u301E\u301F\u3005\u303B"
+      u"\u3041\u3043\u3045\u3047\u3049\u3063\u3083\u3085\u3087\u308E\u3095\u3096"
+      u"\u30A1\u30A3\u30A5\u30A7\u30A9\u30C3\u30E3\u30E5\u30E7\u30EE\u30F5\u30F6\u30FB\u30FC"
+      u"\u309B\u309C\u309D\u309E\u30FD\u30FE"
+      u"\uFF01\uFF09\uFF0C\uFF0E\uFF1A\uFF1B\uFF1F\uFF3D\uFF5D\uFF60\uFF61\uFF63\uFF64"
+      u"!),.:;?]}\u00BB\u2019\u201D\u2026";
+  return c <= 0xFFFF && kClosing.find(static_cast<char16_t>(c)) != std::u16string_view::npos;
+}
+
+bool NoBreakAfter(char32_t c) noexcept {
+  static constexpr std::u16string_view kOpening =
+      u"\u3008\u300A\u300C\u300E\u3010\u3014\u3016\u3018\u301A\u301D"
+      u"\uFF08\uFF3B\uFF5B\uFF5F\uFF62([{\u00AB\u2018\u201C";
+  return c <= 0xFFFF && kOpening.find(static_cast<char16_t>(c)) != std::u16string_view::npos;
+}
+
+// The character at i of s (a surrogate pair as one), and the number of units it takes.
+char32_t CharAt(std::u16string_view s, size_t i, size_t& units) noexcept {
+  const char16_t c = s[i];
+  if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+    units = 2;
+    return 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+  }
+  units = 1;
+  return c;
+}
+
+// The space between two neighbours of a line: the wider their spacing asks
+// for, none before a glued word.
+int32_t Gap(const TRenderAtom& prev, const TRenderAtom& item) noexcept {
+  return item.IsGlued() ? 0 : std::max(prev.GetHSpacing(), item.GetHSpacing());
+}
+
+// Calls piece(text, glued) for each part of a run without blanks that a line
+// may end after: the run whole, unless it holds ideographs or kana, which
+// lines break around; every part but the first is glued to the one before.
+template <class F>
+void CutAtBreaks(std::u16string_view run, F&& piece) {
+  size_t start = 0;
+  size_t units = 0;
+  char32_t prev = CharAt(run, 0, units);
+  for (size_t i = units; i < run.size(); i += units) {
+    const char32_t c = CharAt(run, i, units);
+    if ((BreaksAround(prev) || BreaksAround(c)) && !NoBreakBefore(c) && !NoBreakAfter(prev)) {
+      piece(run.substr(start, i - start), start != 0);
+      start = i;
+    }
+    prev = c;
+  }
+  piece(run.substr(start), start != 0);
+}
+
 bool SameFont(const TFont& a, const TFont& b) noexcept {
   return a.GetHeight() == b.GetHeight() && a.GetStyle() == b.GetStyle() && a.GetColor() == b.GetColor() &&
          a.GetCharset() == b.GetCharset() && a.GetPitch() == b.GetPitch() && a.GetName() == b.GetName();
@@ -39,15 +104,15 @@ std::shared_ptr<const TFont> SharedFont(const TFont& font) {
   return copy;
 }
 
-// How many items text adds at most: its words, and for each line break a
-// marker and the word of an empty line.
+// How many items text adds at most: its words (each ideograph or kana may be
+// one), and for each line break a marker and the word of an empty line.
 int32_t ItemsOf(std::u16string_view text, bool terminal) noexcept {
   size_t count = 0;
   bool inWord = false;
   for (const char16_t c : text) {
     if (c == kLF || (c == kCR && !terminal)) count += 2;
     const bool blank = terminal ? c == kLF : IsBlank(c);
-    if (!blank && !inWord) ++count;
+    if (!blank && (!inWord || BreaksAround(c))) ++count;
     inWord = !blank;
   }
   return static_cast<int32_t>(std::min<size_t>(count, INT32_MAX));
@@ -75,9 +140,11 @@ struct TRenderSequence::TWordMaker {
   TRenderWord::TFontMeasure Measure;
 };
 
-void TRenderSequence::AddWord(std::u16string_view Word, TWordMaker& Maker) {
+void TRenderSequence::AddWord(std::u16string_view Word, TWordMaker& Maker, bool Glued) {
   if (!Maker.Measure.Known) SetFontForCalc(*Maker.Font);  // before the first word only
-  FItems.Add(std::unique_ptr<TRenderAtom>(new TRenderWord(Word, Maker.Font, Maker.Measure)));
+  auto word = std::unique_ptr<TRenderAtom>(new TRenderWord(Word, Maker.Font, Maker.Measure));
+  word->FGlued = Glued;
+  FItems.Add(std::move(word));
 }
 
 void TRenderSequence::AddText(std::u16string_view text, const TFont* font, const std::string& link) {
@@ -120,7 +187,8 @@ void TRenderSequence::AddText(std::u16string_view text, const TFont* font, const
       const size_t start = pos;
       while (pos < len && !IsBlank(text[pos])) ++pos;
       if (start == pos) break;
-      AddWord(text.substr(start, pos - start), maker);
+      CutAtBreaks(text.substr(start, pos - start),
+                  [&](std::u16string_view piece, bool glued) { AddWord(piece, maker, glued); });
     }
   }
   if (!link.empty()) {
@@ -159,7 +227,7 @@ void TRenderSequence::BreakLines(int32_t w, int32_t Indent, F&& OnLine) {
   int32_t curw = line.Width;
   for (int32_t i = 1; i < n; ++i) {
     TRenderAtom* item = FItems[i];
-    const int32_t gap = std::max(prev->FHSpacing, item->FHSpacing);
+    const int32_t gap = Gap(*prev, *item);
     const int32_t xw = item->XWidth();
     curw += gap + xw;
     if (curw > w || (prev->FLineBreak && !item->FLineBreak)) {
@@ -333,7 +401,7 @@ void TRenderSequence::DrawLine(TRenderWriter& Writer, int32_t X, int32_t Top, in
       linkRect.Right = left + item->FWidth;
     }
     xx += item->XWidth();
-    if (m + 1 < line.End) xx += std::max(item->FHSpacing, FItems[m + 1]->FHSpacing);
+    if (m + 1 < line.End) xx += Gap(*item, *FItems[m + 1]);
     if (justify) xx += (asw * count) / k - ((count - 1) * asw) / k;
   }
   MakeLink();

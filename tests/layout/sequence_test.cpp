@@ -27,6 +27,7 @@ std::string Describe(const TRenderSequence& sequence) {
     if (item->IsLineBreak()) {
       s += "|";
     } else if (auto* word = dynamic_cast<TRenderWord*>(item)) {
+      if (item->IsGlued()) s += "+";  // no space before it
       s += WideToUtf8(word->GetWord());
     } else {
       s += "#";
@@ -69,6 +70,15 @@ TEST(TextCutting, Cases) {
       {u"a\n\nb", rtaTerminal, "a/|/ /|/b"},
       {u"\n", rtaTerminal, " /|"},
       {u"tab\there ", rtaTerminal, "tab\there "},
+      // Lines break around ideographs and kana, which carry no spaces; never
+      // before a closing mark or after an opening one. Hangul breaks at spaces.
+      {u"中文字", rtaLeft, "中/+文/+字"},
+      {u"abc中文def ghi", rtaJustify, "abc/+中/+文/+def/ghi"},
+      {u"「你好」。他", rtaLeft, "「你/+好」。/+他"},
+      {u"ひらがなとカタカナー", rtaLeft, "ひ/+ら/+が/+な/+と/+カ/+タ/+カ/+ナー"},
+      {u"한국어 단어", rtaLeft, "한국어/단어"},
+      {u"\U00020000\U00020001x", rtaLeft, "\U00020000/+\U00020001/+x"},
+      {u"中文", rtaTerminal, "中文"},
   };
   const TFont font = TestFont();
   for (const TCutCase& c : cases) {
@@ -227,6 +237,25 @@ TEST(LineBreaking, WordWiderThanTheLineStandsAlone) {
       EXPECT_EQ(words[1].Args[0], 0);
     }
   }
+}
+
+TEST(LineBreaking, IdeographsFollowEachOtherWithoutGapsAndWrap) {
+  const TFont font = TestFont(10);
+  const std::u16string text = u"中文字中文字中文字中文字";
+  const int32_t one = TextWidth(font, u"中");
+  TPlaced placed((5 * one + 50) / 100);  // five ideographs a line, with room to spare
+  placed.Sequence->AddText(text, &font);
+  TRecordingWriter writer;
+  placed.Sequence->Draw(writer, 0, 0);
+  const std::vector<TCall> words = writer.Only("DrawWord");
+  ASSERT_EQ(words.size(), text.size());
+  for (size_t i = 0; i < words.size(); ++i) {
+    // Side by side within a line, each line starting again at the left.
+    EXPECT_EQ(words[i].Args[0], static_cast<int32_t>(i % 5) * one) << i;
+    EXPECT_EQ(words[i].Args[1], words[i - i % 5].Args[1]) << i;
+  }
+  EXPECT_NE(words[4].Args[1], words[5].Args[1]);
+  EXPECT_EQ(placed.Sequence->GetHeight(), 3 * 13);
 }
 
 TEST(LineBreaking, WordsSitOnTheBottomOfTheLine) {

@@ -78,6 +78,8 @@ class TRenderAtom {
   // The cell the atom was added to with TRenderCell::AddItem, or nullptr.
   TRenderCell* GetCell() const noexcept;
   bool IsLineBreak() const noexcept { return FLineBreak; }
+  // Whether the atom follows the one before it in its line without a space.
+  bool IsGlued() const noexcept { return FGlued; }
   TKind Kind() const noexcept { return FKind; }
 
   // The fields are laid out without holes: a document holds hundreds of
@@ -105,10 +107,13 @@ class TRenderAtom {
   int32_t FPageNumber = 0;  // set on page tables only
   int32_t FHSpacing = 0;    // hundredths of a point asked for next to the atom
   TKind FKind = kOther;
-  bool FLineBreak = false;  // a forced line break inside a sequence
+  bool FLineBreak : 1 = false;  // a forced line break inside a sequence
   // Added to a cell with TRenderCell::AddItem, which makes that cell the
   // parent: the cell is not stored a second time.
-  bool FInCell = false;
+  bool FInCell : 1 = false;
+  // Set in a sequence on a word that follows the one before it without a space
+  // (ideographs, which lines may break between): no gap is put between them.
+  bool FGlued : 1 = false;
 
   friend class TRenderCell;
   friend class TRenderSequence;

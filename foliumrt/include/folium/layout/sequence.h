@@ -68,7 +68,8 @@ class TRenderSequence : public TRenderAtom {
   void DrawLine(TRenderWriter& Writer, int32_t X, int32_t Top, int32_t w, int32_t Indent, const TLine& line,
                 bool LastLine);
   struct TWordMaker;
-  void AddWord(std::u16string_view Word, TWordMaker& Maker);
+  // Adds a word of Maker's text; Glued puts it right after the item before it.
+  void AddWord(std::u16string_view Word, TWordMaker& Maker, bool Glued = false);
 
   TRenderItems FItems;
   TRenderTextAlign FAlign;
