@@ -9,6 +9,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <string>
 
 #include <folium/core/exception.h>
 #include <folium/core/number_text.h>
@@ -49,6 +50,59 @@ TShapeKind ShapeKind(uint32_t type) {
     default:
       return TShapeKind::None;
   }
+}
+
+// A colour as the three fill components of "rg".
+std::string RgbText(TColor colour) {
+  return FormatPdf(" %1.3f %1.3f %1.3f rg",
+                   {(colour & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0, ((colour >> 16) & 0xFF) / 255.0});
+}
+
+// The number of the coloured tiling pattern that paints a brush's pattern on
+// pages of the given height, made once per distinct pattern, colours and
+// placement. Pattern space has one unit per cell with y downwards; its matrix
+// maps it onto the page's default space, whose y goes upwards.
+int32_t TilingPattern(TPdfContext& context, const TEmfBrushPattern& p, int32_t pageHeight) {
+  auto fixed = [](double v) { return std::round(v * 1e5) / 1e5; };
+  const double matrix[6] = {fixed(p.Cell.eM11), 0, 0, fixed(-double(p.Cell.eM22)), fixed(p.Cell.eDx),
+                            fixed(pageHeight - double(p.Cell.eDy))};
+  std::string key = FormatPdf("%d %d %d %d %d %.5f %.5f %.5f %.5f|",
+                              {p.Width, p.Height, int32_t(p.Foreground), int32_t(p.Background),
+                               int32_t(p.Transparent), matrix[0], matrix[3], matrix[4], matrix[5]});
+  key.append(p.Ink.begin(), p.Ink.end());
+  return context.PatternNumber(key, [&] {
+    // Each tile paints a margin of one cell more on every side, the cells
+    // its neighbours have there: renderers that draw tiles one by one with
+    // smoothed edges would otherwise leave faint seams between them.
+    TPdfStream* pattern = TPdfStream::Create(
+        {"Type", "Pattern", "PatternType", 1, "PaintType", 1, "TilingType", 1, "BBox",
+         TPdfArray::Create({-1, -1, p.Width + 1, p.Height + 1}), "XStep", p.Width, "YStep", p.Height, "Resources",
+         TPdfDictionary::Create(), "Matrix",
+         TPdfArray::Create({matrix[0], matrix[1], matrix[2], matrix[3], matrix[4], matrix[5]})});
+    if (!p.Transparent) {
+      pattern->Write(RgbText(p.Background));
+      pattern->WriteFmt(" -1 -1 %d %d re f", {p.Width + 2, p.Height + 2});
+    }
+    // The foreground cells, one rectangle per run of a row.
+    auto ink = [&](int32_t x, int32_t y) {
+      return p.Ink[size_t((y + p.Height) % p.Height) * size_t(p.Width) + size_t((x + p.Width) % p.Width)] != 0;
+    };
+    std::string runs;
+    for (int32_t y = -1; y <= p.Height; ++y) {
+      for (int32_t x = -1; x <= p.Width;) {
+        if (!ink(x, y)) {
+          ++x;
+          continue;
+        }
+        int32_t end = x;
+        while (end <= p.Width && ink(end, y)) ++end;
+        runs += FormatPdf(" %d %d %d 1 re", {x, y, end - x});
+        x = end;
+      }
+    }
+    if (!runs.empty()) pattern->Write(RgbText(p.Foreground) + runs + " f");
+    return pattern;
+  });
 }
 
 }  // namespace
@@ -135,7 +189,14 @@ void TPdfPage::ProcessMetaRecord(TEmfContext& dc, const TEmfRecord& rec) {
   auto updateBrush = [&] {
     TEmfBrush brush;
     if (!dc.GetCurrentBrush(brush) || brush.Style == BS_NULL) return false;
-    // Hatched and pattern brushes fill with their pattern's average colour.
+    // Hatched and monochrome pattern brushes tile their pattern; colour
+    // patterns fill with their average colour.
+    TEmfBrushPattern pattern;
+    if (dc.GetBrushPattern(brush, pattern)) {
+      WriteFmt(" /Pattern cs /P%d scn", {TilingPattern(*GetContext(), pattern, GetPageHeight())});
+      SetCurFillColor(-1);  // the next colour goes out in full, back in the RGB space
+      return true;
+    }
     WriteFillColor(dc.GetFillColor(brush));
     return true;
   };

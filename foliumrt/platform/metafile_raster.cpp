@@ -135,6 +135,45 @@ bool Invertible(const TXForm& x) {
   return std::isfinite(det) && det != 0;
 }
 
+struct TCairoPatternDeleter {
+  void operator()(cairo_pattern_t* p) const noexcept { cairo_pattern_destroy(p); }
+};
+using TCairoPattern = std::unique_ptr<cairo_pattern_t, TCairoPatternDeleter>;
+
+// Makes the brush the source: its pattern tiled on the target for hatched and
+// monochrome pattern brushes, its colour otherwise. The user space must be the
+// target's (identity matrix) when this is called.
+void SetBrushSource(cairo_t* cr, const TEmfContext& dc, const TEmfBrush& brush) {
+  TEmfBrushPattern p;
+  if (!dc.GetBrushPattern(brush, p)) {
+    SetColor(cr, dc.GetFillColor(brush));
+    return;
+  }
+  const TCairoSurface cells(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, p.Width, p.Height));
+  cairo_matrix_t cell = MatrixOf(p.Cell);
+  if (cairo_surface_status(cells.get()) != CAIRO_STATUS_SUCCESS || cairo_matrix_invert(&cell) != CAIRO_STATUS_SUCCESS) {
+    SetColor(cr, dc.GetFillColor(brush));
+    return;
+  }
+  auto argb = [](TColor c) {
+    return 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+  };
+  const uint32_t fore = argb(p.Foreground), back = p.Transparent ? 0 : argb(p.Background);
+  cairo_surface_flush(cells.get());
+  unsigned char* data = cairo_image_surface_get_data(cells.get());
+  const int stride = cairo_image_surface_get_stride(cells.get());
+  for (int32_t y = 0; y < p.Height; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(data + size_t(y) * size_t(stride));
+    for (int32_t x = 0; x < p.Width; ++x) row[x] = p.Ink[size_t(y) * size_t(p.Width) + size_t(x)] ? fore : back;
+  }
+  cairo_surface_mark_dirty(cells.get());
+  const TCairoPattern pattern(cairo_pattern_create_for_surface(cells.get()));
+  cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_REPEAT);
+  cairo_pattern_set_filter(pattern.get(), CAIRO_FILTER_NEAREST);
+  cairo_pattern_set_matrix(pattern.get(), &cell);  // target to cells
+  cairo_set_source(cr, pattern.get());
+}
+
 class TRasteriser {
  public:
   explicit TRasteriser(cairo_t* cr) : FCr(cr) {}
@@ -298,7 +337,7 @@ class TRasteriser {
     for (size_t i = 1; i < path.size(); ++i) FPathLength += std::hypot(path[i].X - path[i - 1].X, path[i].Y - path[i - 1].Y);
     TEmfBrush brush;
     if (fill && dc.GetCurrentBrush(brush) && brush.Style != BS_NULL) {
-      SetColor(FCr, dc.GetFillColor(brush));
+      SetBrushSource(FCr, dc, brush);
       cairo_set_fill_rule(FCr, dc.GetPolyFillMode() == ALTERNATE ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
       cairo_fill_preserve(FCr);
     }
@@ -371,8 +410,9 @@ class TRasteriser {
             std::abs(double(y)) + std::abs(double(cy)) > kMaxCoordinate)
           return;
         cairo_save(FCr);
+        cairo_identity_matrix(FCr);
+        SetBrushSource(FCr, dc, brush);
         if (AreaTransform(dc)) {
-          SetColor(FCr, dc.GetFillColor(brush));
           cairo_rectangle(FCr, x, y, cx, cy);
           cairo_fill(FCr);
         }

@@ -108,6 +108,7 @@ EMR_SETBKMODE, EMR_SETTEXTALIGN, EMR_SETTEXTCOLOR, EMR_SETBKCOLOR = 18, 22, 24, 
 EMR_MOVETOEX, EMR_CREATEPEN, EMR_BITBLT, EMR_EXTCREATEFONTINDIRECTW = 27, 38, 76, 82
 EMR_EXTTEXTOUTA, EMR_EXTTEXTOUTW, EMR_POLYLINE16 = 83, 84, 87
 EMR_CREATEMONOBRUSH, EMR_CREATEDIBPATTERNBRUSHPT, EMR_EXTCREATEPEN = 93, 94, 95
+EMR_SETBRUSHORGEX = 13
 TA_UPDATECP, TA_RIGHT, TA_CENTER, TA_BOTTOM, TA_BASELINE = 1, 2, 6, 8, 24
 W, H = 400, 300
 
@@ -292,6 +293,21 @@ def brushes():
                W, H, handles=4)
 
 
+def hatches():
+    # The six hatch styles over an opaque light yellow background, the last
+    # with the brush origin moved 4 pixels to the right.
+    colors = [0x0000FF, 0x008000, 0xFF0000, 0x800080, 0x000000, 0x0080FF]
+    recs = [frame_box(), record(EMR_SELECTOBJECT, fields(NULL_PEN)), record(EMR_SETBKCOLOR, fields(0xCCFFFF))]
+    for style in range(6):
+        x, y = 20 + (style % 3) * 125, 20 + (style // 3) * 135
+        if style == 5:
+            recs.append(record(EMR_SETBRUSHORGEX, fields(4, 0)))
+        recs += [record(EMR_CREATEBRUSHINDIRECT, fields(1, 2, colors[style], style)), select(1),
+                 record(EMR_RECTANGLE, fields(x, y, x + 110, y + 120)),
+                 record(EMR_SELECTOBJECT, fields(0x80000000)), record(EMR_DELETEOBJECT, fields(1))]
+    return emf(recs, W, H, handles=4)
+
+
 def pens():
     # Cosmetic and geometric dashed pens, and a pen with its own dash lengths.
     recs = [frame_box()]
@@ -331,7 +347,7 @@ FILES = {
     "emf_mm_lometric.emf": lambda: map_mode(2, 10), "emf_mm_himetric.emf": lambda: map_mode(3, 100),
     "emf_mm_loenglish.emf": lambda: map_mode(4, 100 / 25.4), "emf_mm_hienglish.emf": lambda: map_mode(5, 1000 / 25.4),
     "emf_mm_twips.emf": lambda: map_mode(6, 1440 / 25.4), "emf_mm_switches.emf": map_mode_switches,
-    "emf_brushes.emf": brushes, "emf_pens.emf": pens, "emf_short_color_table.emf": short_color_table,
+    "emf_brushes.emf": brushes, "emf_hatches.emf": hatches, "emf_pens.emf": pens, "emf_short_color_table.emf": short_color_table,
     "emf_plus_only.emf": emf_plus_only,
 }
 
