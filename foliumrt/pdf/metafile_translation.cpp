@@ -6,6 +6,7 @@
 #include <folium/pdf/page.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -201,22 +202,36 @@ void TPdfPage::ProcessMetaRecord(TEmfContext& dc, const TEmfRecord& rec) {
     return true;
   };
   auto applyPath = [&] {
+    // Paths are most of what a drawing writes: the coordinates go straight
+    // into the stream, as " %d %d m" would write them.
     const std::vector<TPathPoint> path = dc.GetPath();
+    std::string& out = Data();
+    out.reserve(out.size() + path.size() * 12);
+    auto point = [&out](const TPathPoint& p) {
+      char text[32];
+      text[0] = ' ';
+      char* end = std::to_chars(text + 1, text + 12, p.X).ptr;  // 11 characters hold any 32-bit value
+      *end = ' ';
+      end = std::to_chars(end + 1, text + sizeof text, p.Y).ptr;
+      out.append(text, size_t(end - text));
+    };
     for (size_t i = 0; i < path.size(); ++i) {
       uint8_t type = path[i].Type;
       switch (type & ~PT_CLOSEFIGURE) {
-        case PT_MOVETO: WriteFmt(" %d %d m", {path[i].X, path[i].Y}); break;
-        case PT_LINETO: WriteFmt(" %d %d l", {path[i].X, path[i].Y}); break;
+        case PT_MOVETO: point(path[i]); out += " m"; break;
+        case PT_LINETO: point(path[i]); out += " l"; break;
         case PT_BEZIERTO:
           if (i + 2 >= path.size()) return;
-          WriteFmt(" %d %d %d %d %d %d c", {path[i].X, path[i].Y, path[i + 1].X, path[i + 1].Y, path[i + 2].X,
-                                             path[i + 2].Y});
+          point(path[i]);
+          point(path[i + 1]);
+          point(path[i + 2]);
+          out += " c";
           i += 2;
           type = path[i].Type;
           break;
         default: break;
       }
-      if (type & PT_CLOSEFIGURE) Write(" h");
+      if (type & PT_CLOSEFIGURE) out += " h";
     }
   };
   const bool alternate = dc.GetPolyFillMode() == ALTERNATE;

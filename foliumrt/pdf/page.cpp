@@ -1,11 +1,14 @@
 #include <folium/pdf/page.h>
 
+#include <array>
+#include <charconv>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <typeinfo>
 
 #include <folium/core/codepage.h>
+#include <folium/core/number_text.h>
 #include <folium/fonts/font_manager.h>
 #include <folium/pdf/context.h>
 #include <folium/pdf/image.h>
@@ -21,7 +24,24 @@ namespace {
 // Half of the circle constant applied to the full width and height.
 constexpr long double kArc = 0.2761423749154L;
 
-long double Component(int32_t color, int shift) { return ((color >> shift) & 0xFF) / 255.0L; }
+// A colour's three components as "%1.3f" writes them, then the operator.
+// Drawings write a colour for nearly every shape: the 256 texts of a
+// component are formatted once.
+std::string ColorOperator(int32_t rgb, std::string_view op) {
+  static const std::array<std::string, 256> kComponents = [] {
+    std::array<std::string, 256> texts;
+    for (size_t i = 0; i < texts.size(); ++i) texts[i] = FloatToFixed(static_cast<long double>(i) / 255.0L, 3);
+    return texts;
+  }();
+  std::string out;
+  out.reserve(24);
+  for (int shift : {0, 8, 16}) {
+    out += ' ';
+    out += kComponents[static_cast<size_t>((rgb >> shift) & 0xFF)];
+  }
+  out += op;
+  return out;
+}
 
 }  // namespace
 
@@ -53,17 +73,23 @@ void TPdfPage::WriteFillColor(int32_t color) {
   const int32_t rgb = ColorToRGB(color);
   if (rgb == FCurFillColor) return;
   FCurFillColor = rgb;
-  WriteFmt(" %1.3f %1.3f %1.3f rg", {Component(rgb, 0), Component(rgb, 8), Component(rgb, 16)});
+  Write(ColorOperator(rgb, " rg"));
 }
 
 void TPdfPage::WriteStrokeColor(int32_t color) {
   const int32_t rgb = ColorToRGB(color);
   if (rgb == FCurStrokeColor) return;
   FCurStrokeColor = rgb;
-  WriteFmt(" %1.3f %1.3f %1.3f RG", {Component(rgb, 0), Component(rgb, 8), Component(rgb, 16)});
+  Write(ColorOperator(rgb, " RG"));
 }
 
-void TPdfPage::WriteStrokeWidth(int32_t width) { WriteFmt(" %d w", {width}); }
+void TPdfPage::WriteStrokeWidth(int32_t width) {
+  char text[16];
+  const auto end = std::to_chars(text, text + sizeof text, width).ptr;
+  Write(" ");
+  Write(std::string_view(text, size_t(end - text)));
+  Write(" w");
+}
 
 void TPdfPage::WriteLine(int32_t left, int32_t top, int32_t width, int32_t height) {
   WriteFmt(" %d %d m %d %d l S", {left, top, left + width, top + height});

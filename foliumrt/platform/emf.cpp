@@ -67,13 +67,14 @@ bool TEmfReader::Next(TEmfRecord& record) {
   TByteReader r(FBytes.substr(0, FHeader.Bytes), "EMF picture");
   const uint32_t type = r.U32LEAt(FPos);
   const uint32_t size = r.U32LEAt(FPos + 4);
-  const std::string where = "record " + Num(FCount) + " at offset " + Num(FPos);
-  if (size == 0) r.Fail(where + " has size 0");
-  if (size % 4 != 0) r.Fail(where + " has size " + Num(size) + ", not a multiple of 4");
-  if (size < 8) r.Fail(where + " has size " + Num(size) + ", too small for its type and size");
-  if (size > FHeader.Bytes - FPos) r.Fail(where + " runs past the end of the file");
+  // The record's place is spelt out only for the message of a failure.
+  auto where = [&] { return "record " + Num(FCount) + " at offset " + Num(FPos); };
+  if (size == 0) r.Fail(where() + " has size 0");
+  if (size % 4 != 0) r.Fail(where() + " has size " + Num(size) + ", not a multiple of 4");
+  if (size < 8) r.Fail(where() + " has size " + Num(size) + ", too small for its type and size");
+  if (size > FHeader.Bytes - FPos) r.Fail(where() + " runs past the end of the file");
   if (FCount >= kMaxEmfRecords) r.Fail("more than " + Num(kMaxEmfRecords) + " records");
-  if (FCount > 0 && type == EMR_HEADER) r.Fail(where + " is a second header");
+  if (FCount > 0 && type == EMR_HEADER) r.Fail(where() + " is a second header");
   record.Type = type;
   record.Size = size;
   record.Index = FCount;
