@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (c.GetBrushPattern(brush, pattern)) sink += pattern.Ink.size();
       if (r.Type == EMR_EXTTEXTOUTW || r.Type == EMR_EXTTEXTOUTA) {
         try {
-          const emf::TExtTextOut text = emf::ExtTextOut(r);
+          emf::TExtTextOut text = emf::ExtTextOut(r);
           const std::u16string units = RecordText(c, text);
           if (units.size() <= 4096) {
             TEmfTextMetrics metrics{10, 12, [](char16_t ch) { return double(ch % 17); }};

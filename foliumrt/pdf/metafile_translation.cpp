@@ -340,7 +340,7 @@ void TPdfPage::ProcessMetaRecord(TEmfContext& dc, const TEmfRecord& rec) {
     case EMR_EXTTEXTOUTW:
     case EMR_EXTTEXTOUTA: {
       // Checked before anything is written: counts and offsets must lie inside the record.
-      const emf::TExtTextOut record = emf::ExtTextOut(rec);
+      emf::TExtTextOut record = emf::ExtTextOut(rec);
       const size_t units = std::max(record.Text.size(), record.Ansi.size());
       if (units > kMaxTextUnits)
         rec.Fail("has " + std::to_string(units) + " characters, more than " + std::to_string(kMaxTextUnits) +

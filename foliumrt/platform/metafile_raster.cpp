@@ -219,7 +219,7 @@ class TRasteriser {
   // Text in the font the record's font names, found by fontconfig as the
   // PDF translation finds it, laid out as the translation lays it out.
   void Text(TEmfContext& dc, const TEmfRecord& record) {
-    const emf::TExtTextOut t = emf::ExtTextOut(record);
+    emf::TExtTextOut t = emf::ExtTextOut(record);
     if (std::max(t.Text.size(), t.Ansi.size()) > kMaxTextUnits) return;
     // Cairo takes UTF-8 and refuses (for good) what is not: a surrogate
     // without its partner becomes the replacement character.

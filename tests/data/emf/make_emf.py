@@ -124,9 +124,10 @@ def font(index, height, face="Liberation Sans", weight=400, escapement=0, charse
 def text(x, y, s, bounds=(0, 0, -1, -1), dx=None, ansi=False, options=0):
     """EXTTEXTOUTW (or A): bounds, graphics mode 1, scales, reference, the
     string and the advances."""
-    data = s.encode("cp1252") if ansi else s.encode("utf-16-le")
+    # ansi: True for the ANSI code page, or the name of another 8-bit code page.
+    data = s.encode(ansi if isinstance(ansi, str) else "cp1252") if ansi else s.encode("utf-16-le")
+    n = len(data) if ansi else len(s)
     data += b"\0" * (-len(data) % 4)
-    n = len(s)
     off_string = 76
     off_dx = off_string + len(data) if dx is not None else 0
     body = fields(*bounds, 1) + struct.pack("<ff", 0, 0) + fields(x, y, n, off_string, options, 0, 0, -1, -1, off_dx)
@@ -233,6 +234,15 @@ def text_ansi():
     # 8-bit text in the ANSI code page.
     return emf([frame_box(), font(1, -24), text(40, 60, "Caf\u00e9 cr\u00e8me", ansi=True),
                 record(EMR_SETTEXTALIGN, fields(TA_BASELINE)), text(40, 200, "Ansi baseline", ansi=True)], W, H)
+
+
+def text_codepages():
+    # 8-bit text in the code pages of the fonts' character sets: Cyrillic
+    # (1251), Greek (1253) and Central European (1250).
+    return emf([frame_box(), font(1, -24, charset=204), text(40, 40, "\u041f\u0440\u0438\u0432\u0435\u0442 \u043c\u0438\u0440", ansi="cp1251"),
+                font(2, -24, charset=161), text(40, 100, "\u039a\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1 \u03ba\u03cc\u03c3\u03bc\u03b5", ansi="cp1253"),
+                font(3, -24, charset=238), text(40, 160, "\u017dlu\u0165ou\u010dk\u00fd k\u016f\u0148", ansi="cp1250")],
+               W, H)
 
 
 def text_escapement():
@@ -342,7 +352,7 @@ FILES = {
     "anisotropic.emf": anisotropic, "emfplus.emf": emf_plus, "stretchdibits24.emf": stretch_dibits,
     "emf_text_empty_bounds.emf": text_empty_bounds, "emf_text_device_bounds.emf": text_device_bounds,
     "emf_text_center_baseline.emf": text_center_baseline, "emf_text_update_cp.emf": text_update_cp,
-    "emf_text_dx.emf": text_dx, "emf_text_ansi.emf": text_ansi, "emf_text_escapement.emf": text_escapement,
+    "emf_text_dx.emf": text_dx, "emf_text_ansi.emf": text_ansi, "emf_text_codepages.emf": text_codepages, "emf_text_escapement.emf": text_escapement,
     "emf_bitmap_fullsize.emf": bitmap_fullsize,
     "emf_mm_lometric.emf": lambda: map_mode(2, 10), "emf_mm_himetric.emf": lambda: map_mode(3, 100),
     "emf_mm_loenglish.emf": lambda: map_mode(4, 100 / 25.4), "emf_mm_hienglish.emf": lambda: map_mode(5, 1000 / 25.4),
