@@ -364,6 +364,14 @@ void TPdfPage::ProcessMetaRecord(TEmfContext& dc, const TEmfRecord& rec) {
       // platform still draws text upright), get a frame of their own about
       // the reference point.
       const bool framed = layout.Angle != 0 || layout.YUp;
+      // The background colour fills the record's rectangle under ETO_OPAQUE
+      // and, in the opaque background mode, the character cells.
+      const TMetafileRect& box = record.Rect;
+      const bool opaqueBox = (record.Options & emf::ETO_OPAQUE) != 0 && box.Right > box.Left && box.Bottom > box.Top;
+      const bool opaqueCells = dc.GetOpaqueText() && !layout.Runs.empty() && layout.Width != 0;
+      if (opaqueBox || opaqueCells) WriteFillColor(dc.GetBkColor());
+      if (opaqueBox)
+        WriteFmt(" %d %d %d %d re f", {box.Left, box.Top, int64_t{box.Right} - box.Left, int64_t{box.Bottom} - box.Top});
       double x = 0, y = 0;
       if (framed) {
         const TEmfTextFrame f = TextFrame(layout);
@@ -373,6 +381,9 @@ void TPdfPage::ProcessMetaRecord(TEmfContext& dc, const TEmfRecord& rec) {
         x = layout.OriginX;
         y = layout.OriginY;
       }
+      if (opaqueCells)
+        WriteFmt(" %.3f %.3f %.3f %.3f re f", {x + layout.Runs.front().X, y + layout.Top, layout.Width,
+                                               double(GetTextMetrics(*font).Height)});
       for (const TEmfTextRun& run : layout.Runs)
         AddWordW(std::u16string_view(text).substr(run.First, run.Count), Hundredths(x + run.X),
                  Hundredths(y + layout.Top));

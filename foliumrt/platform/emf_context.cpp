@@ -664,6 +664,7 @@ void TEmfContext::PlayRecord(const TEmfRecord& record) {
     case EMR_SETBKMODE:
       needs(12);
       FState.BkMode = r.U32LE();
+      FState.BkModeSet = true;
       break;
     case EMR_SETPOLYFILLMODE: {
       needs(12);

@@ -230,6 +230,19 @@ class TRasteriser {
       else if (high || low) text[i] = 0xFFFD;
     }
     const TXForm xf = dc.GetWorldTransform();
+    // ETO_OPAQUE fills the record's rectangle in the background colour, text or not.
+    const TMetafileRect& box = t.Rect;
+    if ((t.Options & emf::ETO_OPAQUE) != 0 && box.Right > box.Left && box.Bottom > box.Top &&
+        std::max({std::abs(double(box.Left)), std::abs(double(box.Right)), std::abs(double(box.Top)),
+                  std::abs(double(box.Bottom))}) <= kMaxCoordinate) {
+      cairo_save(FCr);
+      if (AreaTransform(dc)) {
+        SetColor(FCr, dc.GetBkColor());
+        cairo_rectangle(FCr, box.Left, box.Top, double(box.Right) - box.Left, double(box.Bottom) - box.Top);
+        cairo_fill(FCr);
+      }
+      cairo_restore(FCr);
+    }
     if (text.empty() || !Invertible(xf)) return;
     const TEmfLogFont& font = dc.GetCurrentFont();
     // Everything that could put the context into an error state (which no
@@ -291,6 +304,12 @@ class TRasteriser {
                          std::abs(layout.OriginX * xf.eM12 + layout.OriginY * xf.eM22 + xf.eDy) <= kMaxCoordinate &&
                          std::abs(layout.Width * stretch) <= kMaxCoordinate;
     if (inRange && cairo_status(cr) == CAIRO_STATUS_SUCCESS) {
+      // The opaque background mode fills the character cells first.
+      if (dc.GetOpaqueText() && !layout.Runs.empty() && layout.Width != 0) {
+        SetColor(cr, dc.GetBkColor());
+        cairo_rectangle(cr, layout.Runs.front().X, layout.Top, layout.Width, fe.ascent + fe.descent);
+        cairo_fill(cr);
+      }
       SetColor(cr, dc.GetTextColor());
       for (const TEmfTextRun& run : layout.Runs) {
         const std::string utf8 = WideToUtf8(std::u16string_view(text).substr(run.First, run.Count));

@@ -127,6 +127,12 @@ std::vector<TCase> Cases() {
         {"\u039a\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1", 50, 112},
         {"\u017dlu\u0165ou\u010dk\u00fd", 50, 172}},
        {}},
+      // Opaque text cells in the background colour over the band; transparent
+      // text leaves the band; the ETO_OPAQUE rectangle filled.
+      {"emf_text_background.emf", {"Opaque", "Clear", "Boxed"}, {{"Opaque", 50, 52}, {"Clear", 50, 102}},
+       {{42, 44, 110, 62, 0xFFFF00, 0.4, 1}, {42, 44, 110, 62, kBlue, 0, 0.05},
+        {42, 94, 95, 112, 0xFFFF00, 0, 0.01}, {42, 94, 95, 112, kBlue, 0.4, 1},
+        {32, 192, 198, 248, 0x00C000, 0.6, 1}}},
       {"emf_text_escapement.emf", {"Upwards", "Level"}, {{"Upwards", 52, 150}, {"Level", 240, 143}}, {}},
       {"emf_bitmap_fullsize.emf", {}, {},
        {{10, 10, 70, 50, kBlue, 0.95, 1}, {90, 10, 150, 50, kRed, 0.95, 1}, {10, 70, 110, 110, kGreen, 0.95, 1},

@@ -121,7 +121,7 @@ def font(index, height, face="Liberation Sans", weight=400, escapement=0, charse
     return record(EMR_EXTCREATEFONTINDIRECTW, body) + record(EMR_SELECTOBJECT, fields(index))
 
 
-def text(x, y, s, bounds=(0, 0, -1, -1), dx=None, ansi=False, options=0):
+def text(x, y, s, bounds=(0, 0, -1, -1), dx=None, ansi=False, options=0, rect=(0, 0, -1, -1)):
     """EXTTEXTOUTW (or A): bounds, graphics mode 1, scales, reference, the
     string and the advances."""
     # ansi: True for the ANSI code page, or the name of another 8-bit code page.
@@ -130,7 +130,7 @@ def text(x, y, s, bounds=(0, 0, -1, -1), dx=None, ansi=False, options=0):
     data += b"\0" * (-len(data) % 4)
     off_string = 76
     off_dx = off_string + len(data) if dx is not None else 0
-    body = fields(*bounds, 1) + struct.pack("<ff", 0, 0) + fields(x, y, n, off_string, options, 0, 0, -1, -1, off_dx)
+    body = fields(*bounds, 1) + struct.pack("<ff", 0, 0) + fields(x, y, n, off_string, options, *rect, off_dx)
     body += data
     if dx is not None:
         body += fields(*dx)
@@ -245,6 +245,17 @@ def text_codepages():
                W, H)
 
 
+def text_background():
+    # Text over a blue band: in the opaque background mode its cells show the
+    # background colour (yellow); transparent, the band shows round the
+    # glyphs; ETO_OPAQUE fills its rectangle (green) whatever the mode.
+    return emf([frame_box(), record(EMR_SELECTOBJECT, fields(NULL_PEN)), brush(2, 0xFF0000),
+                record(EMR_RECTANGLE, fields(20, 30, 380, 130)), record(EMR_SETBKCOLOR, fields(0x00FFFF)),
+                record(EMR_SETBKMODE, fields(2)), font(1, -24), text(40, 40, "Opaque"), record(EMR_SETBKMODE, fields(1)), text(40, 90, "Clear"),
+                record(EMR_SETBKCOLOR, fields(0x00C000)), text(40, 200, "Boxed", options=2, rect=(30, 190, 200, 250))],
+               W, H)
+
+
 def text_escapement():
     return emf([frame_box(), font(1, -24, escapement=900),
                 record(EMR_SETTEXTALIGN, fields(TA_CENTER | TA_BASELINE)), text(60, 150, "Upwards"),
@@ -352,7 +363,8 @@ FILES = {
     "anisotropic.emf": anisotropic, "emfplus.emf": emf_plus, "stretchdibits24.emf": stretch_dibits,
     "emf_text_empty_bounds.emf": text_empty_bounds, "emf_text_device_bounds.emf": text_device_bounds,
     "emf_text_center_baseline.emf": text_center_baseline, "emf_text_update_cp.emf": text_update_cp,
-    "emf_text_dx.emf": text_dx, "emf_text_ansi.emf": text_ansi, "emf_text_codepages.emf": text_codepages, "emf_text_escapement.emf": text_escapement,
+    "emf_text_dx.emf": text_dx, "emf_text_ansi.emf": text_ansi, "emf_text_codepages.emf": text_codepages,
+    "emf_text_background.emf": text_background, "emf_text_escapement.emf": text_escapement,
     "emf_bitmap_fullsize.emf": bitmap_fullsize,
     "emf_mm_lometric.emf": lambda: map_mode(2, 10), "emf_mm_himetric.emf": lambda: map_mode(3, 100),
     "emf_mm_loenglish.emf": lambda: map_mode(4, 100 / 25.4), "emf_mm_hienglish.emf": lambda: map_mode(5, 1000 / 25.4),

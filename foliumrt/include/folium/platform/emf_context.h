@@ -160,6 +160,11 @@ class TEmfContext {
   TColor GetTextColor() const noexcept { return FState.TextColor; }
   TColor GetBkColor() const noexcept { return FState.BkColor; }
   uint32_t GetBkMode() const noexcept { return FState.BkMode; }
+  // Whether text fills its character cells with the background colour: the
+  // opaque mode, where the picture sets it. Files that never set a mode (our
+  // own recordings among them) draw text over what is there, as they
+  // always have been drawn here.
+  bool GetOpaqueText() const noexcept { return FState.BkModeSet && FState.BkMode == 2; }
   uint32_t GetPolyFillMode() const noexcept { return FState.FillMode; }
   uint32_t GetMapMode() const noexcept { return FState.MapMode; }
   uint32_t GetArcDirection() const noexcept { return FState.ArcDirection; }
@@ -201,6 +206,7 @@ class TEmfContext {
     TColor TextColor = clBlack;
     TColor BkColor = clWhite;
     uint32_t BkMode = 2;  // opaque
+    bool BkModeSet = false;  // a SETBKMODE record chose the mode
     uint32_t FillMode = ALTERNATE;
     uint32_t MapMode = MM_TEXT;
     uint32_t ArcDirection = AD_COUNTERCLOCKWISE;
