@@ -31,7 +31,7 @@ void MakePicture(TMetafile& picture, int shapes) {
     TMetafileCanvas canvas(picture);
     for (int i = 0; i < shapes; ++i) {
       const int32_t x = (i * 37) % (kWidth - 20), y = (i * 53) % (kHeight - 20);
-      const TColor color = static_cast<TColor>((i * 0x3D5A7) & 0xFFFFFF);
+      const TColor color = static_cast<TColor>((unsigned(i) * 0x3D5A7u) & 0xFFFFFF);
       canvas.SetBrush(TEmfBrush{BS_SOLID, color, 0});
       canvas.SetPen(TEmfPen{PS_SOLID, 1 + i % 3, static_cast<TColor>(color ^ 0x808080)});
       switch (i % 3) {

@@ -1,6 +1,6 @@
 // Enhanced metafiles: the record structure on loading, every record played
 // the way the PDF translation plays it (shapes inside a path bracket, state
-// read back, pens' dashes, brushes' fill colours, text laid out, bitmaps
+// read back, pens' dashes, brushes' fill colours and tiling patterns, text laid out, bitmaps
 // decoded), a small rasterisation with Cairo (text included), the raster
 // made for a placement, and the translation itself onto a page.
 #include <algorithm>
@@ -64,9 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       TEmfBrush brush;
       sink += c.GetCurrentPen(pen) + c.GetCurrentBrush(brush);
       sink += PenDashes(pen).size() + size_t(c.GetFillColor(brush) & 1);
+      TEmfBrushPattern pattern;
+      if (c.GetBrushPattern(brush, pattern)) sink += pattern.Ink.size();
       if (r.Type == EMR_EXTTEXTOUTW || r.Type == EMR_EXTTEXTOUTA) {
         try {
-          const emf::TExtTextOut text = emf::ExtTextOut(r);
+          emf::TExtTextOut text = emf::ExtTextOut(r);
           const std::u16string units = RecordText(c, text);
           if (units.size() <= 4096) {
             TEmfTextMetrics metrics{10, 12, [](char16_t ch) { return double(ch % 17); }};

@@ -205,6 +205,14 @@ TPdfPage* TPdfContext::AddPage() {
   return FCurContent;
 }
 
+int32_t TPdfContext::PatternNumber(const std::string& key, const std::function<TPdfObject*()>& make) {
+  const auto found = FPatternKeys.find(key);
+  if (found != FPatternKeys.end()) return found->second;
+  if (FPatterns == nullptr) FPatterns = TPdfArray::Create();
+  FPatterns->Add(make());
+  return FPatternKeys[key] = FPatterns->Count();
+}
+
 void TPdfContext::SetDocInfo(std::string_view Producer, std::string_view Creator, std::string_view Title,
                              std::string_view Author, std::string_view Subject, std::string_view Keywords) {
   SetDocInfo(AnsiToWide(Producer), AnsiToWide(Creator), AnsiToWide(Title), AnsiToWide(Author),
@@ -240,6 +248,12 @@ void TPdfContext::Generate(bool AEmbedded) {
     for (int32_t i = 0; i < FXObjects->Count(); ++i)
       xobjects->Add("X" + IntToAnsiStr(i + 1), FXObjects->GetItems(i));
     resources->Add("XObject", xobjects);
+  }
+  if (FPatterns != nullptr) {
+    TPdfDictionary* patterns = TPdfDictionary::Create();
+    for (int32_t i = 0; i < FPatterns->Count(); ++i)
+      patterns->Add("P" + IntToAnsiStr(i + 1), FPatterns->GetItems(i));
+    resources->Add("Pattern", patterns);
   }
 
   MergeText(AEmbedded);

@@ -6,9 +6,11 @@
 #include <folium/pdf/page.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <string>
 
 #include <folium/core/exception.h>
 #include <folium/core/number_text.h>
@@ -49,6 +51,59 @@ TShapeKind ShapeKind(uint32_t type) {
     default:
       return TShapeKind::None;
   }
+}
+
+// A colour as the three fill components of "rg".
+std::string RgbText(TColor colour) {
+  return FormatPdf(" %1.3f %1.3f %1.3f rg",
+                   {(colour & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0, ((colour >> 16) & 0xFF) / 255.0});
+}
+
+// The number of the coloured tiling pattern that paints a brush's pattern on
+// pages of the given height, made once per distinct pattern, colours and
+// placement. Pattern space has one unit per cell with y downwards; its matrix
+// maps it onto the page's default space, whose y goes upwards.
+int32_t TilingPattern(TPdfContext& context, const TEmfBrushPattern& p, int32_t pageHeight) {
+  auto fixed = [](double v) { return std::round(v * 1e5) / 1e5; };
+  const double matrix[6] = {fixed(p.Cell.eM11), 0, 0, fixed(-double(p.Cell.eM22)), fixed(p.Cell.eDx),
+                            fixed(pageHeight - double(p.Cell.eDy))};
+  std::string key = FormatPdf("%d %d %d %d %d %.5f %.5f %.5f %.5f|",
+                              {p.Width, p.Height, int32_t(p.Foreground), int32_t(p.Background),
+                               int32_t(p.Transparent), matrix[0], matrix[3], matrix[4], matrix[5]});
+  key.append(p.Ink.begin(), p.Ink.end());
+  return context.PatternNumber(key, [&] {
+    // Each tile paints a margin of one cell more on every side, the cells
+    // its neighbours have there: renderers that draw tiles one by one with
+    // smoothed edges would otherwise leave faint seams between them.
+    TPdfStream* pattern = TPdfStream::Create(
+        {"Type", "Pattern", "PatternType", 1, "PaintType", 1, "TilingType", 1, "BBox",
+         TPdfArray::Create({-1, -1, p.Width + 1, p.Height + 1}), "XStep", p.Width, "YStep", p.Height, "Resources",
+         TPdfDictionary::Create(), "Matrix",
+         TPdfArray::Create({matrix[0], matrix[1], matrix[2], matrix[3], matrix[4], matrix[5]})});
+    if (!p.Transparent) {
+      pattern->Write(RgbText(p.Background));
+      pattern->WriteFmt(" -1 -1 %d %d re f", {p.Width + 2, p.Height + 2});
+    }
+    // The foreground cells, one rectangle per run of a row.
+    auto ink = [&](int32_t x, int32_t y) {
+      return p.Ink[size_t((y + p.Height) % p.Height) * size_t(p.Width) + size_t((x + p.Width) % p.Width)] != 0;
+    };
+    std::string runs;
+    for (int32_t y = -1; y <= p.Height; ++y) {
+      for (int32_t x = -1; x <= p.Width;) {
+        if (!ink(x, y)) {
+          ++x;
+          continue;
+        }
+        int32_t end = x;
+        while (end <= p.Width && ink(end, y)) ++end;
+        runs += FormatPdf(" %d %d %d 1 re", {x, y, end - x});
+        x = end;
+      }
+    }
+    if (!runs.empty()) pattern->Write(RgbText(p.Foreground) + runs + " f");
+    return pattern;
+  });
 }
 
 }  // namespace
@@ -135,27 +190,48 @@ void TPdfPage::ProcessMetaRecord(TEmfContext& dc, const TEmfRecord& rec) {
   auto updateBrush = [&] {
     TEmfBrush brush;
     if (!dc.GetCurrentBrush(brush) || brush.Style == BS_NULL) return false;
-    // Hatched and pattern brushes fill with their pattern's average colour.
+    // Hatched and monochrome pattern brushes tile their pattern; colour
+    // patterns fill with their average colour.
+    TEmfBrushPattern pattern;
+    if (dc.GetBrushPattern(brush, pattern)) {
+      WriteFmt(" /Pattern cs /P%d scn", {TilingPattern(*GetContext(), pattern, GetPageHeight())});
+      SetCurFillColor(-1);  // the next colour goes out in full, back in the RGB space
+      return true;
+    }
     WriteFillColor(dc.GetFillColor(brush));
     return true;
   };
   auto applyPath = [&] {
+    // Paths are most of what a drawing writes: the coordinates go straight
+    // into the stream, as " %d %d m" would write them.
     const std::vector<TPathPoint> path = dc.GetPath();
+    std::string& out = Data();
+    out.reserve(out.size() + path.size() * 12);
+    auto point = [&out](const TPathPoint& p) {
+      char text[32];
+      text[0] = ' ';
+      char* end = std::to_chars(text + 1, text + 12, p.X).ptr;  // 11 characters hold any 32-bit value
+      *end = ' ';
+      end = std::to_chars(end + 1, text + sizeof text, p.Y).ptr;
+      out.append(text, size_t(end - text));
+    };
     for (size_t i = 0; i < path.size(); ++i) {
       uint8_t type = path[i].Type;
       switch (type & ~PT_CLOSEFIGURE) {
-        case PT_MOVETO: WriteFmt(" %d %d m", {path[i].X, path[i].Y}); break;
-        case PT_LINETO: WriteFmt(" %d %d l", {path[i].X, path[i].Y}); break;
+        case PT_MOVETO: point(path[i]); out += " m"; break;
+        case PT_LINETO: point(path[i]); out += " l"; break;
         case PT_BEZIERTO:
           if (i + 2 >= path.size()) return;
-          WriteFmt(" %d %d %d %d %d %d c", {path[i].X, path[i].Y, path[i + 1].X, path[i + 1].Y, path[i + 2].X,
-                                             path[i + 2].Y});
+          point(path[i]);
+          point(path[i + 1]);
+          point(path[i + 2]);
+          out += " c";
           i += 2;
           type = path[i].Type;
           break;
         default: break;
       }
-      if (type & PT_CLOSEFIGURE) Write(" h");
+      if (type & PT_CLOSEFIGURE) out += " h";
     }
   };
   const bool alternate = dc.GetPolyFillMode() == ALTERNATE;
@@ -264,7 +340,7 @@ void TPdfPage::ProcessMetaRecord(TEmfContext& dc, const TEmfRecord& rec) {
     case EMR_EXTTEXTOUTW:
     case EMR_EXTTEXTOUTA: {
       // Checked before anything is written: counts and offsets must lie inside the record.
-      const emf::TExtTextOut record = emf::ExtTextOut(rec);
+      emf::TExtTextOut record = emf::ExtTextOut(rec);
       const size_t units = std::max(record.Text.size(), record.Ansi.size());
       if (units > kMaxTextUnits)
         rec.Fail("has " + std::to_string(units) + " characters, more than " + std::to_string(kMaxTextUnits) +
@@ -288,6 +364,14 @@ void TPdfPage::ProcessMetaRecord(TEmfContext& dc, const TEmfRecord& rec) {
       // platform still draws text upright), get a frame of their own about
       // the reference point.
       const bool framed = layout.Angle != 0 || layout.YUp;
+      // The background colour fills the record's rectangle under ETO_OPAQUE
+      // and, in the opaque background mode, the character cells.
+      const TMetafileRect& box = record.Rect;
+      const bool opaqueBox = (record.Options & emf::ETO_OPAQUE) != 0 && box.Right > box.Left && box.Bottom > box.Top;
+      const bool opaqueCells = dc.GetOpaqueText() && !layout.Runs.empty() && layout.Width != 0;
+      if (opaqueBox || opaqueCells) WriteFillColor(dc.GetBkColor());
+      if (opaqueBox)
+        WriteFmt(" %d %d %d %d re f", {box.Left, box.Top, int64_t{box.Right} - box.Left, int64_t{box.Bottom} - box.Top});
       double x = 0, y = 0;
       if (framed) {
         const TEmfTextFrame f = TextFrame(layout);
@@ -297,6 +381,9 @@ void TPdfPage::ProcessMetaRecord(TEmfContext& dc, const TEmfRecord& rec) {
         x = layout.OriginX;
         y = layout.OriginY;
       }
+      if (opaqueCells)
+        WriteFmt(" %.3f %.3f %.3f %.3f re f", {x + layout.Runs.front().X, y + layout.Top, layout.Width,
+                                               double(GetTextMetrics(*font).Height)});
       for (const TEmfTextRun& run : layout.Runs)
         AddWordW(std::u16string_view(text).substr(run.First, run.Count), Hundredths(x + run.X),
                  Hundredths(y + layout.Top));

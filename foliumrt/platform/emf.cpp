@@ -1,6 +1,12 @@
 #include <folium/platform/emf.h>
 
+#include <cerrno>
+#include <memory>
 #include <string>
+#include <type_traits>
+#include <vector>
+
+#include <iconv.h>
 
 #include <folium/core/codepage.h>
 
@@ -67,13 +73,14 @@ bool TEmfReader::Next(TEmfRecord& record) {
   TByteReader r(FBytes.substr(0, FHeader.Bytes), "EMF picture");
   const uint32_t type = r.U32LEAt(FPos);
   const uint32_t size = r.U32LEAt(FPos + 4);
-  const std::string where = "record " + Num(FCount) + " at offset " + Num(FPos);
-  if (size == 0) r.Fail(where + " has size 0");
-  if (size % 4 != 0) r.Fail(where + " has size " + Num(size) + ", not a multiple of 4");
-  if (size < 8) r.Fail(where + " has size " + Num(size) + ", too small for its type and size");
-  if (size > FHeader.Bytes - FPos) r.Fail(where + " runs past the end of the file");
+  // The record's place is spelt out only for the message of a failure.
+  auto where = [&] { return "record " + Num(FCount) + " at offset " + Num(FPos); };
+  if (size == 0) r.Fail(where() + " has size 0");
+  if (size % 4 != 0) r.Fail(where() + " has size " + Num(size) + ", not a multiple of 4");
+  if (size < 8) r.Fail(where() + " has size " + Num(size) + ", too small for its type and size");
+  if (size > FHeader.Bytes - FPos) r.Fail(where() + " runs past the end of the file");
   if (FCount >= kMaxEmfRecords) r.Fail("more than " + Num(kMaxEmfRecords) + " records");
-  if (FCount > 0 && type == EMR_HEADER) r.Fail(where + " is a second header");
+  if (FCount > 0 && type == EMR_HEADER) r.Fail(where() + " is a second header");
   record.Type = type;
   record.Size = size;
   record.Index = FCount;
@@ -269,13 +276,93 @@ TExtTextOut ExtTextOut(const TEmfRecord& record) {
   return t;
 }
 
-std::u16string DecodeText(std::string_view bytes, uint8_t charSet) {
-  if (charSet == 2) {  // symbol fonts: the byte is the character
-    std::u16string out;
-    for (char c : bytes) out += static_cast<char16_t>(static_cast<uint8_t>(c));
+namespace {
+
+// The code page of a font character set (iconv's name), or null for the
+// ANSI and default sets, which use the library's ANSI code page.
+const char* CodePageOf(uint8_t charSet) {
+  switch (charSet) {
+    case 77: return "MACINTOSH";
+    case 128: return "CP932";   // Shift-JIS
+    case 129: return "CP949";   // Hangul
+    case 130: return "CP1361";  // Johab
+    case 134: return "CP936";   // GB2312
+    case 136: return "CP950";   // Big5
+    case 161: return "CP1253";  // Greek
+    case 162: return "CP1254";  // Turkish
+    case 163: return "CP1258";  // Vietnamese
+    case 177: return "CP1255";  // Hebrew
+    case 178: return "CP1256";  // Arabic
+    case 186: return "CP1257";  // Baltic
+    case 204: return "CP1251";  // Cyrillic
+    case 222: return "CP874";   // Thai
+    case 238: return "CP1250";  // Central European
+    case 255: return "CP437";   // OEM
+    default: return nullptr;
+  }
+}
+
+struct TIconvCloser {
+  void operator()(iconv_t cd) const noexcept { iconv_close(cd); }
+};
+
+}  // namespace
+
+std::u16string DecodeText(std::string_view bytes, uint8_t charSet, std::vector<size_t>* firstBytes) {
+  std::u16string out;
+  auto byteAsIs = [&](size_t at) {
+    if (firstBytes) firstBytes->push_back(at);
+    out += static_cast<char16_t>(static_cast<uint8_t>(bytes[at]));
+  };
+  const char* codePage = CodePageOf(charSet);
+  iconv_t cd = codePage != nullptr ? iconv_open("UTF-16LE", codePage) : iconv_t(-1);
+  if (charSet == 2 || cd == iconv_t(-1)) {
+    // Symbol fonts: the byte is the character; every other set (and a code
+    // page the system cannot convert): the ANSI code page.
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      if (charSet == 2) {
+        byteAsIs(i);
+      } else {
+        if (firstBytes) firstBytes->push_back(i);
+        out += AnsiCharToWide(static_cast<uint8_t>(bytes[i]));
+      }
+    }
     return out;
   }
-  return AnsiToWide(bytes);
+  const std::unique_ptr<std::remove_pointer_t<iconv_t>, TIconvCloser> converter(cd);
+  // One character at a time, so each one's bytes are known (double-byte
+  // code pages take one or two): the shortest run of bytes that converts.
+  for (size_t i = 0; i < bytes.size();) {
+    char units[16];
+    size_t produced = 0, used = 0;
+    for (size_t length = 1; length <= 4 && i + length <= bytes.size(); ++length) {
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);  // initial state
+      char* in = const_cast<char*>(bytes.data() + i);
+      size_t inLeft = length;
+      char* to = units;
+      size_t toLeft = sizeof units;
+      if (iconv(cd, &in, &inLeft, &to, &toLeft) == size_t(-1)) {
+        if (errno == EINVAL) continue;  // an incomplete character: one byte more
+        break;
+      }
+      iconv(cd, nullptr, nullptr, &to, &toLeft);  // what the converter holds back (combining marks)
+      produced = (sizeof units - toLeft) / 2;
+      used = length;
+      break;
+    }
+    if (used == 0) {
+      // A byte the code page leaves undefined stands for itself, as in the ANSI code page.
+      byteAsIs(i);
+      ++i;
+      continue;
+    }
+    for (size_t k = 0; k < produced; ++k) {
+      if (firstBytes) firstBytes->push_back(i);
+      out += static_cast<char16_t>(uint8_t(units[2 * k]) | (uint8_t(units[2 * k + 1]) << 8));
+    }
+    i += used;
+  }
+  return out;
 }
 
 std::string_view CommentData(const TEmfRecord& record) {

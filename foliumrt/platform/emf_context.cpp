@@ -18,6 +18,9 @@ constexpr size_t kMaxSaveLevel = 4096;
 constexpr size_t kMaxPathPoints = size_t{1} << 22;
 // An angle arc may wind round several times; beyond this the extra turns add nothing.
 constexpr double kMaxSweepDegrees = 360.0 * 4;
+// Monochrome pattern brushes up to this side tile as patterns; larger ones
+// (no producer makes them) fill with their average colour.
+constexpr int32_t kMaxPatternSide = 256;
 
 std::string Num(int64_t v) { return std::to_string(v); }
 
@@ -237,14 +240,25 @@ TEmfBrush TEmfContext::PatternBrush(const TEmfRecord& record) {
     first = TColor(info.Data()[headerSize + 2] | (info.Data()[headerSize + 1] << 8) | (info.Data()[headerSize] << 16));
   int64_t ink = 0;
   double red = 0, green = 0, blue = 0;
+  // Patterns small enough to tile keep their cells.
+  const bool tiles = brush.Mono && pattern.GetWidth() <= kMaxPatternSide && pattern.GetHeight() <= kMaxPatternSide;
+  auto cells = std::make_shared<std::vector<uint8_t>>();
+  if (tiles) cells->reserve(size_t(pixels));
   for (int32_t y = 0; y < pattern.GetHeight(); ++y) {
     const uint8_t* row = pattern.ScanLine(y);
     for (int32_t x = 0; x < pattern.GetWidth(); ++x, row += 3) {
       blue += row[0];
       green += row[1];
       red += row[2];
-      ink += TColor(row[2] | (row[1] << 8) | (row[0] << 16)) == first;
+      const bool fore = TColor(row[2] | (row[1] << 8) | (row[0] << 16)) == first;
+      ink += fore;
+      if (tiles) cells->push_back(fore);
     }
+  }
+  if (tiles) {
+    brush.PatternWidth = pattern.GetWidth();
+    brush.PatternHeight = pattern.GetHeight();
+    brush.PatternInk = std::move(cells);
   }
   brush.Ink = double(ink) / double(pixels);
   brush.Color = TColor(std::lround(red / pixels) | (std::lround(green / pixels) << 8) | (std::lround(blue / pixels) << 16));
@@ -269,6 +283,44 @@ TColor TEmfContext::GetFillColor(const TEmfBrush& brush) const {
     return uint32_t(std::lround(((fore >> shift) & 0xFF) * ink + ((back >> shift) & 0xFF) * (1 - ink))) << shift;
   };
   return TColor(mix(0) | mix(8) | mix(16));
+}
+
+bool TEmfContext::GetBrushPattern(const TEmfBrush& brush, TEmfBrushPattern& pattern) const {
+  // The platform's 8 x 8 hatch cells, one byte a row, the leftmost pixel in the high bit.
+  static constexpr uint8_t kHatches[6][8] = {
+      {0x00, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00},  // horizontal
+      {0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08},  // vertical
+      {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01},  // forward diagonal: down to the right
+      {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80},  // backward diagonal: up to the right
+      {0x08, 0x08, 0x08, 0x08, 0xFF, 0x08, 0x08, 0x08},  // cross
+      {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81},  // diagonal cross
+  };
+  // Cells smaller than this many target units would only shimmer: the
+  // average colour shows what the eye sees there.
+  constexpr double kMinCell = 0.25;
+  if (std::abs(FPlacement.A) < kMinCell || std::abs(FPlacement.D) < kMinCell) return false;
+  if (brush.Style == BS_HATCHED && brush.Hatch < 6) {
+    pattern.Width = pattern.Height = 8;
+    pattern.Ink.resize(64);
+    for (size_t y = 0; y < 8; ++y)
+      for (size_t x = 0; x < 8; ++x) pattern.Ink[y * 8 + x] = (kHatches[brush.Hatch][y] >> (7 - x)) & 1;
+    pattern.Foreground = brush.Color;
+  } else if ((brush.Style == BS_PATTERN || brush.Style == BS_DIBPATTERN) && brush.Mono && brush.PatternInk) {
+    pattern.Width = brush.PatternWidth;
+    pattern.Height = brush.PatternHeight;
+    pattern.Ink = *brush.PatternInk;
+    pattern.Foreground = FState.TextColor;
+  } else {
+    return false;
+  }
+  pattern.Background = FState.BkColor;
+  pattern.Transparent = FState.BkMode == 1;
+  // Cell (0, 0) covers the device pixel at the brush origin; device pixel
+  // centres are the placement's integer points.
+  const double ox = FState.BrushOrg.X - 0.5, oy = FState.BrushOrg.Y - 0.5;
+  pattern.Cell = TXForm{float(FPlacement.A), 0, 0, float(FPlacement.D), float(FPlacement.A * ox + FPlacement.E),
+                        float(FPlacement.D * oy + FPlacement.F)};
+  return true;
 }
 
 bool TEmfContext::GetCurrentBrush(TEmfBrush& brush) const {
@@ -605,9 +657,14 @@ void TEmfContext::PlayRecord(const TEmfRecord& record) {
       if (FState.WindowExt.Cx == 0 || FState.WindowExt.Cy == 0) FState.WindowExt = {1, 1};
       break;
     }
+    case EMR_SETBRUSHORGEX:
+      needs(16);
+      FState.BrushOrg = emf::ReadPoint(r);
+      break;
     case EMR_SETBKMODE:
       needs(12);
       FState.BkMode = r.U32LE();
+      FState.BkModeSet = true;
       break;
     case EMR_SETPOLYFILLMODE: {
       needs(12);

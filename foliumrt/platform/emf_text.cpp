@@ -1,14 +1,31 @@
 #include <folium/platform/emf_text.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <numbers>
 
 namespace folium {
 
-std::u16string RecordText(const TEmfContext& dc, const emf::TExtTextOut& record) {
-  if (record.Text.empty() && !record.Ansi.empty()) return emf::DecodeText(record.Ansi, dc.GetCurrentFont().CharSet);
-  return record.Text;
+std::u16string RecordText(const TEmfContext& dc, emf::TExtTextOut& record) {
+  if (!record.Text.empty() || record.Ansi.empty()) return record.Text;
+  std::vector<size_t> firstBytes;
+  std::u16string text = emf::DecodeText(record.Ansi, dc.GetCurrentFont().CharSet, &firstBytes);
+  if (record.Dx.size() == record.Ansi.size() && text.size() != record.Ansi.size()) {
+    // The advances are one a byte: a character of two bytes advances by both.
+    std::vector<int32_t> dx(text.size(), 0);
+    for (size_t k = 0; k < text.size(); ++k) {
+      if (k > 0 && firstBytes[k] == firstBytes[k - 1]) continue;  // the rest of one byte's characters
+      size_t next = k + 1;
+      while (next < text.size() && firstBytes[next] == firstBytes[k]) ++next;
+      const size_t end = next < text.size() ? firstBytes[next] : record.Ansi.size();
+      int64_t sum = 0;
+      for (size_t b = firstBytes[k]; b < end; ++b) sum += record.Dx[b];
+      dx[k] = static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+    }
+    record.Dx = std::move(dx);
+  }
+  return text;
 }
 
 TEmfTextLayout LayoutText(TEmfContext& dc, const emf::TExtTextOut& record, const std::u16string& text,

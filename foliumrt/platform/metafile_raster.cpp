@@ -135,6 +135,45 @@ bool Invertible(const TXForm& x) {
   return std::isfinite(det) && det != 0;
 }
 
+struct TCairoPatternDeleter {
+  void operator()(cairo_pattern_t* p) const noexcept { cairo_pattern_destroy(p); }
+};
+using TCairoPattern = std::unique_ptr<cairo_pattern_t, TCairoPatternDeleter>;
+
+// Makes the brush the source: its pattern tiled on the target for hatched and
+// monochrome pattern brushes, its colour otherwise. The user space must be the
+// target's (identity matrix) when this is called.
+void SetBrushSource(cairo_t* cr, const TEmfContext& dc, const TEmfBrush& brush) {
+  TEmfBrushPattern p;
+  if (!dc.GetBrushPattern(brush, p)) {
+    SetColor(cr, dc.GetFillColor(brush));
+    return;
+  }
+  const TCairoSurface cells(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, p.Width, p.Height));
+  cairo_matrix_t cell = MatrixOf(p.Cell);
+  if (cairo_surface_status(cells.get()) != CAIRO_STATUS_SUCCESS || cairo_matrix_invert(&cell) != CAIRO_STATUS_SUCCESS) {
+    SetColor(cr, dc.GetFillColor(brush));
+    return;
+  }
+  auto argb = [](TColor c) {
+    return 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+  };
+  const uint32_t fore = argb(p.Foreground), back = p.Transparent ? 0 : argb(p.Background);
+  cairo_surface_flush(cells.get());
+  unsigned char* data = cairo_image_surface_get_data(cells.get());
+  const int stride = cairo_image_surface_get_stride(cells.get());
+  for (int32_t y = 0; y < p.Height; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(data + size_t(y) * size_t(stride));
+    for (int32_t x = 0; x < p.Width; ++x) row[x] = p.Ink[size_t(y) * size_t(p.Width) + size_t(x)] ? fore : back;
+  }
+  cairo_surface_mark_dirty(cells.get());
+  const TCairoPattern pattern(cairo_pattern_create_for_surface(cells.get()));
+  cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_REPEAT);
+  cairo_pattern_set_filter(pattern.get(), CAIRO_FILTER_NEAREST);
+  cairo_pattern_set_matrix(pattern.get(), &cell);  // target to cells
+  cairo_set_source(cr, pattern.get());
+}
+
 class TRasteriser {
  public:
   explicit TRasteriser(cairo_t* cr) : FCr(cr) {}
@@ -180,7 +219,7 @@ class TRasteriser {
   // Text in the font the record's font names, found by fontconfig as the
   // PDF translation finds it, laid out as the translation lays it out.
   void Text(TEmfContext& dc, const TEmfRecord& record) {
-    const emf::TExtTextOut t = emf::ExtTextOut(record);
+    emf::TExtTextOut t = emf::ExtTextOut(record);
     if (std::max(t.Text.size(), t.Ansi.size()) > kMaxTextUnits) return;
     // Cairo takes UTF-8 and refuses (for good) what is not: a surrogate
     // without its partner becomes the replacement character.
@@ -191,6 +230,19 @@ class TRasteriser {
       else if (high || low) text[i] = 0xFFFD;
     }
     const TXForm xf = dc.GetWorldTransform();
+    // ETO_OPAQUE fills the record's rectangle in the background colour, text or not.
+    const TMetafileRect& box = t.Rect;
+    if ((t.Options & emf::ETO_OPAQUE) != 0 && box.Right > box.Left && box.Bottom > box.Top &&
+        std::max({std::abs(double(box.Left)), std::abs(double(box.Right)), std::abs(double(box.Top)),
+                  std::abs(double(box.Bottom))}) <= kMaxCoordinate) {
+      cairo_save(FCr);
+      if (AreaTransform(dc)) {
+        SetColor(FCr, dc.GetBkColor());
+        cairo_rectangle(FCr, box.Left, box.Top, double(box.Right) - box.Left, double(box.Bottom) - box.Top);
+        cairo_fill(FCr);
+      }
+      cairo_restore(FCr);
+    }
     if (text.empty() || !Invertible(xf)) return;
     const TEmfLogFont& font = dc.GetCurrentFont();
     // Everything that could put the context into an error state (which no
@@ -252,6 +304,12 @@ class TRasteriser {
                          std::abs(layout.OriginX * xf.eM12 + layout.OriginY * xf.eM22 + xf.eDy) <= kMaxCoordinate &&
                          std::abs(layout.Width * stretch) <= kMaxCoordinate;
     if (inRange && cairo_status(cr) == CAIRO_STATUS_SUCCESS) {
+      // The opaque background mode fills the character cells first.
+      if (dc.GetOpaqueText() && !layout.Runs.empty() && layout.Width != 0) {
+        SetColor(cr, dc.GetBkColor());
+        cairo_rectangle(cr, layout.Runs.front().X, layout.Top, layout.Width, fe.ascent + fe.descent);
+        cairo_fill(cr);
+      }
       SetColor(cr, dc.GetTextColor());
       for (const TEmfTextRun& run : layout.Runs) {
         const std::string utf8 = WideToUtf8(std::u16string_view(text).substr(run.First, run.Count));
@@ -298,7 +356,7 @@ class TRasteriser {
     for (size_t i = 1; i < path.size(); ++i) FPathLength += std::hypot(path[i].X - path[i - 1].X, path[i].Y - path[i - 1].Y);
     TEmfBrush brush;
     if (fill && dc.GetCurrentBrush(brush) && brush.Style != BS_NULL) {
-      SetColor(FCr, dc.GetFillColor(brush));
+      SetBrushSource(FCr, dc, brush);
       cairo_set_fill_rule(FCr, dc.GetPolyFillMode() == ALTERNATE ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
       cairo_fill_preserve(FCr);
     }
@@ -371,8 +429,9 @@ class TRasteriser {
             std::abs(double(y)) + std::abs(double(cy)) > kMaxCoordinate)
           return;
         cairo_save(FCr);
+        cairo_identity_matrix(FCr);
+        SetBrushSource(FCr, dc, brush);
         if (AreaTransform(dc)) {
-          SetColor(FCr, dc.GetFillColor(brush));
           cairo_rectangle(FCr, x, y, cx, cy);
           cairo_fill(FCr);
         }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <map>
 #include <ostream>
@@ -79,15 +80,31 @@ struct TColourCheck {
   double Least, Most;  // share of the rectangle's pixels near the colour
 };
 
+// A brush pattern tiled in 8 x 8 device pixels (one picture pixel each here)
+// from an origin: most pixels of the rectangle show the foreground where the
+// cell's bit is set (the leftmost pixel in the high bit) and the background
+// elsewhere. A fill in the pattern's average colour matches neither.
+struct TCellCheck {
+  int Left, Top, Right, Bottom;
+  std::array<uint8_t, 8> Rows;
+  unsigned Foreground, Background;
+  int OriginX = 0, OriginY = 0;
+};
+
 struct TCase {
   const char* File;
   std::vector<std::string> Words;  // every word of the text records
   std::vector<TWordAt> Places;
   std::vector<TColourCheck> Colours;  // on the vector page and in the rasteriser's picture
+  std::vector<TCellCheck> Cells = {};  // likewise
 };
 
 const unsigned kRed = 0xFF0000, kBlue = 0x0000FF, kGreen = 0x00C000, kWhite = 0xFFFFFF,
                kBlack = 0x000000;
+
+const std::array<uint8_t, 8> kDiagCross = {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81};
+const std::array<uint8_t, 8> kStripes = {0x33, 0x66, 0xCC, 0x99, 0x33, 0x66, 0xCC, 0x99};
+const unsigned kPale = 0xFFFFCC;
 
 std::vector<TCase> Cases() {
   const std::vector<TColourCheck> metric = {{60, 60, 240, 170, kBlue, 0.95, 1}};
@@ -102,6 +119,20 @@ std::vector<TCase> Cases() {
       {"emf_text_dx.emf", {"W", "I", "D", "E"}, {{"W", 51, 72}, {"I", 83, 72}, {"D", 128, 72}, {"E", 167, 72}}, {}},
       {"emf_text_ansi.emf", {"Caf\u00e9", "cr\u00e8me", "Ansi", "baseline"},
        {{"Caf\u00e9", 50, 72}, {"Ansi", 50, 193}}, {}},
+      {"emf_text_codepages.emf",
+       {"\u041f\u0440\u0438\u0432\u0435\u0442", "\u043c\u0438\u0440",
+        "\u039a\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1", "\u03ba\u03cc\u03c3\u03bc\u03b5",
+        "\u017dlu\u0165ou\u010dk\u00fd", "k\u016f\u0148"},
+       {{"\u041f\u0440\u0438\u0432\u0435\u0442", 50, 52},
+        {"\u039a\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1", 50, 112},
+        {"\u017dlu\u0165ou\u010dk\u00fd", 50, 172}},
+       {}},
+      // Opaque text cells in the background colour over the band; transparent
+      // text leaves the band; the ETO_OPAQUE rectangle filled.
+      {"emf_text_background.emf", {"Opaque", "Clear", "Boxed"}, {{"Opaque", 50, 52}, {"Clear", 50, 102}},
+       {{42, 44, 110, 62, 0xFFFF00, 0.4, 1}, {42, 44, 110, 62, kBlue, 0, 0.05},
+        {42, 94, 95, 112, 0xFFFF00, 0, 0.01}, {42, 94, 95, 112, kBlue, 0.4, 1},
+        {32, 192, 198, 248, 0x00C000, 0.6, 1}}},
       {"emf_text_escapement.emf", {"Upwards", "Level"}, {{"Upwards", 52, 150}, {"Level", 240, 143}}, {}},
       {"emf_bitmap_fullsize.emf", {}, {},
        {{10, 10, 70, 50, kBlue, 0.95, 1}, {90, 10, 150, 50, kRed, 0.95, 1}, {10, 70, 110, 110, kGreen, 0.95, 1},
@@ -114,14 +145,23 @@ std::vector<TCase> Cases() {
       {"emf_mm_switches.emf", {"Bar0", "Bar1", "Bar2", "Bar3", "Bar4", "Bar5"},
        {{"Bar0", 28, 50}, {"Bar1", 88, 80}, {"Bar5", 328, 80}},
        {{25, 160, 55, 260, 0x00A000, 0.95, 1}}},
-      // Hatched and monochrome pattern brushes fill with the pattern's average
-      // colour: red lines over a quarter of the yellow background, the pattern's
-      // 0 bits in the text colour (blue) and its 1 bits in the background
-      // colour, and red lines over white with a transparent background.
-      {"emf_brushes.emf", {}, {},
-       {{30, 30, 180, 130, 0xFFBF00, 0.95, 1}, {220, 30, 370, 130, 0x808080, 0.95, 1},
-        {30, 170, 180, 270, 0x808080, 0.95, 1}, {220, 170, 370, 270, 0xFFBFBF, 0.95, 1},
-        {30, 30, 180, 130, kBlack, 0, 0.01}}},
+      // Hatched and monochrome pattern brushes tile their pattern: red
+      // diagonal crosses over the yellow background, the pattern's 0 bits in
+      // the text colour (blue) and its 1 bits in the background colour, and
+      // red crosses over the white page with a transparent background.
+      {"emf_brushes.emf", {}, {}, {{30, 30, 180, 130, kBlack, 0, 0.01}},
+       {{30, 30, 180, 130, kDiagCross, kRed, 0xFFFF00},
+        {220, 30, 370, 130, kStripes, kBlue, 0xFFFF00},
+        {30, 170, 180, 270, kStripes, kBlue, 0xFFFF00},
+        {220, 170, 370, 270, kDiagCross, kRed, kWhite}}},
+      // The six hatch styles; the last with the brush origin 4 pixels to the right.
+      {"emf_hatches.emf", {}, {}, {},
+       {{23, 23, 127, 137, {0, 0, 0, 0, 0xFF, 0, 0, 0}, kRed, kPale},
+        {148, 23, 252, 137, {8, 8, 8, 8, 8, 8, 8, 8}, 0x008000, kPale},
+        {273, 23, 377, 137, {0x80, 0x40, 0x20, 0x10, 8, 4, 2, 1}, kBlue, kPale},
+        {23, 158, 127, 272, {1, 2, 4, 8, 0x10, 0x20, 0x40, 0x80}, 0x800080, kPale},
+        {148, 158, 252, 272, {8, 8, 8, 8, 0xFF, 8, 8, 8}, kBlack, kPale},
+        {273, 158, 377, 272, kDiagCross, 0xFF8000, kPale, 4, 0}}},
       // Dashes leave gaps: the first gap of a cosmetic dash (18 on, 6 off),
       // of a dash 4 wide (72 on, 24 off) and of a pen's own style (30 on, 10 off).
       {"emf_pens.emf", {}, {},
@@ -205,6 +245,25 @@ TEST_P(EmfCorpus, VectorAndRasterShowThePicture) {
       EXPECT_TRUE(share >= k.Least && share <= k.Most)
           << what << ": " << share << " of (" << k.Left << ", " << k.Top << ") - (" << k.Right << ", " << k.Bottom
           << ") near " << std::hex << k.Colour;
+    }
+  }
+
+  for (const TCellCheck& k : c.Cells) {
+    for (const auto& [what, pixels] : {std::pair{"page", onPage}, std::pair{"rasteriser", drawn}}) {
+      // Counted apart for the two colours: a sparse hatch in the wrong
+      // direction still matches most of its background.
+      int match[2] = {0, 0}, all[2] = {0, 0};
+      for (int y = k.Top; y < k.Bottom; ++y)
+        for (int x = k.Left; x < k.Right; ++x) {
+          const int u = ((x - k.OriginX) % 8 + 8) % 8, v = ((y - k.OriginY) % 8 + 8) % 8;
+          const int fore = (k.Rows[size_t(v)] >> (7 - u)) & 1;
+          ++all[fore];
+          match[fore] += test::Near(pixels(x, y), fore ? k.Foreground : k.Background, 60);
+        }
+      for (int fore : {0, 1})
+        EXPECT_GE(match[fore], all[fore] * 4 / 5)
+            << what << ": " << (fore ? "foreground" : "background") << " of the pattern in (" << k.Left << ", "
+            << k.Top << ") - (" << k.Right << ", " << k.Bottom << ") in " << std::hex << k.Foreground;
     }
   }
 

@@ -1,4 +1,5 @@
 #include <folium/platform/emf_context.h>
+#include <folium/platform/emf_text.h>
 
 #include <gtest/gtest.h>
 
@@ -359,6 +360,47 @@ TEST(TEmfContext, FontsTextColourAndPens) {
   EXPECT_EQ(pen.Style, PS_GEOMETRIC | PS_DASH | PS_ENDCAP_SQUARE | PS_JOIN_BEVEL);
   EXPECT_EQ(pen.Width, 5);
   EXPECT_EQ(pen.Color, clBlue);
+}
+
+// 8-bit text is decoded through the code page of the font's character set;
+// a double-byte character takes both of its bytes' advances.
+TEST(TEmfContext, EightBitTextFollowsTheFontsCharacterSet) {
+  struct TCase {
+    uint8_t CharSet;
+    std::string Bytes;
+    std::u16string Text;
+  };
+  const TCase cases[] = {
+      {0, "Caf\xE9", u"Caf\u00E9"},                                // ANSI: Windows-1252
+      {1, "\x80", u"\u20AC"},                                      // default set: Windows-1252 too
+      {2, "\xE9\x80", u"\u00E9\u0080"},                            // symbol: the bytes themselves
+      {204, "\xCF\xF0\xE8\xE2\xE5\xF2", u"\u041F\u0440\u0438\u0432\u0435\u0442"},  // Cyrillic, 1251
+      {161, "\xCA\xE1\xEB\xDC", u"\u039A\u03B1\u03BB\u03AC"},   // Greek, 1253
+      {238, "\x8E\xE8", u"\u017D\u010D"},                          // Central European, 1250
+      {204, "A\x98" "B", u"A\u0098B"},                                 // a byte 1251 leaves undefined
+      {128, "\x93\xFA\x96\x7B" "a", u"\u65E5\u672Ca"},            // Shift-JIS: two bytes, then one
+  };
+  for (const TCase& c : cases) {
+    TMetafile m;
+    TEmfLogFont font;
+    font.Height = -20;
+    font.CharSet = c.CharSet;
+    font.FaceName = u"Liberation Sans";
+    {
+      TMetafileCanvas canvas(m);
+      canvas.SetFont(font);
+    }
+    TEmfContext dc;
+    PlayMetafile(m, dc, {0, 0, 100, 100});
+    emf::TExtTextOut record;
+    record.Ansi = c.Bytes;
+    for (size_t i = 0; i < c.Bytes.size(); ++i) record.Dx.push_back(int32_t(10 + i));
+    EXPECT_EQ(RecordText(dc, record), c.Text) << int(c.CharSet) << " " << c.Bytes;
+    ASSERT_EQ(record.Dx.size(), c.Text.size()) << int(c.CharSet);
+    if (c.CharSet == 128) {
+      EXPECT_EQ(record.Dx, (std::vector<int32_t>{10 + 11, 12 + 13, 14}));
+    }
+  }
 }
 
 TEST(TEmfContext, FontFromDCDescribesTheSelectedFontAndTextColour) {

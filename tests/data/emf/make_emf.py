@@ -108,6 +108,7 @@ EMR_SETBKMODE, EMR_SETTEXTALIGN, EMR_SETTEXTCOLOR, EMR_SETBKCOLOR = 18, 22, 24, 
 EMR_MOVETOEX, EMR_CREATEPEN, EMR_BITBLT, EMR_EXTCREATEFONTINDIRECTW = 27, 38, 76, 82
 EMR_EXTTEXTOUTA, EMR_EXTTEXTOUTW, EMR_POLYLINE16 = 83, 84, 87
 EMR_CREATEMONOBRUSH, EMR_CREATEDIBPATTERNBRUSHPT, EMR_EXTCREATEPEN = 93, 94, 95
+EMR_SETBRUSHORGEX = 13
 TA_UPDATECP, TA_RIGHT, TA_CENTER, TA_BOTTOM, TA_BASELINE = 1, 2, 6, 8, 24
 W, H = 400, 300
 
@@ -120,15 +121,16 @@ def font(index, height, face="Liberation Sans", weight=400, escapement=0, charse
     return record(EMR_EXTCREATEFONTINDIRECTW, body) + record(EMR_SELECTOBJECT, fields(index))
 
 
-def text(x, y, s, bounds=(0, 0, -1, -1), dx=None, ansi=False, options=0):
+def text(x, y, s, bounds=(0, 0, -1, -1), dx=None, ansi=False, options=0, rect=(0, 0, -1, -1)):
     """EXTTEXTOUTW (or A): bounds, graphics mode 1, scales, reference, the
     string and the advances."""
-    data = s.encode("cp1252") if ansi else s.encode("utf-16-le")
+    # ansi: True for the ANSI code page, or the name of another 8-bit code page.
+    data = s.encode(ansi if isinstance(ansi, str) else "cp1252") if ansi else s.encode("utf-16-le")
+    n = len(data) if ansi else len(s)
     data += b"\0" * (-len(data) % 4)
-    n = len(s)
     off_string = 76
     off_dx = off_string + len(data) if dx is not None else 0
-    body = fields(*bounds, 1) + struct.pack("<ff", 0, 0) + fields(x, y, n, off_string, options, 0, 0, -1, -1, off_dx)
+    body = fields(*bounds, 1) + struct.pack("<ff", 0, 0) + fields(x, y, n, off_string, options, *rect, off_dx)
     body += data
     if dx is not None:
         body += fields(*dx)
@@ -234,6 +236,26 @@ def text_ansi():
                 record(EMR_SETTEXTALIGN, fields(TA_BASELINE)), text(40, 200, "Ansi baseline", ansi=True)], W, H)
 
 
+def text_codepages():
+    # 8-bit text in the code pages of the fonts' character sets: Cyrillic
+    # (1251), Greek (1253) and Central European (1250).
+    return emf([frame_box(), font(1, -24, charset=204), text(40, 40, "\u041f\u0440\u0438\u0432\u0435\u0442 \u043c\u0438\u0440", ansi="cp1251"),
+                font(2, -24, charset=161), text(40, 100, "\u039a\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1 \u03ba\u03cc\u03c3\u03bc\u03b5", ansi="cp1253"),
+                font(3, -24, charset=238), text(40, 160, "\u017dlu\u0165ou\u010dk\u00fd k\u016f\u0148", ansi="cp1250")],
+               W, H)
+
+
+def text_background():
+    # Text over a blue band: in the opaque background mode its cells show the
+    # background colour (yellow); transparent, the band shows round the
+    # glyphs; ETO_OPAQUE fills its rectangle (green) whatever the mode.
+    return emf([frame_box(), record(EMR_SELECTOBJECT, fields(NULL_PEN)), brush(2, 0xFF0000),
+                record(EMR_RECTANGLE, fields(20, 30, 380, 130)), record(EMR_SETBKCOLOR, fields(0x00FFFF)),
+                record(EMR_SETBKMODE, fields(2)), font(1, -24), text(40, 40, "Opaque"), record(EMR_SETBKMODE, fields(1)), text(40, 90, "Clear"),
+                record(EMR_SETBKCOLOR, fields(0x00C000)), text(40, 200, "Boxed", options=2, rect=(30, 190, 200, 250))],
+               W, H)
+
+
 def text_escapement():
     return emf([frame_box(), font(1, -24, escapement=900),
                 record(EMR_SETTEXTALIGN, fields(TA_CENTER | TA_BASELINE)), text(60, 150, "Upwards"),
@@ -292,6 +314,21 @@ def brushes():
                W, H, handles=4)
 
 
+def hatches():
+    # The six hatch styles over an opaque light yellow background, the last
+    # with the brush origin moved 4 pixels to the right.
+    colors = [0x0000FF, 0x008000, 0xFF0000, 0x800080, 0x000000, 0x0080FF]
+    recs = [frame_box(), record(EMR_SELECTOBJECT, fields(NULL_PEN)), record(EMR_SETBKCOLOR, fields(0xCCFFFF))]
+    for style in range(6):
+        x, y = 20 + (style % 3) * 125, 20 + (style // 3) * 135
+        if style == 5:
+            recs.append(record(EMR_SETBRUSHORGEX, fields(4, 0)))
+        recs += [record(EMR_CREATEBRUSHINDIRECT, fields(1, 2, colors[style], style)), select(1),
+                 record(EMR_RECTANGLE, fields(x, y, x + 110, y + 120)),
+                 record(EMR_SELECTOBJECT, fields(0x80000000)), record(EMR_DELETEOBJECT, fields(1))]
+    return emf(recs, W, H, handles=4)
+
+
 def pens():
     # Cosmetic and geometric dashed pens, and a pen with its own dash lengths.
     recs = [frame_box()]
@@ -326,12 +363,13 @@ FILES = {
     "anisotropic.emf": anisotropic, "emfplus.emf": emf_plus, "stretchdibits24.emf": stretch_dibits,
     "emf_text_empty_bounds.emf": text_empty_bounds, "emf_text_device_bounds.emf": text_device_bounds,
     "emf_text_center_baseline.emf": text_center_baseline, "emf_text_update_cp.emf": text_update_cp,
-    "emf_text_dx.emf": text_dx, "emf_text_ansi.emf": text_ansi, "emf_text_escapement.emf": text_escapement,
+    "emf_text_dx.emf": text_dx, "emf_text_ansi.emf": text_ansi, "emf_text_codepages.emf": text_codepages,
+    "emf_text_background.emf": text_background, "emf_text_escapement.emf": text_escapement,
     "emf_bitmap_fullsize.emf": bitmap_fullsize,
     "emf_mm_lometric.emf": lambda: map_mode(2, 10), "emf_mm_himetric.emf": lambda: map_mode(3, 100),
     "emf_mm_loenglish.emf": lambda: map_mode(4, 100 / 25.4), "emf_mm_hienglish.emf": lambda: map_mode(5, 1000 / 25.4),
     "emf_mm_twips.emf": lambda: map_mode(6, 1440 / 25.4), "emf_mm_switches.emf": map_mode_switches,
-    "emf_brushes.emf": brushes, "emf_pens.emf": pens, "emf_short_color_table.emf": short_color_table,
+    "emf_brushes.emf": brushes, "emf_hatches.emf": hatches, "emf_pens.emf": pens, "emf_short_color_table.emf": short_color_table,
     "emf_plus_only.emf": emf_plus_only,
 }
 

@@ -112,6 +112,10 @@ class TPdfContext {
   TPdfDictionary* GetPageTree() const noexcept { return FPageTree; }
   TPdfArray* GetPages() const noexcept { return FPages; }
   TPdfArray* GetXObjects() const noexcept { return FXObjects; }
+  // Tiling patterns shared by every page, named P1, P2, ... in the resources.
+  // The number of the pattern registered under key; make builds it the first
+  // time the key is asked for.
+  int32_t PatternNumber(const std::string& key, const std::function<TPdfObject*()>& make);
   TPdfDictionary* GetTrailer() const noexcept { return FTrailer; }
   // The encryption dictionary, or null when the document is not protected.
   TPdfDictionary* GetCrypt() const noexcept { return FCrypt; }
@@ -150,6 +154,8 @@ class TPdfContext {
   TPdfDictionary* FPageTree = nullptr;
   TPdfArray* FPages = nullptr;
   TPdfArray* FXObjects = nullptr;
+  TPdfArray* FPatterns = nullptr;
+  std::map<std::string, int32_t> FPatternKeys;
   TPdfDictionary* FTrailer = nullptr;
   TPdfDictionary* FCrypt = nullptr;
   TPdfDictionary* FCurPage = nullptr;

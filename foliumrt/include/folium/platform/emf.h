@@ -228,8 +228,11 @@ TExtTextOut ExtTextOut(const TEmfRecord& record);
 inline TExtTextOut ExtTextOutW(const TEmfRecord& record) { return ExtTextOut(record); }
 
 // 8-bit text of a font's character set as UTF-16: byte values as they are for
-// the symbol set, the ANSI code page (Windows-1252) for every other set.
-std::u16string DecodeText(std::string_view bytes, uint8_t charSet);
+// the symbol set, the set's code page for the national sets (Cyrillic 1251,
+// Greek 1253, Shift-JIS 932, ...; one or two bytes a character), the ANSI
+// code page (Windows-1252) for the ANSI and default sets. With firstBytes,
+// also the index of the first byte of each UTF-16 unit.
+std::u16string DecodeText(std::string_view bytes, uint8_t charSet, std::vector<size_t>* firstBytes = nullptr);
 
 // Comment records: the data after the size field; EMF+ comments start with "EMF+".
 std::string_view CommentData(const TEmfRecord& record);

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -80,6 +81,29 @@ struct TEmfBrush {
   // in the background colour; Ink is the share of 0 bits.
   bool Mono = false;
   double Ink = 0;
+  // Monochrome patterns small enough to tile: Width x Height cells row by row
+  // from the top, 1 where the pattern has a 0 bit (the text colour's cells).
+  int32_t PatternWidth = 0;
+  int32_t PatternHeight = 0;
+  std::shared_ptr<const std::vector<uint8_t>> PatternInk = {};
+};
+
+// Hatch styles.
+inline constexpr uint32_t HS_HORIZONTAL = 0, HS_VERTICAL = 1, HS_FDIAGONAL = 2, HS_BDIAGONAL = 3, HS_CROSS = 4,
+                          HS_DIAGCROSS = 5;
+
+// A hatched or monochrome pattern brush as it tiles the target. Like the
+// platform's, the cells are device pixels (of the metafile's reference
+// device) aligned with the brush origin, whatever the logical mapping and
+// the world transform: the pattern follows only the picture's placement.
+struct TEmfBrushPattern {
+  int32_t Width = 0;
+  int32_t Height = 0;
+  std::vector<uint8_t> Ink;  // row by row from the top: 1 where the foreground paints
+  TColor Foreground = clBlack;
+  TColor Background = clWhite;
+  bool Transparent = false;  // the background cells are left unpainted
+  TXForm Cell;               // pattern units (one per cell, y downwards) to the target
 };
 
 // A logical font description (the format's 92-byte LOGFONTW) is the platform's
@@ -127,10 +151,20 @@ class TEmfContext {
   // monochrome pattern brushes the average of the pattern in the current
   // colours (over white where the background mode is transparent).
   TColor GetFillColor(const TEmfBrush& brush) const;
+  // The pattern a hatched or monochrome pattern brush tiles with; false for
+  // brushes that fill with one colour (solid and colour pattern brushes, and
+  // patterns whose cells the placement shrinks below a quarter unit, which
+  // fill with the pattern's average colour).
+  bool GetBrushPattern(const TEmfBrush& brush, TEmfBrushPattern& pattern) const;
   const TEmfLogFont& GetCurrentFont() const noexcept { return FState.Font; }
   TColor GetTextColor() const noexcept { return FState.TextColor; }
   TColor GetBkColor() const noexcept { return FState.BkColor; }
   uint32_t GetBkMode() const noexcept { return FState.BkMode; }
+  // Whether text fills its character cells with the background colour: the
+  // opaque mode, where the picture sets it. Files that never set a mode (our
+  // own recordings among them) draw text over what is there, as they
+  // always have been drawn here.
+  bool GetOpaqueText() const noexcept { return FState.BkModeSet && FState.BkMode == 2; }
   uint32_t GetPolyFillMode() const noexcept { return FState.FillMode; }
   uint32_t GetMapMode() const noexcept { return FState.MapMode; }
   uint32_t GetArcDirection() const noexcept { return FState.ArcDirection; }
@@ -172,6 +206,7 @@ class TEmfContext {
     TColor TextColor = clBlack;
     TColor BkColor = clWhite;
     uint32_t BkMode = 2;  // opaque
+    bool BkModeSet = false;  // a SETBKMODE record chose the mode
     uint32_t FillMode = ALTERNATE;
     uint32_t MapMode = MM_TEXT;
     uint32_t ArcDirection = AD_COUNTERCLOCKWISE;
@@ -180,6 +215,7 @@ class TEmfContext {
     TEmfSize WindowExt{1, 1}, ViewportExt{1, 1};
     TXForm World;
     TEmfPoint Position;
+    TEmfPoint BrushOrg;
   };
   // A point kept both as drawn (logical) and on the target, with the transform
   // generation it was drawn under, so read-back is exact while the transform

@@ -60,7 +60,9 @@ struct TEmfTextFrame {
 };
 TEmfTextFrame TextFrame(const TEmfTextLayout& layout);
 
-// The record's text as UTF-16: EXTTEXTOUTA decoded through the current font's character set.
-std::u16string RecordText(const TEmfContext& dc, const emf::TExtTextOut& record);
+// The record's text as UTF-16: EXTTEXTOUTA decoded through the current font's
+// character set. The advances of an 8-bit record (one a byte) become one a
+// UTF-16 unit, as LayoutText takes them.
+std::u16string RecordText(const TEmfContext& dc, emf::TExtTextOut& record);
 
 }  // namespace folium
