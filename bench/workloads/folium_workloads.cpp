@@ -66,6 +66,21 @@ TFont Font(const char16_t* family, int32_t points, bool bold = false) {
 constexpr TColor kGrey80 = RGB(204, 204, 204);
 constexpr TColor kGrey90 = RGB(230, 230, 230);
 
+// Margins of mm millimetres around the page. The document's margins are the
+// default padding of each of its three bands (header, body, footer), so each
+// band would be framed by them; the workloads want them once around the page:
+// above the header, beside every band and below the footer.
+void SetPageMargins(TFolium& pdf, int32_t mm) {
+  for (auto side : {&TFoliumPageInfo::SetMarginLeft, &TFoliumPageInfo::SetMarginTop,
+                    &TFoliumPageInfo::SetMarginRight, &TFoliumPageInfo::SetMarginBottom})
+    (pdf.GetPageInfo().*side)(mm);
+  TFoliumDocument& doc = pdf.GetDocument();
+  const int32_t m = MillimetresToPoints(mm);
+  doc.GetHeader()->Padding = TRect{m, m, m, 0};
+  doc.GetSection(0)->Padding = TRect{m, 0, m, 0};
+  doc.GetFooter()->Padding = TRect{m, 0, m, m};
+}
+
 size_t HeapInUse() {
   const struct mallinfo2 info = mallinfo2();
   return info.uordblks + info.hblkhd;
@@ -79,9 +94,7 @@ void W1(const std::string& out, bool stats) {
   const size_t heapBefore = HeapInUse();
   TFolium pdf;
   pdf.SetPdfAuthor(u"bench");
-  for (auto side : {&TFoliumPageInfo::SetMarginLeft, &TFoliumPageInfo::SetMarginTop,
-                    &TFoliumPageInfo::SetMarginRight, &TFoliumPageInfo::SetMarginBottom})
-    (pdf.GetPageInfo().*side)(5);
+  SetPageMargins(pdf, 5);
   TFoliumDocument& doc = pdf.GetDocument();
   const TFont small = Font(u"Liberation Serif", 9);
   const TFont body = Font(u"Liberation Serif", 10);
@@ -134,9 +147,7 @@ void W2(const std::string& out, bool stats, size_t rows) {
   TFolium pdf;
   pdf.SetPdfTitle(u"Benchmark W2: Table");
   pdf.SetPdfAuthor(u"bench");
-  for (auto side : {&TFoliumPageInfo::SetMarginLeft, &TFoliumPageInfo::SetMarginTop,
-                    &TFoliumPageInfo::SetMarginRight, &TFoliumPageInfo::SetMarginBottom})
-    (pdf.GetPageInfo().*side)(5);
+  SetPageMargins(pdf, 5);
   TFoliumDocument& doc = pdf.GetDocument();
   TRenderCell* section = doc.GetSection(0);
   const int32_t width = section->InternalWidth();
@@ -154,6 +165,7 @@ void W2(const std::string& out, bool stats, size_t rows) {
     for (int32_t c = 0; c < 3 && c < static_cast<int32_t>(f.size()); ++c) {
       TRenderCell* cell = table->GetCells(c, row);
       cell->BgColor = bg;
+      cell->LineHeight = 9;  // rows of 13 points with the padding
       cell->AddText(Utf8ToWide(f[static_cast<size_t>(c)]), r == 0 ? bold : regular, c == 0 ? rtaLeft : rtaRight);
     }
   }
@@ -182,9 +194,7 @@ void Invoice(const std::string& path, const TInvoice& inv) {
   TFolium pdf;
   pdf.SetPdfTitle(u"Invoice " + Utf8ToWide(inv.Head[1]));
   pdf.SetPdfAuthor(u"bench");
-  for (auto side : {&TFoliumPageInfo::SetMarginLeft, &TFoliumPageInfo::SetMarginTop,
-                    &TFoliumPageInfo::SetMarginRight, &TFoliumPageInfo::SetMarginBottom})
-    (pdf.GetPageInfo().*side)(15);
+  SetPageMargins(pdf, 15);
   TRenderCell* section = pdf.GetDocument().GetSection(0);
   const int32_t width = section->InternalWidth();
 
