@@ -137,6 +137,60 @@ int32_t TPhysicalFont::ServingCode(int32_t code) {
 TLogicalFont::TLogicalFont(std::string family, int32_t style, TPhysicalFont* physical, TLogicalFont* original)
     : Family(std::move(family)), Style(style), PhysFont(physical), OrigFont(original ? original : this) {}
 
+namespace {
+
+constexpr int32_t kSubsetSize = 255;
+
+// The order in which a subset's characters get their codes: the space's code
+// 32 first, then the codes a literal string holds without an escape, the
+// escaped ones last.
+struct TCodeOrder {
+  std::array<uint8_t, kSubsetSize> Code{};
+  std::array<uint8_t, 256> Index{};  // the place of a code in Code
+};
+
+constexpr TCodeOrder MakeCodeOrder() {
+  TCodeOrder order;
+  size_t n = 0;
+  auto escaped = [](int32_t c) { return c == '(' || c == ')' || c == '\\' || c == '\r'; };
+  for (int32_t c = 32; c <= 255; ++c)
+    if (!escaped(c)) order.Code[n++] = static_cast<uint8_t>(c);
+  for (int32_t c = 1; c < 32; ++c)
+    if (!escaped(c)) order.Code[n++] = static_cast<uint8_t>(c);
+  for (int32_t c : {'\r', '(', ')', '\\'}) order.Code[n++] = static_cast<uint8_t>(c);
+  for (size_t i = 0; i < order.Code.size(); ++i) order.Index[order.Code[i]] = static_cast<uint8_t>(i);
+  return order;
+}
+
+constexpr TCodeOrder kCodeOrder = MakeCodeOrder();
+
+// How far a subset's characters are turned against that order: the space
+// takes the first code, 32; in a subset without it the first character takes
+// the second, so code 32 goes to a 255th character only.
+int32_t CodeShift(const THashInt& used, int32_t subset) noexcept {
+  const int32_t space = used.IndexOfIndex(32);
+  if (space < 0 || space / kSubsetSize != subset) return 1;
+  return (kSubsetSize - space % kSubsetSize) % kSubsetSize;
+}
+
+}  // namespace
+
+TLogicalFont::TCode TLogicalFont::CodeAt(int32_t position) const noexcept {
+  const int32_t subset = position / kSubsetSize;
+  const int32_t shift = CodeShift(UsedChars, subset);
+  return {subset, kCodeOrder.Code[static_cast<size_t>((position % kSubsetSize + shift) % kSubsetSize)]};
+}
+
+int32_t TLogicalFont::PositionOfCode(int32_t subset, int32_t code) const noexcept {
+  const int32_t place = kCodeOrder.Index[static_cast<size_t>(code & 0xFF)];
+  return (place - CodeShift(UsedChars, subset) + kSubsetSize) % kSubsetSize;
+}
+
+bool TLogicalFont::SpaceIsCode32(int32_t subset) const noexcept {
+  const int32_t space = UsedChars.IndexOfIndex(32);
+  return space >= 0 && space / kSubsetSize == subset;
+}
+
 // ---------------------------------------------------------------------------
 
 TFontManager::TFontManager() : TFontManager(std::make_shared<TFontRegistry>()) {}
@@ -414,8 +468,8 @@ void TFontManager::GetSubset(TLogicalFont& log, std::string& name, std::string& 
   const std::string tag = std::string("AAAA") + static_cast<char>('A' + k / 26) +
                           static_cast<char>('A' + k % 26) + "+";
   auto fillWidths = [&] {
-    for (size_t i = 0; i < subset.size(); ++i)
-      widths.Put(static_cast<int32_t>(i) + 1, log.UsedChars.Get(subset[i]));
+    for (int32_t i = 0; i < log.SubsetCount; ++i)
+      widths.Put(log.CodeAt(log.SubsetFirst + i).Code, log.UsedChars.GetValueAt(log.SubsetFirst + i));
   };
 
   if (font.IsRaster()) {
@@ -438,7 +492,7 @@ void TFontManager::GetSubset(TLogicalFont& log, std::string& name, std::string& 
     NewPageStream();
     SetFontHandle(&font.GetHandle());
     GetPostScriptNames(subset, post);
-    // The subset's own 'post' table and character map name every glyph after
+      // The subset's own 'post' table and character map name every glyph after
     // its character.
     for (size_t i = 0; i < subset.size() && i < post.size(); ++i) post[i] = GlyphPostScriptName(subset[i]);
   } else {
@@ -566,6 +620,16 @@ void MergeIntoOriginal(TLogicalFont& f) {
   }
 }
 
+// Words on a line are written with the face's space between them, so a font
+// written from a face that has one carries it with its own width.
+void UseSpace(TFontManager& fonts, TLogicalFont& f) {
+  if (f.PhysFont->IsRaster() || f.UsedChars.IndexOfIndex(32) >= 0 || !f.PhysFont->HasGlyph(32)) return;
+  TLogicalFont* previous = fonts.CurrentFont();
+  fonts.SetCurrentFont(&f);
+  fonts.CharWidth(32);
+  fonts.SetCurrentFont(previous);
+}
+
 }  // namespace
 
 int32_t TFontManager::PrepareForEmbedding() {
@@ -575,6 +639,7 @@ int32_t TFontManager::PrepareForEmbedding() {
   int32_t n = 1, total = 0;
   for (const auto& [key, f] : Logicals) {
     if (!f->IsPrimary() || f->UsedChars.Count() == 0 || Unused(*f)) continue;
+    UseSpace(*this, *f);
     f->Embedded = true;
     f->InternalIndex = n++;
     total += SubsetsOf(*f);
@@ -590,6 +655,7 @@ int32_t TFontManager::PrepareForNative() {
   int32_t n = 1, total = 0;
   for (const auto& [key, f] : Logicals) {
     if (f->UsedChars.Count() == 0 || (f->PhysFont->IsRaster() && !f->IsPrimary()) || Unused(*f)) continue;
+    UseSpace(*this, *f);
     f->Embedded = false;
     f->InternalIndex = n++;
     total += SubsetsOf(*f);

@@ -126,24 +126,38 @@ void TPdfContext::WriteFontResources(TPdfDictionary* resources, bool embedded) {
     widths.Clear();
     fonts.GetSubset(log, fontName, fontBody, post, widths);
     const int32_t n = log.SubsetCount;
+    const int32_t subsetIndex = log.SubsetFirst / 255;
+    // The subset's characters by code; codes from the first to the last used
+    // one, any gap between them with width 0.
+    std::array<int32_t, 256> byCode;
+    byCode.fill(-1);
+    int32_t firstCode = 255, lastCode = 1;
+    for (int32_t r = 0; r < n; ++r) {
+      const int32_t code = log.CodeAt(log.SubsetFirst + r).Code;
+      byCode[static_cast<size_t>(code)] = r;
+      firstCode = std::min(firstCode, code);
+      lastCode = std::max(lastCode, code);
+    }
+    auto charOf = [&](int32_t code) {
+      return log.UsedChars.GetIndex(log.SubsetFirst + log.PositionOfCode(subsetIndex, code));
+    };
 
     TPdfArray* w = TPdfArray::Create();
-    TPdfArray* differences = TPdfArray::Create({1});
-    for (int32_t r = 1; r <= n; ++r) {
-      w->Add(TPdfObject::Create(widths.Get(r)));
-      differences->Add(TPdfObject::Create(post.at(static_cast<size_t>(r - 1))));
-    }
-
+    TPdfArray* differences = TPdfArray::Create();
     TPdfStream* toUnicode = TPdfStream::Create();
     toUnicode->Write("/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CIDSystemInfo <<\n");
     toUnicode->WriteFmt("/Registry (%s+0) /Ordering (T42UV) /Supplement 0 >> def\n", {log.InternalName});
     toUnicode->WriteFmt("/CMapName /%s+0 def\n", {log.InternalName});
     toUnicode->Write("1 begincodespacerange <00> <FF> endcodespacerange\n");
     toUnicode->WriteFmt("%d beginbfrange\n", {n});
-    for (int32_t r = 1; r <= n; ++r) {
-      const std::string code = Hex2(r);
-      toUnicode->Write("<" + code + "> <" + code + "> <" +
-                       Utf16Hex(log.UsedChars.GetIndex(log.SubsetFirst + r - 1)) + ">\n");
+    for (int32_t code = firstCode; code <= lastCode; ++code) {
+      const int32_t r = byCode[static_cast<size_t>(code)];
+      w->Add(TPdfObject::Create(r < 0 ? 0 : widths.Get(code)));
+      if (r < 0) continue;
+      if (code == firstCode || byCode[static_cast<size_t>(code) - 1] < 0) differences->Add(TPdfObject::Create(code));
+      differences->Add(TPdfObject::Create(post.at(static_cast<size_t>(r))));
+      const std::string hex = Hex2(code);
+      toUnicode->Write("<" + hex + "> <" + hex + "> <" + Utf16Hex(charOf(code)) + ">\n");
     }
     toUnicode->Write("endbfrange\nendcmap CMapName currentdict /CMap defineresource pop end end\n");
 
@@ -165,7 +179,7 @@ void TPdfContext::WriteFontResources(TPdfDictionary* resources, bool embedded) {
     TPdfDictionary* font = TPdfDictionary::Create(
         {"Type", "Font", "Subtype", "TrueType", "Name", log.InternalName, "BaseFont", fontName, "Encoding",
          TPdfDictionary::Create({"Type", "Encoding", "Differences", differences}), "FontDescriptor", desc,
-         "FirstChar", 1, "LastChar", n, "ToUnicode", toUnicode, "Widths", w});
+         "FirstChar", firstCode, "LastChar", lastCode, "ToUnicode", toUnicode, "Widths", w});
     fontRes->Add(log.InternalName, font);
 
     if (log.PhysFont->IsRaster()) {
@@ -182,11 +196,13 @@ void TPdfContext::WriteFontResources(TPdfDictionary* resources, bool embedded) {
       const int32_t m = canvasFont.GetHeight();
       constexpr int32_t kColumns = 200;
       TFontHandle& face = canvasFont.GetHandle();
-      for (int32_t r = 1; r <= n; ++r) {
+      for (int32_t code = firstCode; code <= lastCode; ++code) {
+        const int32_t r = byCode[static_cast<size_t>(code)];
+        if (r < 0) continue;
         TPdfStream* g = TPdfStream::Create();
-        procs->Add(post.at(static_cast<size_t>(r - 1)), g);
-        g->WriteFmt("%d 0 0 0 %d 1000 d1", {widths.Get(r), widths.Get(r)});
-        const auto ch = static_cast<char16_t>(log.UsedChars.GetIndex(log.SubsetFirst + r - 1));
+        procs->Add(post.at(static_cast<size_t>(r)), g);
+        g->WriteFmt("%d 0 0 0 %d 1000 d1", {widths.Get(code), widths.Get(code)});
+        const auto ch = static_cast<char16_t>(charOf(code));
         const TMonoBitmap glyph = face.RenderChar(ch, std::max(4 * m, kColumns), 2 * m);
         g->Write(TraceGlyph(glyph, m, kColumns));
         g->Write(" f");
@@ -199,20 +215,26 @@ void TPdfContext::WriteFontResources(TPdfDictionary* resources, bool embedded) {
 namespace {
 
 // Writes the text blocks of one page. Inside a block the runs of a line that
-// share font, size and colour go into one TJ array, the gap before each run
-// given as a displacement in thousandths of the size, so every run starts
-// where the layout put it; a new font, size or colour switches between the
-// arrays without moving the pen, and a new baseline moves the line origin.
+// share font, size and colour go into one string or TJ array, so every run
+// starts where the layout put it (within half a hundredth of a point). Where
+// code 32 of the subset is the space, the gaps between words are spaces in
+// the string, the line's extra spacing given once by Tw, and a displacement
+// in thousandths of the size follows a space only where the word would land
+// too far from its place; otherwise every gap is a displacement. A new font,
+// size or colour switches between the arrays without moving the pen, and a
+// new baseline moves the line origin.
 class TTextWriter {
  public:
   TTextWriter(std::string& out, TPdfPage& page) : FOut(out), FPage(page) {}
 
-  // " q BT": the text state and the colour are written afresh in every block.
+  // " q BT": the text state and the colour are written afresh in every block
+  // (Q restores the word spacing of before, 0).
   void OpenBlock() {
     FOut += " q BT";
     FMatrix = false;
     FPenValid = false;
     FFontIdx = FFontSubIdx = FFontHeight = 0;
+    FWordSpacing = 0;
     FPage.SetCurFillColor(-1);
   }
 
@@ -224,9 +246,11 @@ class TTextWriter {
   // One run of codes of one subset, whose first character's box starts at x
   // (hundredths of a point) on baseline y (hundredths, negated), advancing by
   // width thousandths of an em at size height. A run that continues its word
-  // starts where the run before it ended.
+  // starts where the run before it ended. spaceWidth is the width of the
+  // subset's space, code 32, in thousandths of an em; negative when code 32
+  // is not the space.
   void Run(std::string_view codes, double x, double y, const TLogicalFont& F, int32_t s, int32_t height,
-           int32_t color, int64_t width, bool continues, bool forceBold, bool forceItalic) {
+           int32_t color, int64_t width, bool continues, bool forceBold, bool forceItalic, int32_t spaceWidth) {
     const bool fontChange = F.InternalIndex != FFontIdx || s != FFontSubIdx || height != FFontHeight;
     const int32_t rgb = ColorToRGB(color);
     const bool colorChange = rgb != FPage.GetCurFillColor();
@@ -237,6 +261,7 @@ class TTextWriter {
       FFontIdx = F.InternalIndex;
       FFontSubIdx = s;
       FFontHeight = height;
+      FSpaceAdvance = spaceWidth < 0 ? -1.0 : static_cast<double>(height) * spaceWidth / 10.0;
       FOut += "/F";
       AppendInteger(FOut, FFontIdx);
       if (s > 0) {
@@ -251,21 +276,47 @@ class TTextWriter {
       FPage.SetCurFillColor(rgb);
       TPdfPage::AppendColor(FOut, rgb, "rg");
     }
-    if (onLine) {
-      if (!continues) Displace(x - FPenX);
-    } else if (!forceItalic && (!FMatrix || x != FLineX || y != FLineY)) {
+    if (!onLine && !forceItalic && (!FMatrix || x != FLineX || y != FLineY))
       MoveTo(x, y);  // a slanted run sets its own matrix
-    }
     if (imitate) {
       Imitate(codes, x, y, forceBold, forceItalic);
       return;
     }
-    FPending.append(codes);
-    FPenX += static_cast<double>(height) * static_cast<double>(width) / 10.0;
+    if (FPieces.empty()) FArrayPen = FPenX;
+    FCodes.append(codes);
+    FHasCode32 = FHasCode32 || codes.find(' ') != std::string_view::npos;
+    FPieces.push_back({FCodes.size(), x, static_cast<double>(height) * static_cast<double>(width) / 10.0,
+                       onLine && !continues});
     FPenValid = true;
   }
 
  private:
+  // A run collected for the current array: its codes end at End in FCodes;
+  // Gap when it starts at X after a gap rather than where the run before it
+  // ended. Width in hundredths of a point.
+  struct TPiece {
+    size_t End;
+    double X;
+    double Width;
+    bool Gap;
+  };
+
+  // The elements of an array being written.
+  struct TArray {
+    std::string Text;
+    int32_t Strings = 0;
+    bool Numbers = false;
+    bool Spaced = false;  // a space stands for a gap
+    void Clear() {
+      Text.clear();
+      Strings = 0;
+      Numbers = Spaced = false;
+    }
+  };
+
+  // How far a run may land from its place, hundredths of a point.
+  static constexpr double kTolerance = 0.5;
+
   // The line origin to (x, y): the first time in a block with the text
   // matrix (upright glyphs on the flipped page), then relative to the last origin.
   void MoveTo(double x, double y) {
@@ -292,67 +343,182 @@ class TTextWriter {
     FOut += " Tm";
   }
 
-  // Moves the pen by gap hundredths of a point inside the array, rounded so
+  // The pen moved by gap hundredths of a point inside the array, rounded so
   // that the run lands within 0.005 point of its place; the rounding is not
   // carried on, as the pen follows what was written.
-  void Displace(double gap) {
+  void Displace(TArray& array, std::string& pending, double& pen, double gap) const {
     const int decimals = FFontHeight <= 10 ? 0 : FFontHeight <= 100 ? 1 : 2;
     const double scale = decimals == 0 ? 1.0 : decimals == 1 ? 10.0 : 100.0;
     const double k = std::round(-gap * 10.0 / FFontHeight * scale) / scale;
     if (k == 0) return;
-    FlushString();
-    AppendShortNumber(FArray, k, decimals);
-    FNumbers = true;
-    FPenX -= k * FFontHeight / 10.0;
+    FlushString(array, pending);
+    AppendShortNumber(array.Text, k, decimals);
+    array.Numbers = true;
+    pen -= k * FFontHeight / 10.0;
   }
 
-  void FlushString() {
-    if (FPending.empty()) return;
-    FArray += '(';
-    for (char c : FPending) {
+  static void FlushString(TArray& array, std::string& pending) {
+    if (pending.empty()) return;
+    AppendString(array.Text, pending);
+    ++array.Strings;
+    pending.clear();
+  }
+
+  static void AppendString(std::string& out, std::string_view codes) {
+    out += '(';
+    for (char c : codes) {
       switch (c) {
         case '(':
         case ')':
         case '\\':
-          FArray += '\\';
-          FArray += c;
+          out += '\\';
+          out += c;
           break;
         case '\r':
-          FArray += "\\r";
+          out += "\\r";
           break;
         default:
-          FArray += c;
+          out += c;
       }
     }
-    FArray += ')';
-    ++FStrings;
-    FPending.clear();
+    out += ')';
+  }
+
+  // The collected runs as the elements of one array, with the word spacing
+  // wordSpacing (hundredths of a point) when spaces is set; pen ends where
+  // the last run ends.
+  void Encode(TArray& array, double& pen, bool spaces, double wordSpacing) {
+    std::string& pending = FPending;
+    pending.clear();
+    array.Clear();
+    pen = FArrayPen;
+    size_t begin = 0;
+    for (const TPiece& p : FPieces) {
+      if (p.Gap && !spaces) {
+        Displace(array, pending, pen, p.X - pen);
+      } else if (p.Gap) {
+        const double withSpace = pen + FSpaceAdvance + wordSpacing;
+        if (std::abs(p.X - withSpace) < std::abs(p.X - pen)) {
+          pending += ' ';
+          pen = withSpace;
+          array.Spaced = true;
+        }
+        if (std::abs(p.X - pen) > kTolerance) Displace(array, pending, pen, p.X - pen);
+      }
+      pending.append(FCodes, begin, p.End - begin);
+      begin = p.End;
+      pen += p.Width;
+    }
+    FlushString(array, pending);
+  }
+
+  // Word spacings (hundredths of a point) worth trying for the collected
+  // runs: the one in force, the simplest one that puts the words of the
+  // longest possible start of the line in place without displacements, and
+  // the median extra of the gaps.
+  void WordSpacingCandidates(std::vector<double>& out) const {
+    out.clear();
+    out.push_back(FWordSpacing);
+    constexpr double kMargin = 0.05;  // kept from the tolerance against rounding
+    double lo = -1e300, hi = 1e300;
+    bool open = true;  // no gap has made the range empty yet
+    double chainPen = FArrayPen, widths = 0, nominal = FArrayPen;
+    int32_t spaces = 0;
+    std::vector<double> extras;
+    for (const TPiece& p : FPieces) {
+      if (p.Gap) {
+        const double gap = p.X - nominal;
+        if (gap >= FSpaceAdvance / 2) {
+          extras.push_back(gap - FSpaceAdvance);
+          ++spaces;
+          const double need = p.X - chainPen - widths - spaces * FSpaceAdvance;
+          const double newLo = std::max(lo, (need - kTolerance + kMargin) / spaces);
+          const double newHi = std::min(hi, (need + kTolerance - kMargin) / spaces);
+          if (open && newLo <= newHi) {
+            lo = newLo;
+            hi = newHi;
+          } else {
+            open = false;
+          }
+        } else {
+          chainPen = p.X;
+          widths = 0;
+          spaces = 0;
+        }
+      }
+      widths += p.Width;
+      nominal = p.X + p.Width;
+    }
+    if (extras.empty()) return;
+    if (lo <= FWordSpacing && FWordSpacing <= hi) return;  // the one in force does
+    // The number with fewest decimals (in points) in the range.
+    double simplest = std::round((lo + hi) / 2 * 1000.0) / 1000.0;
+    for (double scale = 1; scale <= 1e5; scale *= 10) {
+      const double v = std::ceil(lo / 100.0 * scale) / scale * 100.0;
+      if (v <= hi) {
+        simplest = v;
+        break;
+      }
+    }
+    out.push_back(simplest);
+    std::nth_element(extras.begin(), extras.begin() + static_cast<std::ptrdiff_t>(extras.size() / 2), extras.end());
+    const double median = std::round(extras[extras.size() / 2] * 10.0) / 10.0;
+    if (median != simplest && median != FWordSpacing) out.push_back(median);
   }
 
   void CloseArray() {
-    FlushString();
-    if (FStrings == 1 && !FNumbers) {
-      FOut += FArray;
+    if (FPieces.empty()) return;
+    const bool spaces = FSpaceAdvance >= 0 && !FHasCode32 && FPieces.size() > 1;
+    double wordSpacing = 0;
+    if (!spaces) {
+      Encode(FArray, FPenX, false, 0);
+    } else {
+      // The shortest of the candidates, the word spacing included when it changes.
+      WordSpacingCandidates(FCandidates);
+      size_t best = std::string::npos;
+      for (double candidate : FCandidates) {
+        double pen = 0;
+        Encode(FTrial, pen, true, candidate);
+        const size_t cost = FTrial.Text.size() + (FTrial.Spaced && candidate != FWordSpacing ? 10 : 0);
+        if (cost < best) {
+          best = cost;
+          std::swap(FArray, FTrial);
+          FPenX = pen;
+          wordSpacing = candidate;
+        }
+      }
+    }
+    // Word spacing applies to every code 32, whatever character it draws.
+    if (FArray.Spaced ? wordSpacing != FWordSpacing : FHasCode32 && FWordSpacing != 0)
+      SetWordSpacing(FArray.Spaced ? wordSpacing : 0);
+    if (FArray.Strings == 1 && !FArray.Numbers) {
+      FOut += FArray.Text;
       FOut += "Tj";
-    } else if (FStrings > 0) {
+    } else {
       FOut += '[';
-      FOut += FArray;
+      FOut += FArray.Text;
       FOut += "]TJ";
     }
-    FArray.clear();
-    FStrings = 0;
-    FNumbers = false;
+    FPieces.clear();
+    FCodes.clear();
+    FHasCode32 = false;
+  }
+
+  void SetWordSpacing(double wordSpacing) {
+    FWordSpacing = wordSpacing;
+    FOut += ' ';
+    AppendShortNumber(FOut, wordSpacing / 100.0, 5);
+    FOut += " Tw";
   }
 
   // A style the face lacks: bold shown four times, offset by a hundredth of
   // the size; italic in a slanted matrix. Ends upright at the run's start.
   void Imitate(std::string_view codes, double x, double y, bool forceBold, bool forceItalic) {
     if (forceItalic) WriteMatrix("1 0 0.2 -1 ", x, y);
-    FPending.append(codes);
-    FlushString();
-    const std::string shown = FArray + "Tj";
-    FArray.clear();
-    FStrings = 0;
+    if (FWordSpacing != 0 && codes.find(' ') != std::string_view::npos) SetWordSpacing(0);
+    std::string shown;
+    AppendString(shown, codes);
+    shown += "Tj";
     const double delta = FFontHeight / 100.0;
     for (int j = 1; j <= 4; ++j) {
       FOut += shown;
@@ -375,15 +541,22 @@ class TTextWriter {
   bool FMatrix = false;     // a text matrix was written in this block
   double FLineX = 0;        // origin of the current text line
   double FLineY = 0;
-  double FPenX = 0;         // where the next glyph goes on that line
+  double FPenX = 0;         // where the next glyph goes on that line, once the array is written
   bool FPenValid = false;
   int32_t FFontIdx = 0;
   int32_t FFontSubIdx = 0;
   int32_t FFontHeight = 0;
-  std::string FPending;     // codes of the string being collected
-  std::string FArray;       // the array's elements written so far
-  int32_t FStrings = 0;
-  bool FNumbers = false;
+  double FSpaceAdvance = -1;  // the space of the current subset in hundredths of a point; -1: none
+  double FWordSpacing = 0;    // Tw in force, hundredths of a point
+  // The current array's runs.
+  double FArrayPen = 0;     // where the pen was when it began
+  std::string FCodes;
+  std::vector<TPiece> FPieces;
+  bool FHasCode32 = false;  // some run draws code 32 itself
+  // Scratch space kept between lines.
+  TArray FArray, FTrial;
+  std::string FPending;
+  std::vector<double> FCandidates;
 };
 
 }  // namespace
@@ -394,11 +567,13 @@ void TPdfContext::MergeText(bool embedded) {
   std::string codes;
   // The font a character is written with (the word's own, or for a character
   // the word's font lacks, the fallback font that showed it), the font it was
-  // measured in (whose style decides any imitated bold or italic), its position
-  // among the written font's used characters (-1: nothing to draw) and width.
+  // measured in (whose style decides any imitated bold or italic), its
+  // position among the written font's used characters (-1: nothing to draw),
+  // the subset and code that position is written as, and its width.
   struct TCharCode {
     int32_t Position = -2;  // -2: not looked up yet
     int32_t Width = 0;
+    TLogicalFont::TCode Code;
     TLogicalFont* Written = nullptr;
     const TLogicalFont* Measured = nullptr;
   };
@@ -423,12 +598,17 @@ void TPdfContext::MergeText(bool embedded) {
       code.Position = code.Written->UsedChars.IndexOfIndex(32);
     }
     code.Width = code.Written->UsedChars.Get(ch);
+    code.Code = code.Written->CodeAt(code.Position);
     return code;
   };
   // Characters below 256 are looked up once per font rather than for every character.
   std::unordered_map<const TLogicalFont*, std::array<TCharCode, 256>> latin;
   const TLogicalFont* latinFont = nullptr;
   std::array<TCharCode, 256>* latinCodes = nullptr;
+  // The width of the space of the last run's subset, -1 when code 32 is not the space.
+  const TLogicalFont* spaceFont = nullptr;
+  int32_t spaceSub = -1;
+  int32_t spaceWidth = -1;
   for (TPdfPage* page : FPageContents) {
     if (page->GetWords().empty()) continue;
     const std::string saveStream = std::move(page->Data());
@@ -464,8 +644,13 @@ void TPdfContext::MergeText(bool embedded) {
             imitate && (runMeasured->Style & 2) != 0 && (runMeasured->PhysFont->Style & 2) == 0;
         const bool forceBold = imitate && (runMeasured->Style & 1) != 0 && (runMeasured->PhysFont->Style & 1) == 0;
         const double x = W.x + static_cast<double>(W.Height * runStart1000 / 10);
+        if (runFont != spaceFont || runSub != spaceSub) {
+          spaceFont = runFont;
+          spaceSub = runSub;
+          spaceWidth = runFont->SpaceIsCode32(runSub) ? runFont->UsedChars.Get(32) : -1;
+        }
         text.Run(codes, x, y, *runFont, runSub, W.Height, W.Color, offs1000 - runStart1000, runStart1000 > 0,
-                 forceBold, forceItalic);
+                 forceBold, forceItalic, spaceWidth);
         codes.clear();
       };
       if (W.Font != latinFont) {
@@ -487,8 +672,7 @@ void TPdfContext::MergeText(bool embedded) {
           code = lookUp(W.Font, ch);
         }
         if (code.Position < 0) continue;
-        const int32_t p = code.Position;
-        const int32_t s = p / 255;
+        const int32_t s = code.Code.Subset;
         if (s != runSub || code.Written != runFont || code.Measured != runMeasured) {
           flushRun();
           runSub = s;
@@ -496,7 +680,7 @@ void TPdfContext::MergeText(bool embedded) {
           runMeasured = code.Measured;
           runStart1000 = offs1000;
         }
-        codes += static_cast<char>(p % 255 + 1);
+        codes += static_cast<char>(code.Code.Code);
         offs1000 += code.Width;
       }
       flushRun();

@@ -172,6 +172,22 @@ class TLogicalFont {
 
   bool IsPrimary() const noexcept { return OrigFont == this; }
 
+  // Subsets of at most 255 characters take the used characters in order; a
+  // subset's characters are single-byte codes 1 to 255, given out so that the
+  // space, in the subset that has it, is code 32 (the code word spacing
+  // applies to) and the characters after it take codes a literal string holds
+  // without escapes. Codes and subsets are final once UsedChars is.
+  struct TCode {
+    int32_t Subset = 0;
+    uint8_t Code = 0;
+  };
+  // The subset and code of the character at position (in UsedChars).
+  TCode CodeAt(int32_t position) const noexcept;
+  // The place among subset's own characters (0..254) of the one written as code (1..255).
+  int32_t PositionOfCode(int32_t subset, int32_t code) const noexcept;
+  // True when code 32 of subset is the space.
+  bool SpaceIsCode32(int32_t subset) const noexcept;
+
   std::string Family;           // as the caller first wrote it
   int32_t Style;                // the requested style
   TPhysicalFont* PhysFont;      // supplies glyphs and widths
@@ -356,8 +372,8 @@ class TFontManager {
   // What the PDF writer needs for the subset of log last prepared with
   // PreparedFont: the font name (with a subset tag, or a style suffix for a
   // referenced font), the program to embed (empty when none), one glyph name per
-  // character and the widths by code in the subset, 1 to SubsetCount. Post and
-  // Widths are expected empty.
+  // character and the widths by code (TLogicalFont::CodeAt). Post and Widths
+  // are expected empty.
   void GetSubset(TLogicalFont& log, std::string& name, std::string& body, std::vector<std::string>& post,
                  THashInt& widths);
 
