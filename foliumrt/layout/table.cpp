@@ -112,14 +112,28 @@ void TRenderTable::ForceRows(int32_t Index) {
   FRows.Add(std::move(footer));
 }
 
+void TRenderTable::Recalculate(TRenderWriter& Writer) { RecalculateAtoms(Writer); }
+
 void TRenderTable::Draw(TRenderWriter& Writer, int32_t X, int32_t Y) {
   DrawLinks(Writer, X, Y);
   RecalculateAtoms(Writer);
-  if (BgColor >= 0 && BgColor != ParentColor()) Writer.FillRect(X, Y, FWidth, GetHeight(), BgColor);
+  if (FillsBackground()) Writer.FillRect(X, Y, FWidth, GetHeight(), BgColor);
+  // All backgrounds first, down to the last row that has one, so that the
+  // content after them comes in one run (and the borders, drawn last, over both).
+  int32_t last = FRows.Count() - 1;
+  while (last >= 0 && !Walk(last)->HasBackground()) --last;
   int32_t y = Y;
+  for (int32_t k = 0; k <= last; ++k) {
+    TRenderRow* row = Walk(k);
+    const int32_t height = row->GetHeight();
+    row->DrawBackground(Writer, X, y, height);
+    y += height;
+  }
+  y = Y;
   for (int32_t k = 0; k < FRows.Count(); ++k) {
     TRenderRow* row = Walk(k);
-    row->Draw(Writer, X, y);
+    row->DrawLinks(Writer, X, y);
+    row->DrawContent(Writer, X, y);
     y += row->GetHeight();
   }
 }
