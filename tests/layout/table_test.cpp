@@ -119,18 +119,23 @@ TEST(RenderTable, GridLines) {
   table.GetCells(1, 1)->AddItem(0, 0, Box(1, 10, 10));
   table.GetCells(0, 0)->BorderRight = 3;  // shared with cell (1, 0): the right cell's -2 keeps it
   table.GetCells(1, 0)->BorderLeft = -2;
+  table.GetCells(1, 1)->BorderBottom = 2;
   TRecordingWriter writer;
   table.DrawOutline(writer, 0, 0);
   std::vector<std::string> lines;
   for (const TCall& call : writer.Calls) lines.push_back(call.ToString());
-  // Row 0 is 0 high, row 1 is 10 high: three horizontal lines per column, three vertical per row.
-  EXPECT_EQ(lines, (std::vector<std::string>{
-                       "DrawLine(0,0,30,0,0,0)", "DrawLine(0,0,0,0,0,0)", "DrawLine(30,0,20,0,0,0)",
-                       "DrawLine(30,0,0,0,3,0)", "DrawLine(50,0,0,0,0,0)", "DrawLine(0,0,30,0,0,0)",
-                       "DrawLine(0,0,0,10,0,0)", "DrawLine(30,0,20,0,0,0)", "DrawLine(30,0,0,10,0,0)",
-                       "DrawLine(50,0,0,10,0,0)", "DrawLine(0,10,30,0,0,0)", "DrawLine(30,10,20,0,0,0)"}));
+  // Row 0 is 0 high, row 1 is 10 high. Neighbouring edges of one width on one
+  // line are one line: a horizontal line across both columns on each of the
+  // row edges but the last, which changes width; then the vertical lines, the
+  // middle one in two widths.
+  EXPECT_EQ(lines, (std::vector<std::string>{"DrawLine(0,0,50,0,0,0)", "DrawLine(0,0,50,0,0,0)",
+                                             "DrawLine(0,10,30,0,0,0)", "DrawLine(30,10,20,0,2,0)",
+                                             "DrawLine(0,0,0,10,0,0)",
+                                             "DrawLine(30,0,0,0,3,0)", "DrawLine(30,0,0,10,0,0)",
+                                             "DrawLine(50,0,0,10,0,0)"}));
   table.Border = -1;
   table.GetCells(0, 0)->BorderRight = -2;
+  table.GetCells(1, 1)->BorderBottom = -2;
   TRecordingWriter none;
   table.DrawOutline(none, 0, 0);
   EXPECT_TRUE(none.Calls.empty());
