@@ -7,23 +7,15 @@
 namespace folium {
 
 void TPdfWriter::DrawLine(int32_t x, int32_t y, int32_t dx, int32_t dy) {
-  TPdfPage* page = ctx->GetPage();
-  page->WriteStrokeColor(DrawColor);
-  page->WriteStrokeWidth(DrawThinkness);
-  page->WriteLine(x, y, dx, dy);
+  ctx->GetPage()->StrokeLine(DrawColor, DrawThinkness, x, y, dx, dy);
 }
 
 void TPdfWriter::DrawRect(int32_t x, int32_t y, int32_t width, int32_t height) {
-  TPdfPage* page = ctx->GetPage();
-  page->WriteStrokeColor(DrawColor);
-  page->WriteStrokeWidth(DrawThinkness);
-  page->WriteRect(x, y, width, height);
+  ctx->GetPage()->StrokeRect(DrawColor, DrawThinkness, x, y, width, height);
 }
 
 void TPdfWriter::FillRect(int32_t x, int32_t y, int32_t width, int32_t height, int32_t color) {
-  TPdfPage* page = ctx->GetPage();
-  page->WriteFillColor(color);
-  page->WriteFillRect(x, y, width, height);
+  ctx->GetPage()->FillRect(color, x, y, width, height);
 }
 
 void TPdfWriter::DrawWord(int32_t x, int32_t y, const std::u16string& Word, const TFont& Font) {

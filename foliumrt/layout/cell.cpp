@@ -152,12 +152,29 @@ void TRenderCell::DrawFreeDrawing(TRenderWriter& Writer, int32_t X, int32_t Y) {
   if (FMetaFile) Writer.DrawImage(X, Y, FWidth, FMetaFile->GetHeight(), *FMetaFile, false);
 }
 
-void TRenderCell::Draw(TRenderWriter& Writer, int32_t X, int32_t Y) {
-  DrawLinks(Writer, X, Y);
+bool TRenderCell::HasBackground() const {
+  return FMetaFile || FillsBackground();
+}
+
+void TRenderCell::DrawBackground(TRenderWriter& Writer, int32_t X, int32_t Y, int32_t RowHeight) {
   // The first drawing ends the recording: from here on the picture is fixed.
   FMetaCanvas.reset();
-  if (BgColor >= 0 && BgColor != ParentColor()) Writer.FillRect(X, Y, FWidth, GetParent()->GetHeight(), BgColor);
+  if (FillsBackground()) Writer.FillRect(X, Y, FWidth, RowHeight, BgColor);
   DrawFreeDrawing(Writer, X, Y);
+}
+
+void TRenderCell::DrawContent(TRenderWriter& Writer, int32_t X, int32_t Y) {
+  DrawLinks(Writer, X, Y);
+  DrawAtoms(Writer, X, Y);
+}
+
+void TRenderCell::Draw(TRenderWriter& Writer, int32_t X, int32_t Y) {
+  DrawLinks(Writer, X, Y);
+  DrawBackground(Writer, X, Y, HasBackground() ? GetParent()->GetHeight() : 0);
+  DrawAtoms(Writer, X, Y);
+}
+
+void TRenderCell::DrawAtoms(TRenderWriter& Writer, int32_t X, int32_t Y) {
   if (FAtoms.Empty()) return;
   const TRect padding = GetPadding();
   const bool clipping = Table()->Clipping;

@@ -40,15 +40,36 @@ void TRenderRow::Recalculate(TRenderWriter& Writer) {
   for (int32_t k = 0; k < FCells.Count(); ++k) FCells[k]->Recalculate(Writer);
 }
 
-void TRenderRow::Draw(TRenderWriter& Writer, int32_t X, int32_t Y) {
-  DrawLinks(Writer, X, Y);
-  if (BgColor >= 0 && BgColor != ParentColor()) Writer.FillRect(X, Y, FWidth, GetHeight(), BgColor);
+bool TRenderRow::HasBackground() const {
+  if (FillsBackground()) return true;
+  for (int32_t k = 0; k < FCells.Count(); ++k)
+    if (static_cast<const TRenderCell*>(FCells[k])->HasBackground()) return true;
+  return false;
+}
+
+void TRenderRow::DrawBackground(TRenderWriter& Writer, int32_t X, int32_t Y, int32_t Height) {
+  if (FillsBackground()) Writer.FillRect(X, Y, FWidth, Height, BgColor);
   int32_t x = X;
   for (int32_t k = 0; k < FCells.Count(); ++k) {
-    TRenderAtom* cell = FCells[k];
-    cell->Draw(Writer, x, Y);
+    auto* cell = static_cast<TRenderCell*>(FCells[k]);
+    if (cell->HasBackground()) cell->DrawBackground(Writer, x, Y, Height);
     x += cell->FWidth;
   }
+}
+
+void TRenderRow::DrawContent(TRenderWriter& Writer, int32_t X, int32_t Y) {
+  int32_t x = X;
+  for (int32_t k = 0; k < FCells.Count(); ++k) {
+    auto* cell = static_cast<TRenderCell*>(FCells[k]);
+    cell->DrawContent(Writer, x, Y);
+    x += cell->FWidth;
+  }
+}
+
+void TRenderRow::Draw(TRenderWriter& Writer, int32_t X, int32_t Y) {
+  DrawLinks(Writer, X, Y);
+  if (HasBackground()) DrawBackground(Writer, X, Y, GetHeight());
+  DrawContent(Writer, X, Y);
 }
 
 void TRenderRow::DrawOutline(TRenderWriter& Writer, int32_t X, int32_t Y) {

@@ -112,14 +112,28 @@ void TRenderTable::ForceRows(int32_t Index) {
   FRows.Add(std::move(footer));
 }
 
+void TRenderTable::Recalculate(TRenderWriter& Writer) { RecalculateAtoms(Writer); }
+
 void TRenderTable::Draw(TRenderWriter& Writer, int32_t X, int32_t Y) {
   DrawLinks(Writer, X, Y);
   RecalculateAtoms(Writer);
-  if (BgColor >= 0 && BgColor != ParentColor()) Writer.FillRect(X, Y, FWidth, GetHeight(), BgColor);
+  if (FillsBackground()) Writer.FillRect(X, Y, FWidth, GetHeight(), BgColor);
+  // All backgrounds first, down to the last row that has one, so that the
+  // content after them comes in one run (and the borders, drawn last, over both).
+  int32_t last = FRows.Count() - 1;
+  while (last >= 0 && !Walk(last)->HasBackground()) --last;
   int32_t y = Y;
+  for (int32_t k = 0; k <= last; ++k) {
+    TRenderRow* row = Walk(k);
+    const int32_t height = row->GetHeight();
+    row->DrawBackground(Writer, X, y, height);
+    y += height;
+  }
+  y = Y;
   for (int32_t k = 0; k < FRows.Count(); ++k) {
     TRenderRow* row = Walk(k);
-    row->Draw(Writer, X, y);
+    row->DrawLinks(Writer, X, y);
+    row->DrawContent(Writer, X, y);
     y += row->GetHeight();
   }
 }
@@ -135,32 +149,62 @@ void TRenderTable::DrawOutline(TRenderWriter& Writer, int32_t X, int32_t Y) {
     heights[static_cast<size_t>(i)] = row->GetHeight();
     y += heights[static_cast<size_t>(i)];
   }
+  // The width of the edge above row i in column j, and of the edge left of
+  // column j in row i; negative: none.
+  const auto across = [&](int32_t i, int32_t j) {
+    int32_t width = Border;
+    if (i > 0) Override(width, GetRow(i - 1)->GetCell(j)->BorderBottom);
+    if (i < rows) Override(width, GetRow(i)->GetCell(j)->BorderTop);
+    return width;
+  };
+  const auto down = [&](int32_t i, int32_t j) {
+    int32_t width = Border;
+    if (j > 0) Override(width, GetRow(i)->GetCell(j - 1)->BorderRight);
+    if (j < cols) Override(width, GetRow(i)->GetCell(j)->BorderLeft);
+    return width;
+  };
+  // Neighbouring edges of one width on one line are drawn as one line: with
+  // square caps it covers what the pieces covered.
   Writer.DrawColor = 0;
   y = Y;
   for (int32_t i = 0; i <= rows; ++i) {
     int32_t x = X;
-    for (int32_t j = 0; j <= cols; ++j) {
-      if (j < cols) {
-        int32_t width = Border;
-        if (i > 0) Override(width, GetRow(i - 1)->GetCell(j)->BorderBottom);
-        if (i < rows) Override(width, GetRow(i)->GetCell(j)->BorderTop);
-        if (width >= 0) {
-          Writer.DrawThinkness = width;
-          Writer.DrawLine(x, y, FColWidths[static_cast<size_t>(j)], 0);
-        }
+    int32_t width = cols > 0 ? across(i, 0) : -1;
+    for (int32_t j = 0; j < cols;) {
+      int32_t length = 0;
+      int32_t next = width;
+      while (j < cols && next == width) {
+        length += FColWidths[static_cast<size_t>(j++)];
+        if (j < cols) next = across(i, j);
       }
-      if (i < rows) {
-        int32_t width = Border;
-        if (j > 0) Override(width, GetRow(i)->GetCell(j - 1)->BorderRight);
-        if (j < cols) Override(width, GetRow(i)->GetCell(j)->BorderLeft);
-        if (width >= 0) {
-          Writer.DrawThinkness = width;
-          Writer.DrawLine(x, y, 0, heights[static_cast<size_t>(i)]);
-        }
+      if (width >= 0) {
+        Writer.DrawThinkness = width;
+        Writer.DrawLine(x, y, length, 0);
       }
-      if (j < cols) x += FColWidths[static_cast<size_t>(j)];
+      x += length;
+      width = next;
     }
     if (i < rows) y += heights[static_cast<size_t>(i)];
+  }
+  int32_t x = X;
+  for (int32_t j = 0; j <= cols; ++j) {
+    y = Y;
+    int32_t width = rows > 0 ? down(0, j) : -1;
+    for (int32_t i = 0; i < rows;) {
+      int32_t length = 0;
+      int32_t next = width;
+      while (i < rows && next == width) {
+        length += heights[static_cast<size_t>(i++)];
+        if (i < rows) next = down(i, j);
+      }
+      if (width >= 0) {
+        Writer.DrawThinkness = width;
+        Writer.DrawLine(x, y, 0, length);
+      }
+      y += length;
+      width = next;
+    }
+    if (j < cols) x += FColWidths[static_cast<size_t>(j)];
   }
 }
 

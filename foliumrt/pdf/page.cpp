@@ -107,6 +107,49 @@ void TPdfPage::WriteFillRect(int32_t left, int32_t top, int32_t width, int32_t h
   WriteOperator({left, top, width, height}, "re f");
 }
 
+void TPdfPage::ReopenPath(TPathPaint paint, int32_t lineWidth) {
+  std::string& out = Data();
+  if (paint == FPathPaint && out.size() == FPathEnd && FWords.size() == FPathWords &&
+      (paint != TPathPaint::Stroke || lineWidth == FPathWidth)) {
+    out.resize(out.size() - 2);  // " S" or " f"
+    return;
+  }
+  if (paint == TPathPaint::Stroke) WriteStrokeWidth(lineWidth);
+}
+
+void TPdfPage::ClosePath(TPathPaint paint, int32_t lineWidth) {
+  std::string& out = Data();
+  out += paint == TPathPaint::Stroke ? " S" : " f";
+  FPathEnd = out.size();
+  FPathWords = FWords.size();
+  FPathWidth = lineWidth;
+  FPathPaint = paint;
+}
+
+void TPdfPage::StrokeLine(int32_t color, int32_t lineWidth, int32_t left, int32_t top, int32_t width,
+                          int32_t height) {
+  WriteStrokeColor(color);
+  ReopenPath(TPathPaint::Stroke, lineWidth);
+  WriteOperator({left, top}, "m");
+  WriteOperator({int64_t{left} + width, int64_t{top} + height}, "l");
+  ClosePath(TPathPaint::Stroke, lineWidth);
+}
+
+void TPdfPage::StrokeRect(int32_t color, int32_t lineWidth, int32_t left, int32_t top, int32_t width,
+                          int32_t height) {
+  WriteStrokeColor(color);
+  ReopenPath(TPathPaint::Stroke, lineWidth);
+  WriteOperator({left, top, width, height}, "re");
+  ClosePath(TPathPaint::Stroke, lineWidth);
+}
+
+void TPdfPage::FillRect(int32_t color, int32_t left, int32_t top, int32_t width, int32_t height) {
+  WriteFillColor(color);
+  ReopenPath(TPathPaint::Fill, 0);
+  WriteOperator({left, top, width, height}, "re");
+  ClosePath(TPathPaint::Fill, 0);
+}
+
 void TPdfPage::WriteArc(int32_t left, int32_t top, int32_t width, int32_t height) {
   const long double xc = left + width / 2.0L;
   const long double yc = top + height / 2.0L;

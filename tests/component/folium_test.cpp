@@ -172,6 +172,41 @@ TEST_F(ComponentTest, PageNumbersHeaderAndFooterRepeat) {
   EXPECT_NE(text.find("Line 149"), std::string::npos);
 }
 
+TEST_F(ComponentTest, TablePagePaintsBackgroundsTextAndGridInOneRunEach) {
+  TFolium folium;
+  auto table = std::make_unique<TRenderTable>(std::vector<int32_t>{120, 80});
+  table->Border = 0;
+  table->Padding = TRect{3, 2, 3, 2};
+  for (int row = 0; row < 4; ++row)
+    for (int col = 0; col < 2; ++col) {
+      TRenderCell* cell = table->GetCells(col, row);
+      if (row % 2 == 1) cell->BgColor = 0xE6E6E6;
+      cell->AddText(u"cell " + Utf8ToWide(std::to_string(row * 2 + col)), Font());
+    }
+  folium.GetDocument().GetSection(0)->AddItem(0, 0, std::move(table));
+  const std::string path = Generate(folium, "striped.pdf");
+  const std::string qdf = test::QpdfNormalForm(path);
+  const size_t page = qdf.find("%% Contents for page 1");
+  ASSERT_NE(page, std::string::npos);
+  const size_t begin = qdf.find("stream\n", page) + 7;
+  const std::string content = qdf.substr(begin, qdf.find("endstream", begin) - begin);
+  const auto count = [&content](const std::string& what) {
+    size_t n = 0;
+    for (size_t at = content.find(what); at != std::string::npos; at = content.find(what, at + 1)) ++n;
+    return n;
+  };
+  // The stripes of both grey rows filled at once, then every word in one text
+  // block, then the whole grid stroked once.
+  EXPECT_EQ(count(" re f"), 1u) << content;
+  EXPECT_EQ(count(" re "), 4u) << content;
+  EXPECT_EQ(count("BT"), 1u) << content;
+  EXPECT_EQ(count(" l S"), 1u) << content;
+  EXPECT_LT(content.find(" re f"), content.find("BT"));
+  EXPECT_LT(content.find("ET"), content.find(" m "));
+  const std::string text = Text(path);
+  for (int k = 0; k < 8; ++k) EXPECT_NE(text.find("cell " + std::to_string(k)), std::string::npos) << k;
+}
+
 TEST_F(ComponentTest, ContentsLinesShowAnchorPages) {
   TFolium folium;
   TFoliumDocument& doc = folium.GetDocument();

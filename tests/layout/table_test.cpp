@@ -119,18 +119,23 @@ TEST(RenderTable, GridLines) {
   table.GetCells(1, 1)->AddItem(0, 0, Box(1, 10, 10));
   table.GetCells(0, 0)->BorderRight = 3;  // shared with cell (1, 0): the right cell's -2 keeps it
   table.GetCells(1, 0)->BorderLeft = -2;
+  table.GetCells(1, 1)->BorderBottom = 2;
   TRecordingWriter writer;
   table.DrawOutline(writer, 0, 0);
   std::vector<std::string> lines;
   for (const TCall& call : writer.Calls) lines.push_back(call.ToString());
-  // Row 0 is 0 high, row 1 is 10 high: three horizontal lines per column, three vertical per row.
-  EXPECT_EQ(lines, (std::vector<std::string>{
-                       "DrawLine(0,0,30,0,0,0)", "DrawLine(0,0,0,0,0,0)", "DrawLine(30,0,20,0,0,0)",
-                       "DrawLine(30,0,0,0,3,0)", "DrawLine(50,0,0,0,0,0)", "DrawLine(0,0,30,0,0,0)",
-                       "DrawLine(0,0,0,10,0,0)", "DrawLine(30,0,20,0,0,0)", "DrawLine(30,0,0,10,0,0)",
-                       "DrawLine(50,0,0,10,0,0)", "DrawLine(0,10,30,0,0,0)", "DrawLine(30,10,20,0,0,0)"}));
+  // Row 0 is 0 high, row 1 is 10 high. Neighbouring edges of one width on one
+  // line are one line: a horizontal line across both columns on each of the
+  // row edges but the last, which changes width; then the vertical lines, the
+  // middle one in two widths.
+  EXPECT_EQ(lines, (std::vector<std::string>{"DrawLine(0,0,50,0,0,0)", "DrawLine(0,0,50,0,0,0)",
+                                             "DrawLine(0,10,30,0,0,0)", "DrawLine(30,10,20,0,2,0)",
+                                             "DrawLine(0,0,0,10,0,0)",
+                                             "DrawLine(30,0,0,0,3,0)", "DrawLine(30,0,0,10,0,0)",
+                                             "DrawLine(50,0,0,10,0,0)"}));
   table.Border = -1;
   table.GetCells(0, 0)->BorderRight = -2;
+  table.GetCells(1, 1)->BorderBottom = -2;
   TRecordingWriter none;
   table.DrawOutline(none, 0, 0);
   EXPECT_TRUE(none.Calls.empty());
@@ -147,6 +152,42 @@ TEST(RenderTable, NestedTablesDrawTheirGridInPlace) {
   outer.DrawOutline(writer, 100, 200);
   ASSERT_FALSE(writer.Calls.empty());
   EXPECT_EQ(writer.Calls[0].ToString(), "DrawLine(107,208,20,0,0,0)");
+}
+
+TEST(RenderTable, BackgroundsThenContentThenBorders) {
+  // Two rows: the first painted as a row with one cell of its own colour, the
+  // second in one cell, which holds a nested table with a background of its own.
+  TRenderTable table(std::vector<int32_t>{30, 20});
+  table.Padding = TRect{1, 1, 1, 1};
+  TRenderRow* first = table.AddRow();
+  first->BgColor = 0xA0;
+  first->GetCell(1)->BgColor = 0xA1;
+  first->GetCell(0)->AddItem(0, 0, Box(1, 10, 10));
+  first->GetCell(1)->AddItem(0, 0, Box(2, 10, 4));
+  TRenderRow* second = table.AddRow();
+  second->GetCell(0)->BgColor = 0xA2;
+  second->GetCell(0)->AddItem(0, 0, Box(3, 10, 5));
+  auto nested = std::make_unique<TRenderTable>(std::vector<int32_t>{15});
+  nested->GetCells(0, 0)->BgColor = 0xA3;
+  nested->GetCells(0, 0)->AddItem(0, 0, Box(4, 10, 6));
+  second->GetCell(1)->AddItem(0, 0, std::move(nested));
+  TRecordingWriter writer;
+  table.Draw(writer, 10, 20);
+  table.DrawOutline(writer, 10, 20);
+  std::vector<std::string> calls;
+  for (const TCall& call : writer.Calls)
+    if (call.Op != "DrawLine") calls.push_back(call.ToString());
+  // Row 0 is 12 high, row 1 is 8; the nested table draws its own background
+  // before its own content, as content of its cell.
+  EXPECT_EQ(calls, (std::vector<std::string>{
+                       "FillRect(10,20,50,12,160)", "FillRect(40,20,20,12,161)", "FillRect(10,32,30,8,162)",
+                       "FillRect(11,21,10,10,1)", "FillRect(41,21,10,4,2)", "FillRect(11,33,10,5,3)",
+                       "FillRect(41,33,15,6,163)", "FillRect(41,33,10,6,4)"}));
+  // The borders of both tables come after everything else.
+  const size_t lines = writer.Only("DrawLine").size();
+  ASSERT_GT(lines, 0u);
+  for (size_t k = writer.Calls.size() - lines; k < writer.Calls.size(); ++k)
+    EXPECT_EQ(writer.Calls[k].Op, "DrawLine") << k;
 }
 
 // A table nested in a cell of an outer table, the way paragraphs and sections nest.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include <folium/pdf/image.h>
 #include <folium/platform/bitmap.h>
@@ -71,6 +72,40 @@ TEST_F(PageTest, OperatorGroups) {
             " 22.386 50 0 38.807 0 25.000 c");
   page->RemoveClip();
   EXPECT_EQ(Written(), " Q");
+}
+
+TEST_F(PageTest, NeighbouringShapesPaintedAlikeShareOnePath) {
+  using TDraw = void (*)(TPdfPage&);
+  const TDraw line = [](TPdfPage& p) { p.StrokeLine(clBlack, 0, 10, 20, 30, 0); };
+  const TDraw down = [](TPdfPage& p) { p.StrokeLine(clBlack, 0, 10, 20, 0, 5); };
+  const TDraw box = [](TPdfPage& p) { p.StrokeRect(clBlack, 0, 1, 2, 3, 4); };
+  const TDraw wide = [](TPdfPage& p) { p.StrokeLine(clBlack, 2, 10, 20, 30, 0); };
+  const TDraw red = [](TPdfPage& p) { p.StrokeLine(clRed, 0, 10, 20, 30, 0); };
+  const TDraw grey = [](TPdfPage& p) { p.FillRect(clGray, 0, 0, 5, 5); };
+  const TDraw greyToo = [](TPdfPage& p) { p.FillRect(clGray, 0, 5, 5, 5); };
+  const TDraw blue = [](TPdfPage& p) { p.FillRect(clBlue, 0, 10, 5, 5); };
+  const TDraw clip = [](TPdfPage& p) {
+    p.SetClip(0, 0, 9, 9);
+    p.RemoveClip();
+  };
+  const struct {
+    std::vector<TDraw> Draws;
+    const char* Expected;
+  } cases[] = {
+      {{line, down, box}, " 0 w 10 20 m 40 20 l 10 20 m 10 25 l 1 2 3 4 re S"},
+      {{line, wide, line}, " 0 w 10 20 m 40 20 l S 2 w 10 20 m 40 20 l S 0 w 10 20 m 40 20 l S"},
+      {{line, red}, " 0 w 10 20 m 40 20 l S 1 0 0 RG 0 w 10 20 m 40 20 l S"},
+      {{grey, greyToo, blue, grey}, " 0.502 0.502 0.502 rg 0 0 5 5 re 0 5 5 5 re f 0 0 1 rg 0 10 5 5 re f"
+                                    " 0.502 0.502 0.502 rg 0 0 5 5 re f"},
+      {{grey, line, greyToo}, " 0.502 0.502 0.502 rg 0 0 5 5 re f 0 w 10 20 m 40 20 l S 0 5 5 5 re f"},
+      {{line, clip, line}, " 0 w 10 20 m 40 20 l S q 0 0 9 9 re W n Q 0 0 0 RG 0 w 10 20 m 40 20 l S"},
+  };
+  for (const auto& c : cases) {
+    TPdfPage* fresh = context->AddPage();
+    const size_t begin = fresh->GetData().size();
+    for (const TDraw draw : c.Draws) draw(*fresh);
+    EXPECT_EQ(fresh->GetData().substr(begin), c.Expected);
+  }
 }
 
 TEST_F(PageTest, ColourCaches) {

@@ -74,6 +74,21 @@ TEST_F(TextTest, OneWordMakesOneBlockAfterTheGraphics) {
   EXPECT_NE(Text(path).find("Hi"), std::string::npos);
 }
 
+TEST_F(TextTest, AWordKeepsTheShapesAroundItApart) {
+  context->SetFont(Font("Arial", 10));
+  page->FillRect(clGray, 0, 0, 5, 5);
+  page->AddWordW(u"one", 1000, 1000);
+  page->FillRect(clGray, 0, 5, 5, 5);
+  page->StrokeLine(clBlack, 0, 0, 0, 10, 0);
+  page->AddWordW(u"two", 1000, 3000);
+  page->StrokeLine(clBlack, 0, 0, 5, 10, 0);
+  Generate(true);
+  // Each word is written where it was placed, between two paths.
+  EXPECT_EQ(std::regex_replace(page->GetData(), std::regex(" q BT.*? ET Q"), " TEXT"),
+            "1 0 0 -1 0 842 cm 2 J 0.502 0.502 0.502 rg 0 0 5 5 re f TEXT 0 5 5 5 re f 0 w 0 0 m 10 0 l S TEXT"
+            " 0 w 0 5 m 10 5 l S");
+}
+
 TEST_F(TextTest, GraphicsBetweenWordsSplitTheBlocks) {
   context->SetFont(Font("Arial", 10));
   page->AddWordW(u"one", 1000, 1000);

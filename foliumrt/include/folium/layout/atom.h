@@ -64,6 +64,8 @@ class TRenderAtom {
   void SetPageNumber(int32_t Value) noexcept { FPageNumber = Value; }
   // The nearest background colour among the ancestors, or -1.
   int32_t ParentColor() const noexcept;
+  // Whether the atom fills its background: it has a colour other than the one around it.
+  bool FillsBackground() const noexcept { return BgColor >= 0 && BgColor != ParentColor(); }
 
   TRenderAtom* GetParent() const noexcept { return FParent; }
   // A new parent also ends the atom's record of the cell it was added to.

@@ -52,7 +52,16 @@ class TRenderCell : public TRenderAtom {
   int32_t GetHeight() override;
   int32_t HeightUpTo(int32_t Limit) override;
   void Recalculate(TRenderWriter& Writer) override;
+  // Background, free drawing and content. A row paints the first two of all
+  // its cells before any content: DrawBackground for each, then DrawContent.
   void Draw(TRenderWriter& Writer, int32_t X, int32_t Y) override;
+  // Whether DrawBackground paints anything: a colour other than the one
+  // around the cell, or a free drawing.
+  bool HasBackground() const;
+  // The background over the row's height RowHeight, then the free drawing.
+  void DrawBackground(TRenderWriter& Writer, int32_t X, int32_t Y, int32_t RowHeight);
+  // The links and anchors of the cell, then its atoms.
+  void DrawContent(TRenderWriter& Writer, int32_t X, int32_t Y);
   void DrawOutline(TRenderWriter& Writer, int32_t X, int32_t Y) override;
   TRenderAtom* Split(int32_t Y, TRenderSplitMode mode, int32_t& SplitHeight) override;
 
@@ -84,6 +93,8 @@ class TRenderCell : public TRenderAtom {
   int32_t ContentTop(int32_t Y, const TRect& padding);
   // The free drawing, between background and content, as vector graphics.
   void DrawFreeDrawing(TRenderWriter& Writer, int32_t X, int32_t Y);
+  // The atoms, clipped to the cell when the table clips.
+  void DrawAtoms(TRenderWriter& Writer, int32_t X, int32_t Y);
 };
 
 }  // namespace folium

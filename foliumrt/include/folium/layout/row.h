@@ -24,7 +24,15 @@ class TRenderRow : public TRenderAtom {
   int32_t GetHeight() override;
   int32_t HeightUpTo(int32_t Limit) override;
   void Recalculate(TRenderWriter& Writer) override;
+  // Backgrounds of the row and of all its cells first, then the cells'
+  // content: no cell's background covers a neighbour's content.
   void Draw(TRenderWriter& Writer, int32_t X, int32_t Y) override;
+  // Whether DrawBackground paints anything.
+  bool HasBackground() const;
+  // The row's background and its cells' (colour and free drawing), Height high.
+  void DrawBackground(TRenderWriter& Writer, int32_t X, int32_t Y, int32_t Height);
+  // The cells' links and content, without the row's own links.
+  void DrawContent(TRenderWriter& Writer, int32_t X, int32_t Y);
   void DrawOutline(TRenderWriter& Writer, int32_t X, int32_t Y) override;
   TRenderAtom* Split(int32_t Y, TRenderSplitMode mode, int32_t& SplitHeight) override;
 

@@ -51,6 +51,11 @@ class TRenderTable : public TRenderAtom {
 
   int32_t GetHeight() override;
   int32_t HeightUpTo(int32_t Limit) override;
+  // Recalculate of every row, nested tables included.
+  void Recalculate(TRenderWriter& Writer) override;
+  // The table's background, then every row's and cell's background, then the
+  // content of every cell: a cell's background never covers content drawn
+  // before it. The borders come in DrawOutline, after the whole page.
   void Draw(TRenderWriter& Writer, int32_t X, int32_t Y) override;
   void DrawOutline(TRenderWriter& Writer, int32_t X, int32_t Y) override;
   TRenderAtom* Split(int32_t Y, TRenderSplitMode mode, int32_t& SplitHeight) override;

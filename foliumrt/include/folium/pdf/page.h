@@ -39,6 +39,15 @@ class TPdfPage : public TPdfStream {
   void WriteLine(int32_t left, int32_t top, int32_t width, int32_t height);
   void WriteRect(int32_t left, int32_t top, int32_t width, int32_t height);
   void WriteFillRect(int32_t left, int32_t top, int32_t width, int32_t height);
+  // The layout's lines, outlines and filled rectangles, with their colour
+  // (and pen width). A shape that directly follows one painted the same way,
+  // nothing written or no word placed in between, joins its path: a grid
+  // becomes one path of "m l" pairs stroked once, the stripes of one colour one
+  // path of rectangles filled once. Only neighbours in the stream are joined,
+  // so what paints over what never changes.
+  void StrokeLine(int32_t color, int32_t lineWidth, int32_t left, int32_t top, int32_t width, int32_t height);
+  void StrokeRect(int32_t color, int32_t lineWidth, int32_t left, int32_t top, int32_t width, int32_t height);
+  void FillRect(int32_t color, int32_t left, int32_t top, int32_t width, int32_t height);
   // The closed ellipse inscribed in the rectangle, without a painting operator.
   void WriteArc(int32_t left, int32_t top, int32_t width, int32_t height);
   // Places a picture into the rectangle; a picture drawn again reuses its image object.
@@ -72,6 +81,15 @@ class TPdfPage : public TPdfStream {
  private:
   // Writes " a b ... op" with the integer operands.
   void WriteOperator(std::initializer_list<int64_t> operands, std::string_view op);
+  // How the path written last is painted.
+  enum class TPathPaint : uint8_t { None, Stroke, Fill };
+  // Before a shape painted by paint (with lineWidth for a stroke): reopens the
+  // path written last when it ends the stream, is painted the same way and no
+  // word was placed since, by taking back its painting operator. Otherwise a
+  // stroke gets its line width written.
+  void ReopenPath(TPathPaint paint, int32_t lineWidth);
+  // Paints the path and records where it ends.
+  void ClosePath(TPathPaint paint, int32_t lineWidth);
   // Translates one record and plays it onto the measuring context.
   void ProcessMetaRecord(TEmfContext& dc, const TEmfRecord& rec);
 
@@ -93,6 +111,10 @@ class TPdfPage : public TPdfStream {
   TMetafileRect FMetaFrame;
   TEmfSize FMetaExt;
   TXForm FCurMatrix{0, 0, 0, 0, 0, 0};
+  size_t FPathEnd = 0;        // stream size after the path written last by StrokeLine, StrokeRect or FillRect
+  size_t FPathWords = 0;      // words placed before it ended
+  int32_t FPathWidth = 0;     // its line width, when stroked
+  TPathPaint FPathPaint = TPathPaint::None;
   int32_t FCurFillColor = 0;
   int32_t FCurStrokeColor = 0;
   [[maybe_unused]] int32_t FCurLineWidth = 0;  // line widths are written on every call, never cached
