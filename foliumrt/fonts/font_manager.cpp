@@ -137,6 +137,14 @@ int32_t TPhysicalFont::ServingCode(int32_t code) {
 TLogicalFont::TLogicalFont(std::string family, int32_t style, TPhysicalFont* physical, TLogicalFont* original)
     : Family(std::move(family)), Style(style), PhysFont(physical), OrigFont(original ? original : this) {}
 
+void TLogicalFont::PutUsed(int32_t code, int32_t width) {
+  UsedChars.Put(code, width);
+  if (static_cast<uint32_t>(code) > 0xFFFF) return;
+  auto& page = FKnown[static_cast<uint32_t>(code) >> 8];
+  if (!page) page = std::make_unique<TWidthPage>();
+  (*page)[static_cast<uint32_t>(code) & 0xFF] = width;
+}
+
 // ---------------------------------------------------------------------------
 
 TFontManager::TFontManager() : TFontManager(std::make_shared<TFontRegistry>()) {}
@@ -480,7 +488,7 @@ int32_t TFontManager::CharWidth(int32_t code) {
   TLogicalFont* f = FCurrentFont;
   if (!f) throw EFolium("No font selected");
   if (f == FDefaultFont) FDefaultFontUsed = true;
-  const int32_t known = f->UsedChars.Get(code);
+  const int32_t known = f->KnownWidth(code);
   if (known != 0) return known;  // a zero width is measured again
   if (!f->PhysFont->IsRaster()) {
     if (KeepsSubstitute(code))
@@ -491,7 +499,7 @@ int32_t TFontManager::CharWidth(int32_t code) {
   int32_t advance = 0;
   if (!FHandle || !FHandle->GetCharWidth(static_cast<char32_t>(code), advance)) advance = 10000;
   const int32_t width = (advance + 5) / 10;
-  f->UsedChars.Put(code, width);
+  f->PutUsed(code, width);
   return width;
 }
 
@@ -524,7 +532,7 @@ int32_t TFontManager::MissingCharWidth(TLogicalFont& f, int32_t code) {
   int32_t advance = 0;
   if (!FHandle || !FHandle->GetGlyphWidth(0, advance)) advance = 10000;
   const int32_t width = (advance + 5) / 10;
-  f.UsedChars.Put(code, width);
+  f.PutUsed(code, width);
   AddWarning("No installed font can show " + CodePointName(code));
   return width;
 }
@@ -541,6 +549,15 @@ int32_t TFontManager::StringWidthW(std::u16string_view s) {
     // A surrogate pair is one character.
     if (code >= 0xD800 && code <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF)
       code = 0x10000 + ((code - 0xD800) << 10) + (s[++i] - 0xDC00);
+    // A character measured before costs one read of the font's table.
+    TLogicalFont* f = FCurrentFont;
+    if (f != nullptr) {
+      if (const int32_t known = f->KnownWidth(code); known != 0) {
+        if (f == FDefaultFont) FDefaultFontUsed = true;
+        total += known;
+        continue;
+      }
+    }
     total += CharWidth(code);
   }
   return total;
@@ -562,7 +579,7 @@ void MergeIntoOriginal(TLogicalFont& f) {
   TLogicalFont& orig = *f.OrigFont;
   for (int32_t i = 0; i < f.UsedChars.Count(); ++i) {
     const int32_t width = f.UsedChars.GetValueAt(i);
-    orig.UsedChars.Put(f.UsedChars.GetIndex(i), width);
+    orig.PutUsed(f.UsedChars.GetIndex(i), width);
   }
 }
 
