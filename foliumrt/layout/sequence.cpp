@@ -22,7 +22,11 @@ bool IsBlank(char16_t c) noexcept { return c <= 0x0020; }
 // Scripts written without spaces between words, which lines break between
 // any two characters: CJK ideographs (with the compatibility block, and the
 // supplementary planes' ideographs as surrogate pairs), hiragana and katakana.
+// Below U+3000 (all alphabets) there are none, which the test says first.
+constexpr char32_t kFirstBreakingChar = 0x3000;
+
 bool BreaksAround(char32_t c) noexcept {
+  if (c < kFirstBreakingChar) return false;
   return (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
          (c >= 0x20000 && c <= 0x3FFFF) || (c >= 0x3040 && c <= 0x30FF) || (c >= 0x3000 && c <= 0x303F) ||
          (c >= 0xFF00 && c <= 0xFFEF);
@@ -70,6 +74,11 @@ int32_t Gap(const TRenderAtom& prev, const TRenderAtom& item) noexcept {
 // lines break around; every part but the first is glued to the one before.
 template <class F>
 void CutAtBreaks(std::u16string_view run, F&& piece) {
+  // A run without a character from U+3000 on (surrogates included) is one piece.
+  if (std::all_of(run.begin(), run.end(), [](char16_t c) { return c < kFirstBreakingChar; })) {
+    piece(run, false);
+    return;
+  }
   size_t start = 0;
   size_t units = 0;
   char32_t prev = CharAt(run, 0, units);
