@@ -154,6 +154,7 @@ void TRenderSequence::AddWord(std::u16string_view Word, TWordMaker& Maker, bool 
   auto word = std::unique_ptr<TRenderAtom>(new TRenderWord(Word, Maker.Font, Maker.Measure));
   word->FGlued = Glued;
   FItems.Add(std::move(word));
+  FHeightKept = false;
 }
 
 void TRenderSequence::AddText(std::u16string_view text, const TFont* font, const std::string& link) {
@@ -210,10 +211,31 @@ void TRenderSequence::AddText(std::u16string_view text, const TFont* font, const
 TRenderAtom* TRenderSequence::AddItem(std::unique_ptr<TRenderAtom> item) {
   TRenderAtom* added = item.get();
   FItems.Add(std::move(item));
+  // The caller holds the item and may still change its size.
+  FOnlyText = false;
+  FHeightKept = false;
   return added;
 }
 
-void TRenderSequence::NewLine() { FItems.Add(std::make_unique<TRenderSplit>(this)); }
+void TRenderSequence::NewLine() {
+  FItems.Add(std::make_unique<TRenderSplit>(this));
+  FHeightKept = false;
+}
+
+bool TRenderSequence::KnownHeight(int32_t w, int32_t Indent, int32_t Pitch, int32_t& Height) const noexcept {
+  if (!FHeightKept || w != FKeptW || Indent != FKeptIndent || Pitch != FKeptPitch) return false;
+  Height = FKeptHeight;
+  return true;
+}
+
+void TRenderSequence::KeepHeight(int32_t w, int32_t Indent, int32_t Pitch, int32_t Height) noexcept {
+  if (!FOnlyText) return;
+  FKeptW = w;
+  FKeptIndent = Indent;
+  FKeptPitch = Pitch;
+  FKeptHeight = Height;
+  FHeightKept = true;
+}
 
 void TRenderSequence::LineBox(int32_t& w, int32_t& Indent) const {
   TRenderCell* cell = AtomAs<TRenderCell>(FParent);
@@ -260,11 +282,14 @@ int32_t TRenderSequence::GetHeight() {
   int32_t w = 0;
   int32_t indent = 0;
   LineBox(w, indent);
+  const int32_t pitch = LinePitch();
   int32_t h = 0;
+  if (KnownHeight(w, indent, pitch, h)) return h;
   BreakLines(w, indent, [&h](const TLine& line) {
     h += line.Height;
     return true;
   });
+  KeepHeight(w, indent, pitch, h);
   return h;
 }
 
@@ -274,11 +299,18 @@ int32_t TRenderSequence::HeightUpTo(int32_t Limit) {
   int32_t w = 0;
   int32_t indent = 0;
   LineBox(w, indent);
+  const int32_t pitch = LinePitch();
   int32_t h = 0;
-  BreakLines(w, indent, [&h, Limit](const TLine& line) {
+  // The whole height, when known, is one of the answers allowed above Limit.
+  if (KnownHeight(w, indent, pitch, h)) return h;
+  int32_t end = 0;
+  BreakLines(w, indent, [&h, &end, Limit](const TLine& line) {
     h += line.Height;
+    end = line.End;
     return h <= Limit;
   });
+  // Measured to the last line: that is the whole height.
+  if (end == FItems.Count()) KeepHeight(w, indent, pitch, h);
   return h;
 }
 
@@ -287,6 +319,7 @@ void TRenderSequence::Recalculate(TRenderWriter& Writer) {
     auto* word = AtomIf<TRenderWord>(FItems[k]);
     if (word == nullptr || !word->IsPageNumber()) continue;
     word->SetAlterWord(PageText(word->IsPageCount() ? Writer.TotalPages : Writer.CurPageNum));
+    FHeightKept = false;
   }
 }
 
@@ -310,8 +343,10 @@ TRenderAtom* TRenderSequence::Split(int32_t Y, TRenderSplitMode mode, int32_t& S
   }
   auto rest = std::make_unique<TRenderSequence>(std::u16string_view{}, nullptr, FAlign);
   rest->FItems = FItems.ExtractFrom(first);
+  rest->FOnlyText = FOnlyText;
   FSplitDown = true;
   rest->FSplitUp = true;
+  FHeightKept = false;
   return rest.release();
 }
 
@@ -332,6 +367,7 @@ void TRenderSequence::Draw(TRenderWriter& Writer, int32_t X, int32_t Y) {
       if (n == 0) n = Writer.CurPageNum;
     }
     word->SetAlterWord(PageText(n));
+    FHeightKept = false;
   }
   int32_t top = Y;
   const int32_t n = FItems.Count();
