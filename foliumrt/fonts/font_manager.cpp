@@ -544,21 +544,24 @@ TLogicalFont* TFontManager::FallbackFont(const TLogicalFont& font, int32_t ch) c
 
 int32_t TFontManager::StringWidthW(std::u16string_view s) {
   int32_t total = 0;
+  const TLogicalFont* f = FCurrentFont;
+  if (f != nullptr && f == FDefaultFont && !s.empty()) FDefaultFontUsed = true;
   for (size_t i = 0; i < s.size(); ++i) {
     int32_t code = s[i];
-    // A surrogate pair is one character.
-    if (code >= 0xD800 && code <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF)
-      code = 0x10000 + ((code - 0xD800) << 10) + (s[++i] - 0xDC00);
     // A character measured before costs one read of the font's table.
-    TLogicalFont* f = FCurrentFont;
-    if (f != nullptr) {
-      if (const int32_t known = f->KnownWidth(code); known != 0) {
-        if (f == FDefaultFont) FDefaultFontUsed = true;
-        total += known;
-        continue;
+    if (code < 0xD800 || code > 0xDBFF) {
+      if (f != nullptr) {
+        if (const int32_t known = f->KnownWidth(code); known != 0) {
+          total += known;
+          continue;
+        }
       }
+    } else if (i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+      // A surrogate pair is one character.
+      code = 0x10000 + ((code - 0xD800) << 10) + (s[++i] - 0xDC00);
     }
     total += CharWidth(code);
+    f = FCurrentFont;
   }
   return total;
 }

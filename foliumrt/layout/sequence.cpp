@@ -119,6 +119,11 @@ int32_t ItemsOf(std::u16string_view text, bool terminal) noexcept {
   size_t count = 0;
   bool inWord = false;
   for (const char16_t c : text) {
+    if (c > 0x0020 && c < kFirstBreakingChar) {  // most characters: a letter of a word
+      count += inWord ? 0 : 1;
+      inWord = true;
+      continue;
+    }
     if (c == kLF || (c == kCR && !terminal)) count += 2;
     const bool blank = terminal ? c == kLF : IsBlank(c);
     if (!blank && (!inWord || BreaksAround(c))) ++count;
