@@ -200,6 +200,7 @@ void TFontManager::Reset() {
   FDefaultFont = nullptr;
   FPrepared.clear();
   FFallbacks.clear();
+  FSelected.clear();
   Logicals.Clear();
   FWarnings.clear();
   FDefaultFont = &SelectFont("Arial", false, false);
@@ -348,12 +349,23 @@ TPhysicalFont& TFontManager::ResolveFace(std::string_view family, bool bold, boo
 
 TLogicalFont& TFontManager::SelectFont(std::string_view family, bool bold, bool italic) {
   const int32_t style = FontStyleFromFlags(bold, italic);
+  // Asked before: the font found then (the registry does not change, and the
+  // warnings of a resolution were given the first time).
+  for (const TSelected& known : FSelected) {
+    if (known.Style != style || known.Family != family) continue;
+    if (known.Font->OrigFont == FDefaultFont) FDefaultFontUsed = true;  // itself, or a style drawn with it
+    SetCurrentFont(known.Font);
+    return *known.Font;
+  }
+  constexpr size_t kSelected = 16;
+  if (FSelected.size() == kSelected) FSelected.erase(FSelected.begin());
   const TFontRegistry::TResolved resolved = Resolve(family, style);
   TPhysicalFamily& fam = *resolved.Family;
   const std::string key = std::to_string(style) + "_" + fam.Family;
   if (TLogicalFont* existing = Logicals.Find(key)) {
     if (existing->OrigFont == FDefaultFont) FDefaultFontUsed = true;  // itself, or a style drawn with it
     SetCurrentFont(existing);
+    FSelected.push_back(TSelected{std::string(family), style, existing});
     return *existing;
   }
   const size_t i = resolved.Slot;
@@ -368,6 +380,7 @@ TLogicalFont& TFontManager::SelectFont(std::string_view family, bool bold, bool 
   if (orig != nullptr && orig == FDefaultFont) FDefaultFontUsed = true;  // a style drawn with it
   TLogicalFont& font =
       Logicals.Add(key, std::make_unique<TLogicalFont>(std::string(family), style, fam.Physical[i], orig));
+  FSelected.push_back(TSelected{std::string(family), style, &font});
   SetCurrentFont(&font);
   // Every logical font holds the space from the start.
   CharWidth(32);

@@ -396,7 +396,7 @@ class TFontManager {
  public:
   TNameCollection<TPhysicalFont>& Physicals;  // the registry's, key: UniqueName
   TNameCollection<TPhysicalFamily>& Families;  // the registry's, key: family without spaces
-  TNameCollection<TLogicalFont> Logicals;     // key: style "_" family (spaces kept)
+  TNameCollection<TLogicalFont> Logicals;     // key: style "_" family (spaces kept); changed by the manager only
 
  private:
   // The default font that the document has not used: it is not written.
@@ -410,6 +410,14 @@ class TFontManager {
   std::vector<TLogicalFont*> FPrepared;  // fonts counted by the last preparation, key order
   // Characters measured in another font's stead: (font, character) -> the fallback font.
   std::map<std::pair<const TLogicalFont*, int32_t>, TLogicalFont*> FFallbacks;
+  // What SelectFont answered lately, by the family and style asked for: the
+  // same answer without resolving the name again. Emptied with Logicals.
+  struct TSelected {
+    std::string Family;
+    int32_t Style;
+    TLogicalFont* Font;
+  };
+  std::vector<TSelected> FSelected;
 
   // Measures code, which the current font f lacks (CharWidth).
   int32_t MissingCharWidth(TLogicalFont& f, int32_t code);
