@@ -19,16 +19,6 @@ int WideCharToAnsiByte(char16_t ch) noexcept {
   return -1;
 }
 
-void AppendUtf16(std::u16string& out, char32_t cp) {
-  if (cp >= 0x10000) {
-    cp -= 0x10000;
-    out += static_cast<char16_t>(0xD800 + (cp >> 10));
-    out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-  } else {
-    out += static_cast<char16_t>(cp);
-  }
-}
-
 }  // namespace
 
 char16_t AnsiCharToWide(uint8_t byte) noexcept {
@@ -60,14 +50,22 @@ std::u16string AnsiToWide(std::string_view bytes) {
 }
 
 std::u16string Utf8ToWide(std::string_view text) {
-  std::u16string out;
-  out.reserve(text.size());
+  // No sequence gives more UTF-16 units than it has bytes: the result is
+  // written into storage as long as the text and cut to length at the end.
+  std::u16string out(text.size(), u'\0');
+  char16_t* const begin = out.data();
+  char16_t* p = begin;
   size_t i = 0;
   const size_t n = text.size();
   while (i < n) {
     const auto b0 = static_cast<uint8_t>(text[i]);
-    int len = b0 < 0x80 ? 1 : (b0 >> 5) == 0x6 ? 2 : (b0 >> 4) == 0xE ? 3 : (b0 >> 3) == 0x1E ? 4 : 0;
-    char32_t cp = len == 1 ? b0 : len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
+    if (b0 < 0x80) {
+      *p++ = b0;
+      ++i;
+      continue;
+    }
+    int len = (b0 >> 5) == 0x6 ? 2 : (b0 >> 4) == 0xE ? 3 : (b0 >> 3) == 0x1E ? 4 : 0;
+    char32_t cp = len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
     bool ok = len > 0 && i + static_cast<size_t>(len) <= n;
     for (int k = 1; ok && k < len; ++k) {
       const auto b = static_cast<uint8_t>(text[i + static_cast<size_t>(k)]);
@@ -80,13 +78,19 @@ std::u16string Utf8ToWide(std::string_view text) {
       ok = cp >= kMin[len] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
     }
     if (!ok) {
-      out += u'\uFFFD';
+      *p++ = u'\uFFFD';
       ++i;
       continue;
     }
-    AppendUtf16(out, cp);
+    if (cp < 0x10000) {
+      *p++ = static_cast<char16_t>(cp);
+    } else {
+      *p++ = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+      *p++ = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    }
     i += static_cast<size_t>(len);
   }
+  out.resize(static_cast<size_t>(p - begin));
   return out;
 }
 

@@ -191,6 +191,14 @@ bool TLogicalFont::SpaceIsCode32(int32_t subset) const noexcept {
   return space >= 0 && space / kSubsetSize == subset;
 }
 
+void TLogicalFont::PutUsed(int32_t code, int32_t width) {
+  UsedChars.Put(code, width);
+  if (static_cast<uint32_t>(code) > 0xFFFF) return;
+  auto& page = FKnown[static_cast<uint32_t>(code) >> 8];
+  if (!page) page = std::make_unique<TWidthPage>();
+  (*page)[static_cast<uint32_t>(code) & 0xFF] = width;
+}
+
 // ---------------------------------------------------------------------------
 
 TFontManager::TFontManager() : TFontManager(std::make_shared<TFontRegistry>()) {}
@@ -246,6 +254,7 @@ void TFontManager::Reset() {
   FDefaultFont = nullptr;
   FPrepared.clear();
   FFallbacks.clear();
+  FSelected.clear();
   Logicals.Clear();
   FWarnings.clear();
   FDefaultFont = &SelectFont("Arial", false, false);
@@ -394,12 +403,23 @@ TPhysicalFont& TFontManager::ResolveFace(std::string_view family, bool bold, boo
 
 TLogicalFont& TFontManager::SelectFont(std::string_view family, bool bold, bool italic) {
   const int32_t style = FontStyleFromFlags(bold, italic);
+  // Asked before: the font found then (the registry does not change, and the
+  // warnings of a resolution were given the first time).
+  for (const TSelected& known : FSelected) {
+    if (known.Style != style || known.Family != family) continue;
+    if (known.Font->OrigFont == FDefaultFont) FDefaultFontUsed = true;  // itself, or a style drawn with it
+    SetCurrentFont(known.Font);
+    return *known.Font;
+  }
+  constexpr size_t kSelected = 16;
+  if (FSelected.size() == kSelected) FSelected.erase(FSelected.begin());
   const TFontRegistry::TResolved resolved = Resolve(family, style);
   TPhysicalFamily& fam = *resolved.Family;
   const std::string key = std::to_string(style) + "_" + fam.Family;
   if (TLogicalFont* existing = Logicals.Find(key)) {
     if (existing->OrigFont == FDefaultFont) FDefaultFontUsed = true;  // itself, or a style drawn with it
     SetCurrentFont(existing);
+    FSelected.push_back(TSelected{std::string(family), style, existing});
     return *existing;
   }
   const size_t i = resolved.Slot;
@@ -414,6 +434,7 @@ TLogicalFont& TFontManager::SelectFont(std::string_view family, bool bold, bool 
   if (orig != nullptr && orig == FDefaultFont) FDefaultFontUsed = true;  // a style drawn with it
   TLogicalFont& font =
       Logicals.Add(key, std::make_unique<TLogicalFont>(std::string(family), style, fam.Physical[i], orig));
+  FSelected.push_back(TSelected{std::string(family), style, &font});
   SetCurrentFont(&font);
   // Every logical font holds the space from the start.
   CharWidth(32);
@@ -534,7 +555,7 @@ int32_t TFontManager::CharWidth(int32_t code) {
   TLogicalFont* f = FCurrentFont;
   if (!f) throw EFolium("No font selected");
   if (f == FDefaultFont) FDefaultFontUsed = true;
-  const int32_t known = f->UsedChars.Get(code);
+  const int32_t known = f->KnownWidth(code);
   if (known != 0) return known;  // a zero width is measured again
   if (!f->PhysFont->IsRaster()) {
     if (KeepsSubstitute(code))
@@ -545,7 +566,7 @@ int32_t TFontManager::CharWidth(int32_t code) {
   int32_t advance = 0;
   if (!FHandle || !FHandle->GetCharWidth(static_cast<char32_t>(code), advance)) advance = 10000;
   const int32_t width = (advance + 5) / 10;
-  f->UsedChars.Put(code, width);
+  f->PutUsed(code, width);
   return width;
 }
 
@@ -578,7 +599,7 @@ int32_t TFontManager::MissingCharWidth(TLogicalFont& f, int32_t code) {
   int32_t advance = 0;
   if (!FHandle || !FHandle->GetGlyphWidth(0, advance)) advance = 10000;
   const int32_t width = (advance + 5) / 10;
-  f.UsedChars.Put(code, width);
+  f.PutUsed(code, width);
   AddWarning("No installed font can show " + CodePointName(code));
   return width;
 }
@@ -590,12 +611,24 @@ TLogicalFont* TFontManager::FallbackFont(const TLogicalFont& font, int32_t ch) c
 
 int32_t TFontManager::StringWidthW(std::u16string_view s) {
   int32_t total = 0;
+  const TLogicalFont* f = FCurrentFont;
+  if (f != nullptr && f == FDefaultFont && !s.empty()) FDefaultFontUsed = true;
   for (size_t i = 0; i < s.size(); ++i) {
     int32_t code = s[i];
-    // A surrogate pair is one character.
-    if (code >= 0xD800 && code <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF)
+    // A character measured before costs one read of the font's table.
+    if (code < 0xD800 || code > 0xDBFF) {
+      if (f != nullptr) {
+        if (const int32_t known = f->KnownWidth(code); known != 0) {
+          total += known;
+          continue;
+        }
+      }
+    } else if (i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+      // A surrogate pair is one character.
       code = 0x10000 + ((code - 0xD800) << 10) + (s[++i] - 0xDC00);
+    }
     total += CharWidth(code);
+    f = FCurrentFont;
   }
   return total;
 }
@@ -616,7 +649,7 @@ void MergeIntoOriginal(TLogicalFont& f) {
   TLogicalFont& orig = *f.OrigFont;
   for (int32_t i = 0; i < f.UsedChars.Count(); ++i) {
     const int32_t width = f.UsedChars.GetValueAt(i);
-    orig.UsedChars.Put(f.UsedChars.GetIndex(i), width);
+    orig.PutUsed(f.UsedChars.GetIndex(i), width);
   }
 }
 

@@ -68,13 +68,15 @@ void PowerBelow(uint32_t n, uint32_t& power, uint32_t& log2) {
 }
 
 uint32_t Checksum(const std::string& table) {
+  const auto* p = reinterpret_cast<const uint8_t*>(table.data());
+  const size_t whole = table.size() / 4 * 4;
   uint32_t sum = 0;
-  for (size_t i = 0; i < table.size(); i += 4) {
-    uint32_t word = 0;
-    for (size_t k = 0; k < 4; ++k)
-      word = (word << 8) | (i + k < table.size() ? static_cast<uint8_t>(table[i + k]) : 0u);
-    sum += word;
-  }
+  for (size_t i = 0; i < whole; i += 4)
+    sum += (uint32_t{p[i]} << 24) | (uint32_t{p[i + 1]} << 16) | (uint32_t{p[i + 2]} << 8) | p[i + 3];
+  // The last word padded with zeros.
+  uint32_t last = 0;
+  for (size_t k = 0; k < 4; ++k) last = (last << 8) | (whole + k < table.size() ? p[whole + k] : 0u);
+  if (whole < table.size()) sum += last;
   return sum;
 }
 
@@ -97,8 +99,18 @@ void TTrueTypeReader::GenerateTtfSubset(TFontDataSource& Face, const THashInt& U
   if (!OpenTtf("loca")) return NewPageStream();
   const int64_t entries = std::min<int64_t>(SizeTtf() / (LocaFormat == 0 ? 2 : 4), kMaxLocaEntries);
   std::vector<int64_t> GlyphOffsets(static_cast<size_t>(entries));
-  for (auto& offset : GlyphOffsets)
-    offset = LocaFormat == 0 ? int64_t{ReadTtfWord()} * 2 : int64_t{static_cast<int32_t>(ReadTtfDWord())};
+  // Every entry lies inside the table: read in place.
+  const auto* loca = reinterpret_cast<const uint8_t*>(GetPageStream().DataString().data());
+  for (size_t k = 0; k < GlyphOffsets.size(); ++k) {
+    if (LocaFormat == 0) {
+      const uint8_t* p = loca + 2 * k;
+      GlyphOffsets[k] = int64_t{static_cast<uint16_t>((p[0] << 8) | p[1])} * 2;
+    } else {
+      const uint8_t* p = loca + 4 * k;
+      const uint32_t v = (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+      GlyphOffsets[k] = int64_t{static_cast<int32_t>(v)};
+    }
+  }
 
   // Glyph 0 stays glyph 0, the .notdef box that readers show for a code the
   // program lacks; then the glyphs of the characters.

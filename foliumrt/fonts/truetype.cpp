@@ -105,12 +105,14 @@ void TTrueTypeReader::SeekTtf(int32_t offs) { pageStream->Seek(offs, TSeekOrigin
 void TTrueTypeReader::SkipTtf(int32_t offs) { pageStream->Seek(offs, TSeekOrigin::soCurrent); }
 
 uint16_t TTrueTypeReader::ReadTtfWord() {
+  if (uint32_t v = 0; pageStream->ReadBigEndian(2, v)) return static_cast<uint16_t>(v);
   uint8_t b[2] = {0, 0};
   pageStream->Read(b, 2);
   return static_cast<uint16_t>((b[0] << 8) | b[1]);
 }
 
 uint32_t TTrueTypeReader::ReadTtfDWord() {
+  if (uint32_t v = 0; pageStream->ReadBigEndian(4, v)) return v;
   const uint32_t hi = ReadTtfWord();
   return (hi << 16) | ReadTtfWord();
 }

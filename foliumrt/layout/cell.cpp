@@ -25,7 +25,11 @@ TRenderTable* TRenderCell::Table() const { return GetParent()->GetParent(); }
 
 TRect TRenderCell::GetPadding() const {
   TRect result = Padding;
-  const TRect& table = Table()->Padding;
+  // Table(), walked inline: measuring asks every cell's padding many times.
+  const TRenderAtom* row = FParent;
+  const TRenderAtom* owner = row != nullptr && row->Kind() == kRow ? row->GetParent() : nullptr;
+  if (owner == nullptr || owner->Kind() != kTable) throw EInvalidCast();
+  const TRect& table = static_cast<const TRenderTable*>(owner)->Padding;
   if (result.Left < 0) result.Left = table.Left;
   if (result.Top < 0) result.Top = table.Top;
   if (result.Right < 0) result.Right = table.Right;

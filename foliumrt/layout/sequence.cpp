@@ -22,7 +22,11 @@ bool IsBlank(char16_t c) noexcept { return c <= 0x0020; }
 // Scripts written without spaces between words, which lines break between
 // any two characters: CJK ideographs (with the compatibility block, and the
 // supplementary planes' ideographs as surrogate pairs), hiragana and katakana.
+// Below U+3000 (all alphabets) there are none, which the test says first.
+constexpr char32_t kFirstBreakingChar = 0x3000;
+
 bool BreaksAround(char32_t c) noexcept {
+  if (c < kFirstBreakingChar) return false;
   return (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
          (c >= 0x20000 && c <= 0x3FFFF) || (c >= 0x3040 && c <= 0x30FF) || (c >= 0x3000 && c <= 0x303F) ||
          (c >= 0xFF00 && c <= 0xFFEF);
@@ -70,6 +74,11 @@ int32_t Gap(const TRenderAtom& prev, const TRenderAtom& item) noexcept {
 // lines break around; every part but the first is glued to the one before.
 template <class F>
 void CutAtBreaks(std::u16string_view run, F&& piece) {
+  // A run without a character from U+3000 on (surrogates included) is one piece.
+  if (std::all_of(run.begin(), run.end(), [](char16_t c) { return c < kFirstBreakingChar; })) {
+    piece(run, false);
+    return;
+  }
   size_t start = 0;
   size_t units = 0;
   char32_t prev = CharAt(run, 0, units);
@@ -110,6 +119,11 @@ int32_t ItemsOf(std::u16string_view text, bool terminal) noexcept {
   size_t count = 0;
   bool inWord = false;
   for (const char16_t c : text) {
+    if (c > 0x0020 && c < kFirstBreakingChar) {  // most characters: a letter of a word
+      count += inWord ? 0 : 1;
+      inWord = true;
+      continue;
+    }
     if (c == kLF || (c == kCR && !terminal)) count += 2;
     const bool blank = terminal ? c == kLF : IsBlank(c);
     if (!blank && (!inWord || BreaksAround(c))) ++count;
@@ -145,6 +159,7 @@ void TRenderSequence::AddWord(std::u16string_view Word, TWordMaker& Maker, bool 
   auto word = std::unique_ptr<TRenderAtom>(new TRenderWord(Word, Maker.Font, Maker.Measure));
   word->FGlued = Glued;
   FItems.Add(std::move(word));
+  FHeightKept = false;
 }
 
 void TRenderSequence::AddText(std::u16string_view text, const TFont* font, const std::string& link) {
@@ -201,10 +216,31 @@ void TRenderSequence::AddText(std::u16string_view text, const TFont* font, const
 TRenderAtom* TRenderSequence::AddItem(std::unique_ptr<TRenderAtom> item) {
   TRenderAtom* added = item.get();
   FItems.Add(std::move(item));
+  // The caller holds the item and may still change its size.
+  FOnlyText = false;
+  FHeightKept = false;
   return added;
 }
 
-void TRenderSequence::NewLine() { FItems.Add(std::make_unique<TRenderSplit>(this)); }
+void TRenderSequence::NewLine() {
+  FItems.Add(std::make_unique<TRenderSplit>(this));
+  FHeightKept = false;
+}
+
+bool TRenderSequence::KnownHeight(int32_t w, int32_t Indent, int32_t Pitch, int32_t& Height) const noexcept {
+  if (!FHeightKept || w != FKeptW || Indent != FKeptIndent || Pitch != FKeptPitch) return false;
+  Height = FKeptHeight;
+  return true;
+}
+
+void TRenderSequence::KeepHeight(int32_t w, int32_t Indent, int32_t Pitch, int32_t Height) noexcept {
+  if (!FOnlyText) return;
+  FKeptW = w;
+  FKeptIndent = Indent;
+  FKeptPitch = Pitch;
+  FKeptHeight = Height;
+  FHeightKept = true;
+}
 
 void TRenderSequence::LineBox(int32_t& w, int32_t& Indent) const {
   TRenderCell* cell = AtomAs<TRenderCell>(FParent);
@@ -251,11 +287,14 @@ int32_t TRenderSequence::GetHeight() {
   int32_t w = 0;
   int32_t indent = 0;
   LineBox(w, indent);
+  const int32_t pitch = LinePitch();
   int32_t h = 0;
+  if (KnownHeight(w, indent, pitch, h)) return h;
   BreakLines(w, indent, [&h](const TLine& line) {
     h += line.Height;
     return true;
   });
+  KeepHeight(w, indent, pitch, h);
   return h;
 }
 
@@ -265,11 +304,18 @@ int32_t TRenderSequence::HeightUpTo(int32_t Limit) {
   int32_t w = 0;
   int32_t indent = 0;
   LineBox(w, indent);
+  const int32_t pitch = LinePitch();
   int32_t h = 0;
-  BreakLines(w, indent, [&h, Limit](const TLine& line) {
+  // The whole height, when known, is one of the answers allowed above Limit.
+  if (KnownHeight(w, indent, pitch, h)) return h;
+  int32_t end = 0;
+  BreakLines(w, indent, [&h, &end, Limit](const TLine& line) {
     h += line.Height;
+    end = line.End;
     return h <= Limit;
   });
+  // Measured to the last line: that is the whole height.
+  if (end == FItems.Count()) KeepHeight(w, indent, pitch, h);
   return h;
 }
 
@@ -278,6 +324,7 @@ void TRenderSequence::Recalculate(TRenderWriter& Writer) {
     auto* word = AtomIf<TRenderWord>(FItems[k]);
     if (word == nullptr || !word->IsPageNumber()) continue;
     word->SetAlterWord(PageText(word->IsPageCount() ? Writer.TotalPages : Writer.CurPageNum));
+    FHeightKept = false;
   }
 }
 
@@ -301,8 +348,10 @@ TRenderAtom* TRenderSequence::Split(int32_t Y, TRenderSplitMode mode, int32_t& S
   }
   auto rest = std::make_unique<TRenderSequence>(std::u16string_view{}, nullptr, FAlign);
   rest->FItems = FItems.ExtractFrom(first);
+  rest->FOnlyText = FOnlyText;
   FSplitDown = true;
   rest->FSplitUp = true;
+  FHeightKept = false;
   return rest.release();
 }
 
@@ -323,6 +372,7 @@ void TRenderSequence::Draw(TRenderWriter& Writer, int32_t X, int32_t Y) {
       if (n == 0) n = Writer.CurPageNum;
     }
     word->SetAlterWord(PageText(n));
+    FHeightKept = false;
   }
   int32_t top = Y;
   const int32_t n = FItems.Count();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -80,13 +81,19 @@ std::string TraceGlyph(const TMonoBitmap& glyph, int32_t m, int32_t columns) {
   return out;
 }
 
+// Whether two names are equal, compared as bytes: the compare of UTF-16
+// strings goes unit by unit, and every word drawn asks it.
+bool SameName(std::u16string_view a, std::u16string_view b) noexcept {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+}
+
 }  // namespace
 
 void TPdfContext::SetFont(const TFont& Font) {
   const uint8_t style = Font.GetStyle().Bits();
   const TTextFontKey* last = FLastTextFontKey;
   if (last == nullptr || std::get<1>(*last) != Font.GetHeight() || std::get<2>(*last) != style ||
-      std::get<0>(*last) != Font.GetName()) {
+      !SameName(std::get<0>(*last), Font.GetName())) {
     auto it = FTextFonts.find(TTextFontKey(Font.GetName(), Font.GetHeight(), style));
     if (it == FTextFonts.end()) {
       const TFontStyles styles = Font.GetStyle();

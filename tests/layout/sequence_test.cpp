@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <folium/layout/cell.h>
@@ -400,6 +402,47 @@ TEST(SequenceSplit, LineByLine) {
       EXPECT_EQ(continuation->Items().Count(), 6 - c.Stays);
       EXPECT_EQ(continuation->GetAlign(), rtaLeft);
     }
+  }
+}
+
+// A sequence measured and then changed measures as a twin made in the changed
+// state: the height it keeps between measures never outlives a change.
+TEST(SequenceHeight, FollowsChangesAfterAMeasure) {
+  const TFont font = TestFont(10);
+  const int32_t width = TextWidth(font, u"word word") / 100 + 1;
+  const std::u16string text = u"word word word word @PAGES@ word";  // three lines
+  struct TCase {
+    const char* Name;
+    std::function<void(TPlaced&)> Change;
+  } cases[] = {
+      {"line pitch", [](TPlaced& p) { p.Cell->LineHeight = 20; }},
+      {"indent", [&](TPlaced& p) { p.Cell->Indent = width / 2; }},
+      {"padding", [](TPlaced& p) { p.Cell->Padding = TRect{10, -1, -1, -1}; }},
+      {"more text", [&](TPlaced& p) { p.Sequence->AddText(u"word", &font); }},
+      {"item", [](TPlaced& p) { p.Sequence->AddItem(Box(9, 5, 30)); }},
+      {"line break", [&](TPlaced& p) {
+         p.Sequence->NewLine();
+         p.Sequence->AddText(u"w", &font);
+       }},
+      {"page count", [](TPlaced& p) {
+         TRecordingWriter writer;
+         writer.TotalPages = 123456789;
+         p.Sequence->Recalculate(writer);
+       }},
+  };
+  for (const TCase& c : cases) {
+    TPlaced measured(width);
+    measured.Sequence->AddText(text, &font);
+    const int32_t before = measured.Sequence->GetHeight();
+    EXPECT_EQ(measured.Sequence->HeightUpTo(1000), before) << c.Name;
+    c.Change(measured);
+    TPlaced twin(width);
+    twin.Sequence->AddText(text, &font);
+    c.Change(twin);
+    const int32_t after = twin.Sequence->GetHeight();
+    EXPECT_NE(after, before) << c.Name;  // the change moves the lines
+    EXPECT_EQ(measured.Sequence->HeightUpTo(1000), after) << c.Name;
+    EXPECT_EQ(measured.Sequence->GetHeight(), after) << c.Name;
   }
 }
 

@@ -188,16 +188,35 @@ class TLogicalFont {
   // True when code 32 of subset is the space.
   bool SpaceIsCode32(int32_t subset) const noexcept;
 
+  // The width UsedChars holds for code, 0 when none. Characters of the Basic
+  // Multilingual Plane are read from a flat table that mirrors UsedChars, without
+  // a search: measuring asks this for every character of every word.
+  int32_t KnownWidth(int32_t code) const noexcept {
+    if (static_cast<uint32_t>(code) > 0xFFFF) return UsedChars.Get(code);
+    const auto& page = FKnown[static_cast<uint32_t>(code) >> 8];
+    return page ? (*page)[static_cast<uint32_t>(code) & 0xFF] : 0;
+  }
+  // Records code as used with width, in UsedChars and its table. Every write
+  // to UsedChars goes through here.
+  void PutUsed(int32_t code, int32_t width);
+
   std::string Family;           // as the caller first wrote it
   int32_t Style;                // the requested style
   TPhysicalFont* PhysFont;      // supplies glyphs and widths
   TLogicalFont* OrigFont;       // itself, or the font of the substitute face
-  THashInt UsedChars;           // character -> width in thousandths of an em
+  THashInt UsedChars;           // character -> width in thousandths of an em (written with PutUsed)
   int32_t SubsetFirst = 0;      // position in UsedChars of the prepared subset's first character
   int32_t SubsetCount = 0;      // characters in the prepared subset, 1..255
   int32_t InternalIndex = 0;    // number among the fonts written, from 1
   std::string InternalName;     // resource name of the prepared subset: F1, F1-2, ...
   bool Embedded = false;
+
+ private:
+  // UsedChars' widths of the Basic Multilingual Plane, by blocks of 256
+  // characters made when the first of them is recorded. The font belongs to one
+  // document's manager, so one thread reads and writes it.
+  using TWidthPage = std::array<int32_t, 256>;
+  std::array<std::unique_ptr<TWidthPage>, 256> FKnown;
 };
 
 // One entry of the list of installed faces.
@@ -393,7 +412,7 @@ class TFontManager {
  public:
   TNameCollection<TPhysicalFont>& Physicals;  // the registry's, key: UniqueName
   TNameCollection<TPhysicalFamily>& Families;  // the registry's, key: family without spaces
-  TNameCollection<TLogicalFont> Logicals;     // key: style "_" family (spaces kept)
+  TNameCollection<TLogicalFont> Logicals;     // key: style "_" family (spaces kept); changed by the manager only
 
  private:
   // The default font that the document has not used: it is not written.
@@ -407,6 +426,14 @@ class TFontManager {
   std::vector<TLogicalFont*> FPrepared;  // fonts counted by the last preparation, key order
   // Characters measured in another font's stead: (font, character) -> the fallback font.
   std::map<std::pair<const TLogicalFont*, int32_t>, TLogicalFont*> FFallbacks;
+  // What SelectFont answered lately, by the family and style asked for: the
+  // same answer without resolving the name again. Emptied with Logicals.
+  struct TSelected {
+    std::string Family;
+    int32_t Style;
+    TLogicalFont* Font;
+  };
+  std::vector<TSelected> FSelected;
 
   // Measures code, which the current font f lacks (CharWidth).
   int32_t MissingCharWidth(TLogicalFont& f, int32_t code);

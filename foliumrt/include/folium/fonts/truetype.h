@@ -41,6 +41,18 @@ class TPDFStream : public TStream {
   const std::string& DataString() const noexcept { return FDataString; }
   int64_t Position() const noexcept { return FPosition; }
 
+  // The next Size (at most 4) bytes as a big-endian number, without going
+  // through Read, when that many are left; else false, and nothing is read.
+  bool ReadBigEndian(int Size, uint32_t& Value) noexcept {
+    if (FPosition < 0 || static_cast<int64_t>(FDataString.size()) - FPosition < Size) return false;
+    const auto* p = reinterpret_cast<const uint8_t*>(FDataString.data()) + FPosition;
+    uint32_t v = 0;
+    for (int i = 0; i < Size; ++i) v = (v << 8) | p[i];
+    Value = v;
+    FPosition += Size;
+    return true;
+  }
+
  private:
   std::string FDataString;
   int64_t FPosition = 0;

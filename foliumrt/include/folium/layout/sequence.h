@@ -71,10 +71,23 @@ class TRenderSequence : public TRenderAtom {
   // Adds a word of Maker's text; Glued puts it right after the item before it.
   void AddWord(std::u16string_view Word, TWordMaker& Maker, bool Glued = false);
 
+  // The height of all lines for the line box it was measured in, when it is
+  // known. Pagination asks a sequence's height many times over; it is only
+  // kept while the items are words and line breaks, whose sizes no one but the
+  // sequence changes, and forgotten whenever the sequence changes them.
+  bool KnownHeight(int32_t w, int32_t Indent, int32_t Pitch, int32_t& Height) const noexcept;
+  void KeepHeight(int32_t w, int32_t Indent, int32_t Pitch, int32_t Height) noexcept;
+
   TRenderItems FItems;
+  int32_t FKeptW = 0;
+  int32_t FKeptIndent = 0;
+  int32_t FKeptPitch = 0;
+  int32_t FKeptHeight = 0;
   TRenderTextAlign FAlign;
   bool FSplitUp = false;    // continuation of a split sequence: no first-line indent
   bool FSplitDown = false;  // continues in another sequence: the last line is justified
+  bool FHeightKept = false;  // FKeptHeight holds for FKeptW, FKeptIndent and FKeptPitch
+  bool FOnlyText = true;     // no item came from AddItem (see KnownHeight)
 };
 
 }  // namespace folium
