@@ -347,7 +347,7 @@ class TTextWriter {
   // that the run lands within 0.005 point of its place; the rounding is not
   // carried on, as the pen follows what was written.
   void Displace(TArray& array, std::string& pending, double& pen, double gap) const {
-    const int decimals = FFontHeight <= 10 ? 0 : FFontHeight <= 100 ? 1 : 2;
+    const int decimals = DisplaceDecimals();
     const double scale = decimals == 0 ? 1.0 : decimals == 1 ? 10.0 : 100.0;
     const double k = std::round(-gap * 10.0 / FFontHeight * scale) / scale;
     if (k == 0) return;
@@ -384,20 +384,36 @@ class TTextWriter {
     out += ')';
   }
 
-  // The collected runs as the elements of one array, with the word spacing
-  // wordSpacing (hundredths of a point) when spaces is set; pen ends where
-  // the last run ends.
-  void Encode(TArray& array, double& pen, bool spaces, double wordSpacing) {
+  // How a line's gaps are written: the word spacing (hundredths of a point)
+  // and the displacement that opens the array (thousandths of the size, 0:
+  // none), which moves the whole line by up to the tolerance so that more
+  // of its words land in place.
+  struct TSpacing {
+    double WordSpacing = 0;
+    double Start = 0;
+  };
+
+  // The decimals of a displacement at the current size.
+  int DisplaceDecimals() const noexcept { return FFontHeight <= 10 ? 0 : FFontHeight <= 100 ? 1 : 2; }
+
+  // The collected runs as the elements of one array, their gaps written as
+  // spaces with spacing when spaces is set; pen ends where the last run ends.
+  void Encode(TArray& array, double& pen, bool spaces, TSpacing spacing) {
     std::string& pending = FPending;
     pending.clear();
     array.Clear();
     pen = FArrayPen;
+    if (spacing.Start != 0) {
+      AppendShortNumber(array.Text, spacing.Start, DisplaceDecimals() + 1);
+      array.Numbers = true;
+      pen -= spacing.Start * FFontHeight / 10.0;
+    }
     size_t begin = 0;
     for (const TPiece& p : FPieces) {
       if (p.Gap && !spaces) {
         Displace(array, pending, pen, p.X - pen);
       } else if (p.Gap) {
-        const double withSpace = pen + FSpaceAdvance + wordSpacing;
+        const double withSpace = pen + FSpaceAdvance + spacing.WordSpacing;
         if (std::abs(p.X - withSpace) < std::abs(p.X - pen)) {
           pending += ' ';
           pen = withSpace;
@@ -412,35 +428,26 @@ class TTextWriter {
     FlushString(array, pending);
   }
 
-  // Word spacings (hundredths of a point) worth trying for the collected
-  // runs: the one in force, the simplest one that puts the words of the
-  // longest possible start of the line in place without displacements, and
-  // the median extra of the gaps.
-  void WordSpacingCandidates(std::vector<double>& out) const {
-    out.clear();
-    out.push_back(FWordSpacing);
-    constexpr double kMargin = 0.05;  // kept from the tolerance against rounding
-    double lo = -1e300, hi = 1e300;
-    bool open = true;  // no gap has made the range empty yet
-    double chainPen = FArrayPen, widths = 0, nominal = FArrayPen;
+  // The range of word spacings that puts the runs in place without
+  // displacements when the line starts offset hundredths of a point from
+  // the pen, as far as it goes: false when a gap had to be left out.
+  bool SpacingRange(double offset, double& lo, double& hi) const {
+    lo = -1e300;
+    hi = 1e300;
+    double chainPen = FArrayPen + offset, widths = 0, nominal = FArrayPen;
     int32_t spaces = 0;
-    std::vector<double> extras;
     for (const TPiece& p : FPieces) {
       if (p.Gap) {
-        const double gap = p.X - nominal;
-        if (gap >= FSpaceAdvance / 2) {
-          extras.push_back(gap - FSpaceAdvance);
+        if (p.X - nominal >= FSpaceAdvance / 2) {
           ++spaces;
           const double need = p.X - chainPen - widths - spaces * FSpaceAdvance;
-          const double newLo = std::max(lo, (need - kTolerance + kMargin) / spaces);
-          const double newHi = std::min(hi, (need + kTolerance - kMargin) / spaces);
-          if (open && newLo <= newHi) {
-            lo = newLo;
-            hi = newHi;
-          } else {
-            open = false;
-          }
+          const double newLo = std::max(lo, (need - kTolerance + 1e-9) / spaces);
+          const double newHi = std::min(hi, (need + kTolerance - 1e-9) / spaces);
+          if (newLo > newHi) return false;
+          lo = newLo;
+          hi = newHi;
         } else {
+          // No space here: a displacement puts the run in place.
           chainPen = p.X;
           widths = 0;
           spaces = 0;
@@ -449,21 +456,50 @@ class TTextWriter {
       widths += p.Width;
       nominal = p.X + p.Width;
     }
-    if (extras.empty()) return;
-    if (lo <= FWordSpacing && FWordSpacing <= hi) return;  // the one in force does
-    // The number with fewest decimals (in points) in the range.
-    double simplest = std::round((lo + hi) / 2 * 1000.0) / 1000.0;
+    return true;
+  }
+
+  // The number with fewest decimals (in points) from lo to hi (hundredths).
+  static double Simplest(double lo, double hi) {
+    if (lo <= 0 && 0 <= hi) return 0;
     for (double scale = 1; scale <= 1e5; scale *= 10) {
       const double v = std::ceil(lo / 100.0 * scale) / scale * 100.0;
-      if (v <= hi) {
-        simplest = v;
-        break;
+      if (v <= hi) return v;
+    }
+    return std::round((lo + hi) / 2 * 1000.0) / 1000.0;
+  }
+
+  // Spacings worth trying for the collected runs: the word spacing in force;
+  // the simplest that puts all the words (or those of the longest possible
+  // start of the line) in place, with the line as it is or moved by up to
+  // the tolerance either way; and the median extra of the gaps.
+  void SpacingCandidates(std::vector<TSpacing>& out) const {
+    out.clear();
+    out.push_back({FWordSpacing, 0});
+    double lo = 0, hi = 0;
+    if (SpacingRange(0, lo, hi) && lo <= FWordSpacing && FWordSpacing <= hi) return;
+    out.push_back({Simplest(lo, hi), 0});
+    if (!FPieces.front().Gap && FArrayPen == FPieces.front().X) {
+      // The largest opening displacement within the tolerance, written with
+      // one more decimal than the others.
+      const double scale = std::pow(10.0, DisplaceDecimals() + 1);
+      const double start = std::trunc(kTolerance * 10.0 / FFontHeight * scale) / scale;
+      for (const double k : {start, -start}) {
+        if (k == 0) break;
+        SpacingRange(-k * FFontHeight / 10.0, lo, hi);
+        out.push_back({Simplest(lo, hi), k});
       }
     }
-    out.push_back(simplest);
+    std::vector<double>& extras = FExtras;
+    extras.clear();
+    double nominal = FArrayPen;
+    for (const TPiece& p : FPieces) {
+      if (p.Gap && p.X - nominal >= FSpaceAdvance / 2) extras.push_back(p.X - nominal - FSpaceAdvance);
+      nominal = p.X + p.Width;
+    }
+    if (extras.empty()) return;
     std::nth_element(extras.begin(), extras.begin() + static_cast<std::ptrdiff_t>(extras.size() / 2), extras.end());
-    const double median = std::round(extras[extras.size() / 2] * 10.0) / 10.0;
-    if (median != simplest && median != FWordSpacing) out.push_back(median);
+    out.push_back({std::round(extras[extras.size() / 2] * 10.0) / 10.0, 0});
   }
 
   void CloseArray() {
@@ -471,20 +507,21 @@ class TTextWriter {
     const bool spaces = FSpaceAdvance >= 0 && !FHasCode32 && FPieces.size() > 1;
     double wordSpacing = 0;
     if (!spaces) {
-      Encode(FArray, FPenX, false, 0);
+      Encode(FArray, FPenX, false, {});
     } else {
       // The shortest of the candidates, the word spacing included when it changes.
-      WordSpacingCandidates(FCandidates);
+      SpacingCandidates(FCandidates);
       size_t best = std::string::npos;
-      for (double candidate : FCandidates) {
+      for (const TSpacing& candidate : FCandidates) {
         double pen = 0;
         Encode(FTrial, pen, true, candidate);
-        const size_t cost = FTrial.Text.size() + (FTrial.Spaced && candidate != FWordSpacing ? 10 : 0);
+        const size_t cost = FTrial.Text.size() + (FTrial.Strings == 1 && !FTrial.Numbers ? 0 : 2) +
+                            (FTrial.Spaced && candidate.WordSpacing != FWordSpacing ? 10 : 0);
         if (cost < best) {
           best = cost;
           std::swap(FArray, FTrial);
           FPenX = pen;
-          wordSpacing = candidate;
+          wordSpacing = candidate.WordSpacing;
         }
       }
     }
@@ -556,7 +593,8 @@ class TTextWriter {
   // Scratch space kept between lines.
   TArray FArray, FTrial;
   std::string FPending;
-  std::vector<double> FCandidates;
+  std::vector<TSpacing> FCandidates;
+  mutable std::vector<double> FExtras;
 };
 
 }  // namespace
