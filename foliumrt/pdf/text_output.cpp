@@ -218,9 +218,11 @@ namespace {
 // share font, size and colour go into one string or TJ array, so every run
 // starts where the layout put it (within half a hundredth of a point). Where
 // code 32 of the subset is the space, the gaps between words are spaces in
-// the string, the line's extra spacing given once by Tw, and a displacement
-// in thousandths of the size follows a space only where the word would land
-// too far from its place; otherwise every gap is a displacement. A new font,
+// the string, the line's extra spacing given once by Tw (the whole line
+// perhaps moved by up to that tolerance with one opening displacement, so
+// that more words fit), and a displacement in thousandths of the size follows
+// a space only where the word would land too far from its place; otherwise
+// every gap is a displacement. A new font,
 // size or colour switches between the arrays without moving the pen, and a
 // new baseline moves the line origin.
 class TTextWriter {
