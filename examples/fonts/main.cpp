@@ -88,7 +88,10 @@ int Subset(int argc, char** argv) {
     }
     TMemoryStream(body).SaveToFile(argv[4]);
     std::printf("%s: %d characters, %zu bytes\n", name.c_str(), font.OrigFont->SubsetCount, body.size());
-    for (size_t k = 0; k < post.size(); ++k) std::printf("  %3zu %-16s %d\n", k + 1, post[k].c_str(), widths.Get(static_cast<int32_t>(k) + 1));
+    for (size_t k = 0; k < post.size(); ++k) {
+      const int32_t code = font.OrigFont->CodeAt(font.OrigFont->SubsetFirst + static_cast<int32_t>(k)).Code;
+      std::printf("  %3d %-16s %d\n", code, post[k].c_str(), widths.Get(code));
+    }
     return 0;
   }
   return 1;

@@ -513,7 +513,7 @@ void TFontManager::GetSubset(TLogicalFont& log, std::string& name, std::string& 
     NewPageStream();
     SetFontHandle(&font.GetHandle());
     GetPostScriptNames(subset, post);
-      // The subset's own 'post' table and character map name every glyph after
+    // The subset's own 'post' table and character map name every glyph after
     // its character.
     for (size_t i = 0; i < subset.size() && i < post.size(); ++i) post[i] = GlyphPostScriptName(subset[i]);
   } else {

@@ -225,9 +225,11 @@ namespace {
 // share font, size and colour go into one string or TJ array, so every run
 // starts where the layout put it (within half a hundredth of a point). Where
 // code 32 of the subset is the space, the gaps between words are spaces in
-// the string, the line's extra spacing given once by Tw, and a displacement
-// in thousandths of the size follows a space only where the word would land
-// too far from its place; otherwise every gap is a displacement. A new font,
+// the string, the line's extra spacing given once by Tw (the whole line
+// perhaps moved by up to that tolerance with one opening displacement, so
+// that more words fit), and a displacement in thousandths of the size follows
+// a space only where the word would land too far from its place; otherwise
+// every gap is a displacement. A new font,
 // size or colour switches between the arrays without moving the pen, and a
 // new baseline moves the line origin.
 class TTextWriter {
@@ -308,17 +310,15 @@ class TTextWriter {
     bool Gap;
   };
 
-  // The elements of an array being written.
+  // The elements of an array as they are written to Text, or only counted
+  // when Text is null.
   struct TArray {
-    std::string Text;
+    std::string* Text = nullptr;
+    size_t Bytes = 0;  // of the displacements and the strings' parentheses
     int32_t Strings = 0;
     bool Numbers = false;
     bool Spaced = false;  // a space stands for a gap
-    void Clear() {
-      Text.clear();
-      Strings = 0;
-      Numbers = Spaced = false;
-    }
+    bool Open = false;    // inside a string
   };
 
   // How far a run may land from its place, hundredths of a point.
@@ -353,101 +353,126 @@ class TTextWriter {
   // The pen moved by gap hundredths of a point inside the array, rounded so
   // that the run lands within 0.005 point of its place; the rounding is not
   // carried on, as the pen follows what was written.
-  void Displace(TArray& array, std::string& pending, double& pen, double gap) const {
-    const int decimals = FFontHeight <= 10 ? 0 : FFontHeight <= 100 ? 1 : 2;
+  void Displace(TArray& array, double& pen, double gap) {
+    const int decimals = DisplaceDecimals();
     const double scale = decimals == 0 ? 1.0 : decimals == 1 ? 10.0 : 100.0;
     const double k = std::round(-gap * 10.0 / FFontHeight * scale) / scale;
     if (k == 0) return;
-    FlushString(array, pending);
-    AppendShortNumber(array.Text, k, decimals);
-    array.Numbers = true;
+    Number(array, k, decimals);
     pen -= k * FFontHeight / 10.0;
   }
 
-  static void FlushString(TArray& array, std::string& pending) {
-    if (pending.empty()) return;
-    AppendString(array.Text, pending);
-    ++array.Strings;
-    pending.clear();
+  static void Number(TArray& array, double k, int decimals) {
+    if (array.Open) {
+      array.Open = false;
+      ++array.Bytes;
+      if (array.Text) *array.Text += ')';
+    }
+    array.Numbers = true;
+    if (!array.Text) {
+      // Counted: sign, whole digits, and the point with the decimals when it has any.
+      const double m = std::abs(k);
+      array.Bytes += (k < 0 ? 1 : 0) + (m < 10 ? 1 : m < 100 ? 2 : m < 1000 ? 3 : 4) +
+                     (m != std::floor(m) ? static_cast<size_t>(decimals) + 1 : 0);
+      return;
+    }
+    const size_t before = array.Text->size();
+    AppendShortNumber(*array.Text, k, decimals);
+    array.Bytes += array.Text->size() - before;
   }
 
-  static void AppendString(std::string& out, std::string_view codes) {
-    out += '(';
+  // Codes into the open string, or a new one.
+  static void Codes(TArray& array, std::string_view codes) {
+    if (!array.Open) {
+      array.Open = true;
+      array.Bytes += 2;
+      ++array.Strings;
+      if (array.Text) *array.Text += '(';
+    }
+    if (!array.Text) return;
     for (char c : codes) {
       switch (c) {
         case '(':
         case ')':
         case '\\':
-          out += '\\';
-          out += c;
+          *array.Text += '\\';
+          *array.Text += c;
           break;
         case '\r':
-          out += "\\r";
+          *array.Text += "\\r";
           break;
         default:
-          out += c;
+          *array.Text += c;
       }
     }
-    out += ')';
   }
 
-  // The collected runs as the elements of one array, with the word spacing
-  // wordSpacing (hundredths of a point) when spaces is set; pen ends where
-  // the last run ends.
-  void Encode(TArray& array, double& pen, bool spaces, double wordSpacing) {
-    std::string& pending = FPending;
-    pending.clear();
-    array.Clear();
+  static void Close(TArray& array) {
+    if (!array.Open) return;
+    array.Open = false;
+    if (array.Text) *array.Text += ')';
+  }
+
+  // How a line's gaps are written: the word spacing (hundredths of a point)
+  // and the displacement that opens the array (thousandths of the size, 0:
+  // none), which moves the whole line by up to the tolerance so that more
+  // of its words land in place.
+  struct TSpacing {
+    double WordSpacing = 0;
+    double Start = 0;
+  };
+
+  // The decimals of a displacement at the current size.
+  int DisplaceDecimals() const noexcept { return FFontHeight <= 10 ? 0 : FFontHeight <= 100 ? 1 : 2; }
+
+  // The collected runs as the elements of one array, their gaps written as
+  // spaces with spacing when spaces is set; pen ends where the last run ends.
+  void Encode(TArray& array, double& pen, bool spaces, TSpacing spacing) {
     pen = FArrayPen;
+    if (spacing.Start != 0) {
+      Number(array, spacing.Start, DisplaceDecimals() + 1);
+      pen -= spacing.Start * FFontHeight / 10.0;
+    }
     size_t begin = 0;
     for (const TPiece& p : FPieces) {
       if (p.Gap && !spaces) {
-        Displace(array, pending, pen, p.X - pen);
+        Displace(array, pen, p.X - pen);
       } else if (p.Gap) {
-        const double withSpace = pen + FSpaceAdvance + wordSpacing;
+        const double withSpace = pen + FSpaceAdvance + spacing.WordSpacing;
         if (std::abs(p.X - withSpace) < std::abs(p.X - pen)) {
-          pending += ' ';
+          Codes(array, " ");
           pen = withSpace;
           array.Spaced = true;
         }
-        if (std::abs(p.X - pen) > kTolerance) Displace(array, pending, pen, p.X - pen);
+        if (std::abs(p.X - pen) > kTolerance) Displace(array, pen, p.X - pen);
       }
-      pending.append(FCodes, begin, p.End - begin);
+      Codes(array, std::string_view(FCodes).substr(begin, p.End - begin));
       begin = p.End;
       pen += p.Width;
     }
-    FlushString(array, pending);
+    Close(array);
   }
 
-  // Word spacings (hundredths of a point) worth trying for the collected
-  // runs: the one in force, the simplest one that puts the words of the
-  // longest possible start of the line in place without displacements, and
-  // the median extra of the gaps.
-  void WordSpacingCandidates(std::vector<double>& out) const {
-    out.clear();
-    out.push_back(FWordSpacing);
-    constexpr double kMargin = 0.05;  // kept from the tolerance against rounding
-    double lo = -1e300, hi = 1e300;
-    bool open = true;  // no gap has made the range empty yet
-    double chainPen = FArrayPen, widths = 0, nominal = FArrayPen;
+  // The range of word spacings that puts the runs in place without
+  // displacements when the line starts offset hundredths of a point from
+  // the pen, as far as it goes: false when a gap had to be left out.
+  bool SpacingRange(double offset, double& lo, double& hi) const {
+    lo = -1e300;
+    hi = 1e300;
+    double chainPen = FArrayPen + offset, widths = 0, nominal = FArrayPen;
     int32_t spaces = 0;
-    std::vector<double> extras;
     for (const TPiece& p : FPieces) {
       if (p.Gap) {
-        const double gap = p.X - nominal;
-        if (gap >= FSpaceAdvance / 2) {
-          extras.push_back(gap - FSpaceAdvance);
+        if (p.X - nominal >= FSpaceAdvance / 2) {
           ++spaces;
           const double need = p.X - chainPen - widths - spaces * FSpaceAdvance;
-          const double newLo = std::max(lo, (need - kTolerance + kMargin) / spaces);
-          const double newHi = std::min(hi, (need + kTolerance - kMargin) / spaces);
-          if (open && newLo <= newHi) {
-            lo = newLo;
-            hi = newHi;
-          } else {
-            open = false;
-          }
+          const double newLo = std::max(lo, (need - kTolerance + 1e-9) / spaces);
+          const double newHi = std::min(hi, (need + kTolerance - 1e-9) / spaces);
+          if (newLo > newHi) return false;
+          lo = newLo;
+          hi = newHi;
         } else {
+          // No space here: a displacement puts the run in place.
           chainPen = p.X;
           widths = 0;
           spaces = 0;
@@ -456,54 +481,94 @@ class TTextWriter {
       widths += p.Width;
       nominal = p.X + p.Width;
     }
-    if (extras.empty()) return;
-    if (lo <= FWordSpacing && FWordSpacing <= hi) return;  // the one in force does
-    // The number with fewest decimals (in points) in the range.
-    double simplest = std::round((lo + hi) / 2 * 1000.0) / 1000.0;
+    return true;
+  }
+
+  // The number with fewest decimals (in points) from lo to hi (hundredths).
+  static double Simplest(double lo, double hi) {
+    if (lo <= 0 && 0 <= hi) return 0;
     for (double scale = 1; scale <= 1e5; scale *= 10) {
       const double v = std::ceil(lo / 100.0 * scale) / scale * 100.0;
-      if (v <= hi) {
-        simplest = v;
-        break;
+      if (v <= hi) return v;
+    }
+    return std::round((lo + hi) / 2 * 1000.0) / 1000.0;
+  }
+
+  // Spacings worth trying for the collected runs: the word spacing in force;
+  // the simplest that puts all the words (or those of the longest possible
+  // start of the line) in place, with the line as it is or moved by up to
+  // the tolerance either way; and the median extra of the gaps.
+  void SpacingCandidates(std::vector<TSpacing>& out) const {
+    // A spacing that puts every word in place ends the list: only the one in
+    // force, which costs no Tw, can still do better.
+    out.clear();
+    out.push_back({FWordSpacing, 0});
+    double lo = 0, hi = 0;
+    const bool all = SpacingRange(0, lo, hi);
+    if (all && lo <= FWordSpacing && FWordSpacing <= hi) return;
+    out.push_back({Simplest(lo, hi), 0});
+    if (all) return;
+    if (!FPieces.front().Gap && FArrayPen == FPieces.front().X) {
+      // The largest opening displacement within the tolerance, written with
+      // one more decimal than the others.
+      const double scale = std::pow(10.0, DisplaceDecimals() + 1);
+      const double start = std::trunc(kTolerance * 10.0 / FFontHeight * scale) / scale;
+      for (const double k : {start, -start}) {
+        if (k == 0) break;
+        const bool placed = SpacingRange(-k * FFontHeight / 10.0, lo, hi);
+        out.push_back({Simplest(lo, hi), k});
+        if (placed) return;
       }
     }
-    out.push_back(simplest);
+    std::vector<double>& extras = FExtras;
+    extras.clear();
+    double nominal = FArrayPen;
+    for (const TPiece& p : FPieces) {
+      if (p.Gap && p.X - nominal >= FSpaceAdvance / 2) extras.push_back(p.X - nominal - FSpaceAdvance);
+      nominal = p.X + p.Width;
+    }
+    if (extras.empty()) return;
     std::nth_element(extras.begin(), extras.begin() + static_cast<std::ptrdiff_t>(extras.size() / 2), extras.end());
-    const double median = std::round(extras[extras.size() / 2] * 10.0) / 10.0;
-    if (median != simplest && median != FWordSpacing) out.push_back(median);
+    out.push_back({std::round(extras[extras.size() / 2] * 10.0) / 10.0, 0});
   }
 
   void CloseArray() {
     if (FPieces.empty()) return;
     const bool spaces = FSpaceAdvance >= 0 && !FHasCode32 && FPieces.size() > 1;
-    double wordSpacing = 0;
-    if (!spaces) {
-      Encode(FArray, FPenX, false, 0);
-    } else {
-      // The shortest of the candidates, the word spacing included when it changes.
-      WordSpacingCandidates(FCandidates);
+    TSpacing spacing;
+    if (spaces) {
+      // The cheapest of the candidates, the word spacing included when it changes.
+      SpacingCandidates(FCandidates);
+      spacing = FCandidates.front();
       size_t best = std::string::npos;
-      for (double candidate : FCandidates) {
+      for (const TSpacing& candidate : FCandidates) {
+        if (FCandidates.size() == 1) break;
+        TArray trial;
         double pen = 0;
-        Encode(FTrial, pen, true, candidate);
-        const size_t cost = FTrial.Text.size() + (FTrial.Spaced && candidate != FWordSpacing ? 10 : 0);
-        if (cost < best) {
-          best = cost;
-          std::swap(FArray, FTrial);
-          FPenX = pen;
-          wordSpacing = candidate;
+        Encode(trial, pen, true, candidate);
+        const bool alone = trial.Strings == 1 && !trial.Numbers;  // shown with Tj
+        const size_t bytes = trial.Bytes + (alone ? 0 : 2) +
+                             (trial.Spaced && candidate.WordSpacing != FWordSpacing ? 10 : 0);
+        if (bytes < best) {
+          best = bytes;
+          spacing = candidate;
         }
+        if (alone && candidate.WordSpacing == FWordSpacing) break;  // nothing does better
       }
     }
+    TArray array;
+    FArray.clear();
+    array.Text = &FArray;
+    Encode(array, FPenX, spaces, spacing);
     // Word spacing applies to every code 32, whatever character it draws.
-    if (FArray.Spaced ? wordSpacing != FWordSpacing : FHasCode32 && FWordSpacing != 0)
-      SetWordSpacing(FArray.Spaced ? wordSpacing : 0);
-    if (FArray.Strings == 1 && !FArray.Numbers) {
-      FOut += FArray.Text;
+    if (array.Spaced ? spacing.WordSpacing != FWordSpacing : FHasCode32 && FWordSpacing != 0)
+      SetWordSpacing(array.Spaced ? spacing.WordSpacing : 0);
+    if (array.Strings == 1 && !array.Numbers) {
+      FOut += FArray;
       FOut += "Tj";
     } else {
       FOut += '[';
-      FOut += FArray.Text;
+      FOut += FArray;
       FOut += "]TJ";
     }
     FPieces.clear();
@@ -524,7 +589,10 @@ class TTextWriter {
     if (forceItalic) WriteMatrix("1 0 0.2 -1 ", x, y);
     if (FWordSpacing != 0 && codes.find(' ') != std::string_view::npos) SetWordSpacing(0);
     std::string shown;
-    AppendString(shown, codes);
+    TArray array;
+    array.Text = &shown;
+    Codes(array, codes);
+    Close(array);
     shown += "Tj";
     const double delta = FFontHeight / 100.0;
     for (int j = 1; j <= 4; ++j) {
@@ -561,9 +629,9 @@ class TTextWriter {
   std::vector<TPiece> FPieces;
   bool FHasCode32 = false;  // some run draws code 32 itself
   // Scratch space kept between lines.
-  TArray FArray, FTrial;
-  std::string FPending;
-  std::vector<double> FCandidates;
+  std::string FArray;
+  std::vector<TSpacing> FCandidates;
+  mutable std::vector<double> FExtras;
 };
 
 }  // namespace

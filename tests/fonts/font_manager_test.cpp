@@ -394,9 +394,9 @@ TEST_F(FontManagerTest, EmbeddedSubsetCarriesTaggedNameProgramNamesAndWidths) {
   EXPECT_EQ(name, "AAAAAA+DejaVuSans");
   EXPECT_EQ(post, (std::vector<std::string>{"space", "a", "b", "c", "Euro"}));
   ASSERT_EQ(widths.Count(), 5);
-  EXPECT_EQ(widths.Get(1), 318);  // the space, code 1
-  EXPECT_EQ(widths.Get(2), f.UsedChars.Get(u'a'));
-  EXPECT_EQ(widths.Get(5), f.UsedChars.Get(0x20AC));
+  EXPECT_EQ(widths.Get(32), 318);  // the space, code 32
+  EXPECT_EQ(widths.Get(33), f.UsedChars.Get(u'a'));
+  EXPECT_EQ(widths.Get(36), f.UsedChars.Get(0x20AC));
   // A program of the five glyphs, nothing else.
   const TSfntFontData program(body);
   const std::string_view maxp = program.Table(MakeTag("maxp"));
@@ -418,7 +418,7 @@ TEST_F(FontManagerTest, LaterSubsetsAreTaggedByNumber) {
   EXPECT_EQ(name, "AAAAAB+DejaVuSans");
   EXPECT_EQ(post.size(), 1u);
   EXPECT_EQ(widths.Count(), 1);
-  EXPECT_EQ(widths.Get(1), f.UsedChars.GetValueAt(255));
+  EXPECT_EQ(widths.Get(33), f.UsedChars.GetValueAt(255));  // code 32 is kept for a space
 }
 
 TEST_F(FontManagerTest, ReferencedFontsAreNamedWithTheStyleTheFaceLacks) {
@@ -473,7 +473,7 @@ TEST_F(FontManagerTest, RasterFacesAreMeasuredWithoutAMapAndDrawnWithTheirOrigin
   EXPECT_EQ(name, "AAAAAA+RasterTest");
   EXPECT_TRUE(body.empty());
   EXPECT_EQ(post, (std::vector<std::string>{"space", "A", "uni4E00"}));
-  EXPECT_EQ(widths.Get(3), 1000);
+  EXPECT_EQ(widths.Get(34), 1000);
 }
 
 TEST(FontManagerGlobal, ProcessWideRegistryCanBeRebuiltFromAConfiguration) {

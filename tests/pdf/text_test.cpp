@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include <folium/core/codepage.h>
 #include <folium/fonts/font_manager.h>
@@ -67,10 +69,11 @@ TEST_F(TextTest, OneWordMakesOneBlockAfterTheGraphics) {
   page->AddWordW(u"Hi", 7200, 3600);
   const int32_t shift = context->GetCurFontBaseLine();
   const std::string path = Generate(true);
-  // Used characters of the font, ascending: space, H, i; codes 1, 2, 3. The
-  // text matrix stands the glyphs upright on the flipped page, at the baseline.
+  // Used characters of the font, ascending: space, H, i; codes 32, 33, 34 (the
+  // space is code 32). The text matrix stands the glyphs upright on the
+  // flipped page, at the baseline.
   EXPECT_EQ(page->GetData(), "1 0 0 -1 0 842 cm 2 J 0 0 m 10 10 l S q BT/F1 13 Tf 0 0 0 rg 1 0 0 -1 72 " +
-                                 std::to_string(36 + shift) + " Tm(\x02\x03)Tj ET Q");
+                                 std::to_string(36 + shift) + " Tm(!\")Tj ET Q");
   EXPECT_NE(Text(path).find("Hi"), std::string::npos);
 }
 
@@ -108,12 +111,13 @@ TEST_F(TextTest, GraphicsBetweenWordsSplitTheBlocks) {
   EXPECT_EQ(s.find(" ET Q"), rect - 5);  // the first block closes right before the rectangle
   EXPECT_EQ(s.find(" q BT", second + 1), std::string::npos);
   EXPECT_EQ(s.substr(s.size() - 5), " ET Q");
-  // One Tf for the two words of the first block, which share one array, the
-  // gap between them a displacement.
+  // One Tf for the two words of the first block, which share one string,
+  // the gap between them a space widened by the word spacing.
   EXPECT_EQ(s.find("Tf", s.find("Tf") + 1), s.find("Tf", second));
-  const size_t array = s.find("[(");
-  EXPECT_LT(array, rect);
-  EXPECT_LT(s.find(")]TJ"), rect);
+  const size_t shown = s.find(" Tw(");
+  EXPECT_LT(shown, rect) << s;
+  EXPECT_EQ(s.find(' ', shown + 1), s.find(")Tj", shown) - 4) << s;  // "one two"
+  EXPECT_LT(s.find(")Tj"), rect) << s;
   EXPECT_EQ(s.find(" Td"), std::string::npos);
   EXPECT_TRUE(std::regex_search(Text(path), std::regex("one +two")));
 }
@@ -161,6 +165,54 @@ TEST_F(TextTest, WordsOfALineLandWhereTheyWereAdded) {
   }
 }
 
+TEST_F(TextTest, JustifiedLinesAreStringsWithSpacesAndWordSpacing) {
+  // A line spread the way justified paragraphs are (the extra space shared
+  // out in whole hundredths of a point), then a word that holds a space of
+  // its own on the next line; embedded and referenced.
+  for (const bool embedded : {true, false}) {
+    SCOPED_TRACE(embedded);
+    SetUp();
+    TFont f;
+    f.SetName(u"Arial");
+    f.SetHeight(-10);
+    context->SetFont(f);
+    const int32_t height = context->GetCurFontHeight();
+    const int32_t space = FontManager().CharWidth(32) * height / 10;
+    const std::u16string words[] = {u"Justified", u"lines", u"spread", u"their", u"words", u"evenly", u"apart"};
+    constexpr int32_t kExtra = 1234;  // hundredths of a point, over six gaps
+    std::vector<int32_t> xs;
+    int32_t x = 1000;
+    for (int32_t i = 0; i < 7; ++i) {
+      xs.push_back(x);
+      page->AddWordW(words[i], x, 2000);
+      x += FontManager().StringWidthW(words[i]) * height / 10 + space;
+      x += kExtra * (i + 1) / 6 - kExtra * i / 6;
+    }
+    page->AddWordW(u"a b", 1000, 4000);
+    const std::string path = Generate(embedded, embedded ? "justified.pdf" : "justified-referenced.pdf");
+    const std::string& s = page->GetData();
+    // One string of the seven words and six spaces, no displacement between
+    // them, after the word spacing; the spacing goes back to 0 for the word
+    // whose own space takes no extra.
+    const std::regex line(" ([0-9.]+) Tw\\[?(-?[0-9.]+)?\\(([^()]*)\\)(\\]TJ|Tj)");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(s, m, line)) << s;
+    EXPECT_GT(std::stod(m[1].str()), 0.2);
+    EXPECT_EQ(std::count(m[3].first, m[3].second, ' '), 6) << s;
+    EXPECT_NE(s.find(" 0 Tw("), std::string::npos) << s;
+    const test::TRun bbox = test::Run({"pdftotext", "-bbox", path, "-"});
+    ASSERT_EQ(bbox.ExitCode, 0);
+    auto expectAt = [&](const std::u16string& word, double at) {
+      const std::regex found("<word xMin=\"([0-9.]+)\"[^>]*>" + WideToUtf8(word) + "</word>");
+      std::smatch w;
+      ASSERT_TRUE(std::regex_search(bbox.Output, w, found)) << WideToUtf8(word) << "\n" << bbox.Output;
+      EXPECT_NEAR(std::stod(w[1].str()), at, 0.006) << WideToUtf8(word);
+    };
+    for (int32_t i = 0; i < 7; ++i) expectAt(words[i], xs[static_cast<size_t>(i)] / 100.0);
+    expectAt(u"b", (1000 + FontManager().StringWidthW(u"a ") * height / 10.0) / 100.0);
+  }
+}
+
 TEST_F(TextTest, ThreeHundredCharactersMakeTwoSubsets) {
   context->SetFont(Font("Arial", 12));
   std::u16string all;
@@ -177,14 +229,17 @@ TEST_F(TextTest, ThreeHundredCharactersMakeTwoSubsets) {
   EXPECT_NE(qdf.find("/BaseFont /AAAAAA+LiberationSans"), std::string::npos);
   EXPECT_NE(qdf.find("/BaseFont /AAAAAB+LiberationSans"), std::string::npos);
   EXPECT_NE(qdf.find("/LastChar 255"), std::string::npos);
-  EXPECT_NE(qdf.find("/LastChar 45"), std::string::npos);
+  EXPECT_NE(qdf.find("/FirstChar 33"), std::string::npos);
+  EXPECT_NE(qdf.find("/LastChar 79"), std::string::npos);  // 45 codes from 33, past ( and )
   EXPECT_NE(qdf.find("45 beginbfrange"), std::string::npos);
   // The second word switches subsets inside itself: two characters in F1,
-  // then two in F1-2, which go on where the first run ends.
+  // then two in F1-2, which go on where the first run ends. The codes a
+  // string escapes come last in a subset; a subset without the space starts
+  // at code 33.
   const std::string& s = page->GetData();
   const std::string y = std::to_string(100 + context->GetCurFontBaseLine());
-  const std::string tail = " q BT/F1 " + size + " Tf 0 0 0 rg 1 0 0 -1 100 " + y + " Tm(\xFE\xFF)Tj/F1-2 " + size +
-                           " Tf(\x01\x02)Tj ET Q";
+  const std::string tail = " q BT/F1 " + size + " Tf 0 0 0 rg 1 0 0 -1 100 " + y + " Tm(\\)\\\\)Tj/F1-2 " + size +
+                           " Tf(!\")Tj ET Q";
   ASSERT_GT(s.size(), tail.size());
   EXPECT_EQ(s.substr(s.size() - tail.size()), tail);
   const std::string text = Text(path);
@@ -238,12 +293,12 @@ TEST_F(TextTest, EmbeddedSubsetsCarryUnicodeMaps) {
   page->AddWordW(u"Ab\u00E9\u20AC", 1000, 1000);
   const std::string path = Generate(true);
   const std::string qdf = test::QpdfNormalForm(path);
-  // Codes 1.. in ascending character order: space, A, b, e acute, euro.
-  EXPECT_NE(qdf.find("5 beginbfrange\n<01> <01> <0020>\n<02> <02> <0041>\n<03> <03> <0062>\n<04> <04> <00E9>\n"
-                     "<05> <05> <20AC>\nendbfrange"),
+  // Codes from 32 in ascending character order: space, A, b, e acute, euro.
+  EXPECT_NE(qdf.find("5 beginbfrange\n<20> <20> <0020>\n<21> <21> <0041>\n<22> <22> <0062>\n<23> <23> <00E9>\n"
+                     "<24> <24> <20AC>\nendbfrange"),
             std::string::npos)
       << qdf;
-  EXPECT_NE(stream->Data().find("/Differences [1 /space /A /b /eacute /Euro]"), std::string::npos);
+  EXPECT_NE(stream->Data().find("/Differences [32 /space /A /b /eacute /Euro]"), std::string::npos);
   // pdffonts: embedded, subset, with a Unicode map.
   const test::TRun fonts = test::Run({"pdffonts", path});
   EXPECT_TRUE(std::regex_search(fonts.Output, std::regex("AAAAAA\\+LiberationSerif\\s+TrueType\\s+\\S+\\s+yes\\s+yes\\s+yes")))

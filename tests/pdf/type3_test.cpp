@@ -128,8 +128,9 @@ std::vector<std::string> Tokens(const std::string& s) {
 // A Type3 font of the file, read back from its normal form.
 struct TType3 {
   std::string Font;                          // the font dictionary
-  std::vector<std::string> Differences;      // the glyph names, codes 1..n
-  std::vector<int> Widths;                   // codes 1..n
+  std::vector<std::string> Differences;      // the glyph names by ascending code
+  std::vector<int> Codes;                    // their codes
+  std::vector<int> Widths;                   // their widths
   std::map<std::string, TProc> Procs;        // by glyph name
 
   static TType3 Read(const std::string& qdf) {
@@ -145,12 +146,26 @@ struct TType3 {
     std::smatch m;
     const std::string encoding = ObjectText(qdf, Ref(t.Font, "Encoding"));
     if (std::regex_search(encoding, m, std::regex("/Differences \\[([^\\]]*)\\]"))) {
-      const std::vector<std::string> d = Tokens(m[1]);
-      EXPECT_EQ(d.empty() ? "" : d[0], "1");
-      for (size_t i = 1; i < d.size(); ++i) t.Differences.push_back(d[i].substr(1));
+      // A code, then the names of it and the codes after it.
+      int code = -1;
+      for (const std::string& token : Tokens(m[1])) {
+        if (token[0] != '/') {
+          code = std::stoi(token);
+          continue;
+        }
+        EXPECT_GE(code, 1) << token;
+        t.Differences.push_back(token.substr(1));
+        t.Codes.push_back(code++);
+      }
     }
+    std::vector<int> widths;  // from FirstChar
     if (std::regex_search(t.Font, m, std::regex("/Widths \\[([^\\]]*)\\]")))
-      for (const std::string& w : Tokens(m[1])) t.Widths.push_back(std::stoi(w));
+      for (const std::string& w : Tokens(m[1])) widths.push_back(std::stoi(w));
+    const int first = std::regex_search(t.Font, m, std::regex("/FirstChar (\\d+)")) ? std::stoi(m[1]) : 0;
+    for (const int code : t.Codes) {
+      const auto at = static_cast<size_t>(code - first);
+      t.Widths.push_back(at < widths.size() ? widths[at] : -1);
+    }
     if (std::regex_search(t.Font, m, std::regex("/CharProcs <<([^>]*)>>"))) {
       const std::string procs = m[1];
       const std::regex entry("/(\\S+) (\\d+) 0 R");
@@ -298,11 +313,13 @@ TEST_F(Type3Test, GlyphProceduresFillTheInkWithRectangles) {
   EXPECT_NE(t3.Font.find("/FontMatrix [\n    0.001\n    0\n    0\n    0.001\n    0\n    0\n  ]"), std::string::npos)
       << t3.Font;
   EXPECT_NE(t3.Font.find("/FontBBox [\n    0\n    0\n    1000\n    1000\n  ]"), std::string::npos) << t3.Font;
-  // Codes 1.. in character order: the space, "-", ".", digits, capitals, the block.
+  // Codes from 32 (the space) in character order: the space, "-", ".",
+  // digits, capitals, the block.
   std::vector<std::string> expectedNames;
   std::u16string used = u" -." + others.substr(0, 10) + letters + u"\u2588";
   for (char16_t ch : used) expectedNames.push_back(Name(ch));
   ASSERT_EQ(t3.Differences, expectedNames);
+  EXPECT_EQ(t3.Codes.front(), 32);
   ASSERT_EQ(t3.Widths.size(), used.size());
   ASSERT_EQ(t3.Procs.size(), used.size());
 
@@ -381,8 +398,8 @@ TEST_F(Type3Test, MissingStylesAreImitatedOnTheTracedFont) {
   const std::string path = Generate(false, "type3-styles.pdf");
 
   const std::string& s = page->GetData();
-  EXPECT_NE(s.find(" 1 0 0.2 -1 72 86 Tm(\x03)Tj 1 0 0 -1 72 86 Tm"), std::string::npos) << s;
-  EXPECT_NE(s.find("(\x02)Tj 0.16 0 Td(\x02)Tj 0 0.16 Td(\x02)Tj -0.16 0 Td(\x02)Tj 1 0 0 -1 72 158 Tm"),
+  EXPECT_NE(s.find(" 1 0 0.2 -1 72 86 Tm(\")Tj 1 0 0 -1 72 86 Tm"), std::string::npos) << s;
+  EXPECT_NE(s.find("(!)Tj 0.16 0 Td(!)Tj 0 0.16 Td(!)Tj -0.16 0 Td(!)Tj 1 0 0 -1 72 158 Tm"),
             std::string::npos)
       << s;
   // One Type3 font serves both styles.
