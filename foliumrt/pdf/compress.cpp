@@ -9,11 +9,13 @@ namespace folium {
 
 namespace {
 
-// libdeflate writes the zlib format (deflate, 15-bit window). At level 8 it
-// wrote the content streams and font programs of the benchmark workloads (prose,
-// a long table, invoices) 0.6 to 4 % smaller than zlib's level 9 in all, in
-// 45 to 65 % of zlib's time; level 7 was faster still but 2 % larger on prose.
-constexpr int kCompressionLevel = 8;
+// libdeflate writes the zlib format (deflate, 15-bit window). On the content
+// streams and font programs of the benchmark workloads (prose, a long table,
+// invoices), as pages are now written (one string per line, a table's text in
+// one block), level 6 wrote 0.2 to 1.2 % fewer bytes than zlib's level 9, in a
+// sixth to a tenth of its time; level 8 saved at most another 0.4 % for 25 to
+// 60 % more time, and on the invoices wrote more bytes than level 6.
+constexpr int kCompressionLevel = 6;
 
 struct TCompressorDeleter {
   void operator()(libdeflate_compressor* c) const noexcept { libdeflate_free_compressor(c); }
