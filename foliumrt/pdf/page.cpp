@@ -34,7 +34,9 @@ TPdfPage::TPdfPage(TCreateKey key, TPoint PageSize) : TPdfStream(key), FPageSize
 TPdfPage::~TPdfPage() = default;
 
 void TPdfPage::AddWordW(std::u16string_view Word, int32_t x, int32_t y) {
-  constexpr size_t kTextBlock = 16384;
+  // Words' text goes into blocks of 8 KB: a page of prose holds about 7,000
+  // characters, so larger blocks left most of their last one unused.
+  constexpr size_t kTextBlock = 4096;
   if (Word.size() > FWordTextFree) {
     const size_t size = std::max(kTextBlock, Word.size());
     FWordText.push_back(std::make_unique_for_overwrite<char16_t[]>(size));

@@ -156,7 +156,8 @@ void TPdfContext::WriteFontResources(TPdfDictionary* resources, bool embedded) {
     toUnicode->WriteFmt("/Registry (%s+0) /Ordering (T42UV) /Supplement 0 >> def\n", {log.InternalName});
     toUnicode->WriteFmt("/CMapName /%s+0 def\n", {log.InternalName});
     toUnicode->Write("1 begincodespacerange <00> <FF> endcodespacerange\n");
-    toUnicode->WriteFmt("%d beginbfrange\n", {n});
+    std::vector<std::string> ranges;  // one "<code> <code> <unicode>" each
+    ranges.reserve(static_cast<size_t>(n));
     for (int32_t code = firstCode; code <= lastCode; ++code) {
       const int32_t r = byCode[static_cast<size_t>(code)];
       w->Add(TPdfObject::Create(r < 0 ? 0 : widths.Get(code)));
@@ -164,9 +165,16 @@ void TPdfContext::WriteFontResources(TPdfDictionary* resources, bool embedded) {
       if (code == firstCode || byCode[static_cast<size_t>(code) - 1] < 0) differences->Add(TPdfObject::Create(code));
       differences->Add(TPdfObject::Create(post.at(static_cast<size_t>(r))));
       const std::string hex = Hex2(code);
-      toUnicode->Write("<" + hex + "> <" + hex + "> <" + Utf16Hex(charOf(code)) + ">\n");
+      ranges.push_back("<" + hex + "> <" + hex + "> <" + Utf16Hex(charOf(code)) + ">\n");
     }
-    toUnicode->Write("endbfrange\nendcmap CMapName currentdict /CMap defineresource pop end end\n");
+    // A CMap section holds at most 100 entries.
+    for (size_t first = 0; first < ranges.size(); first += 100) {
+      const size_t count = std::min<size_t>(100, ranges.size() - first);
+      toUnicode->WriteFmt("%d beginbfrange\n", {static_cast<int32_t>(count)});
+      for (size_t k = first; k < first + count; ++k) toUnicode->Write(ranges[k]);
+      toUnicode->Write("endbfrange\n");
+    }
+    toUnicode->Write("endcmap CMapName currentdict /CMap defineresource pop end end\n");
 
     TPdfDictionary* desc = TPdfDictionary::Create(
         {"Type", "FontDescriptor", "FontName", fontName, "Flags", 32, "FontBBox", TPdfArray::Create({0, 0, 0, 0})});
@@ -763,6 +771,7 @@ void TPdfContext::MergeText(bool embedded) {
     text.CloseBlock();
     out.append(std::string_view(saveStream).substr(saveStreamPos));
     page->Data() = std::move(out);
+    page->ReleaseWords();
   }
 }
 

@@ -232,6 +232,13 @@ TEST_F(TextTest, ThreeHundredCharactersMakeTwoSubsets) {
   EXPECT_NE(qdf.find("/FirstChar 33"), std::string::npos);
   EXPECT_NE(qdf.find("/LastChar 79"), std::string::npos);  // 45 codes from 33, past ( and )
   EXPECT_NE(qdf.find("45 beginbfrange"), std::string::npos);
+  // The first subset's 255 entries go in sections of at most 100, as CMaps require.
+  const std::regex section("(\\d+) beginbfrange");
+  std::vector<int> sections;
+  for (auto it = std::sregex_iterator(qdf.begin(), qdf.end(), section); it != std::sregex_iterator(); ++it)
+    sections.push_back(std::stoi((*it)[1]));
+  std::sort(sections.begin(), sections.end());
+  EXPECT_EQ(sections, (std::vector<int>{45, 55, 100, 100}));
   // The second word switches subsets inside itself: two characters in F1,
   // then two in F1-2, which go on where the first run ends. The codes a
   // string escapes come last in a subset; a subset without the space starts

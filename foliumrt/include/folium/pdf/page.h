@@ -67,6 +67,13 @@ class TPdfPage : public TPdfStream {
   void AddWord(std::string_view Word, int32_t x, int32_t y);
   // Room for count words: a page of a document is usually about as full as the one before.
   void ReserveWords(size_t count) { FWords.reserve(count); }
+  // Gives back the memory of the recorded words once they are written as text.
+  void ReleaseWords() noexcept {
+    std::vector<TPdfWord>().swap(FWords);
+    std::vector<std::unique_ptr<char16_t[]>>().swap(FWordText);
+    FWordTextNext = nullptr;
+    FWordTextFree = 0;
+  }
 
   // Appends " r g b op" for a resolved 0x00BBGGRR colour, each component
   // of 255 in its shortest form with at most three decimals ("1 0.502 0").
