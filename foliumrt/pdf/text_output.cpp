@@ -397,22 +397,28 @@ class TTextWriter {
       ++array.Strings;
       if (array.Text) *array.Text += '(';
     }
-    if (!array.Text) return;
-    for (char c : codes) {
-      switch (c) {
-        case '(':
-        case ')':
-        case '\\':
-          *array.Text += '\\';
-          *array.Text += c;
-          break;
-        case '\r':
-          *array.Text += "\\r";
-          break;
-        default:
-          *array.Text += c;
-      }
+    if (array.Text) AppendEscaped(*array.Text, codes);
+  }
+
+  // The codes as a literal string's bytes. The codes a string escapes come
+  // last in a subset, so most strings have none: they are copied in
+  // stretches between them.
+  static void AppendEscaped(std::string& text, std::string_view codes) {
+    static constexpr std::array<bool, 256> kEscaped = [] {
+      std::array<bool, 256> e{};
+      e['('] = e[')'] = e['\\'] = e['\r'] = true;
+      return e;
+    }();
+    size_t from = 0;
+    for (size_t i = 0; i < codes.size(); ++i) {
+      const char c = codes[i];
+      if (!kEscaped[static_cast<unsigned char>(c)]) continue;
+      text.append(codes.data() + from, i - from);
+      text += '\\';
+      text += c == '\r' ? 'r' : c;
+      from = i + 1;
     }
+    text.append(codes.data() + from, codes.size() - from);
   }
 
   static void Close(TArray& array) {
