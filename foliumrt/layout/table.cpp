@@ -32,6 +32,25 @@ void Override(int32_t& width, int32_t cellValue) {
   if (cellValue != -2) width = cellValue;
 }
 
+// Walks the count edges along one line of the grid, each lengthAt(k) long,
+// joining neighbours of one width: line(offset, length, width) for every run
+// that has a line (width 0 or more), offset from the start of the first edge.
+template <class Width, class Length, class Line>
+void JoinedEdges(int32_t count, Width&& widthAt, Length&& lengthAt, Line&& line) {
+  int32_t offset = 0;
+  int32_t width = count > 0 ? widthAt(0) : -1;
+  for (int32_t k = 0; k < count;) {
+    const int32_t start = offset;
+    int32_t next = width;
+    while (k < count && next == width) {
+      offset += lengthAt(k++);
+      if (k < count) next = widthAt(k);
+    }
+    if (width >= 0) line(start, offset - start, width);
+    width = next;
+  }
+}
+
 }  // namespace
 
 TRenderTable::TRenderTable(std::vector<int32_t> widths, TRenderAtom* parent)
@@ -165,46 +184,26 @@ void TRenderTable::DrawOutline(TRenderWriter& Writer, int32_t X, int32_t Y) {
   };
   // Neighbouring edges of one width on one line are drawn as one line: with
   // square caps it covers what the pieces covered.
+  const auto column = [this](int32_t j) { return FColWidths[static_cast<size_t>(j)]; };
+  const auto rowHeight = [&heights](int32_t i) { return heights[static_cast<size_t>(i)]; };
   Writer.DrawColor = 0;
   y = Y;
   for (int32_t i = 0; i <= rows; ++i) {
-    int32_t x = X;
-    int32_t width = cols > 0 ? across(i, 0) : -1;
-    for (int32_t j = 0; j < cols;) {
-      int32_t length = 0;
-      int32_t next = width;
-      while (j < cols && next == width) {
-        length += FColWidths[static_cast<size_t>(j++)];
-        if (j < cols) next = across(i, j);
-      }
-      if (width >= 0) {
-        Writer.DrawThinkness = width;
-        Writer.DrawLine(x, y, length, 0);
-      }
-      x += length;
-      width = next;
-    }
-    if (i < rows) y += heights[static_cast<size_t>(i)];
+    JoinedEdges(cols, [&](int32_t j) { return across(i, j); }, column,
+                [&](int32_t offset, int32_t length, int32_t width) {
+                  Writer.DrawThinkness = width;
+                  Writer.DrawLine(X + offset, y, length, 0);
+                });
+    if (i < rows) y += rowHeight(i);
   }
   int32_t x = X;
   for (int32_t j = 0; j <= cols; ++j) {
-    y = Y;
-    int32_t width = rows > 0 ? down(0, j) : -1;
-    for (int32_t i = 0; i < rows;) {
-      int32_t length = 0;
-      int32_t next = width;
-      while (i < rows && next == width) {
-        length += heights[static_cast<size_t>(i++)];
-        if (i < rows) next = down(i, j);
-      }
-      if (width >= 0) {
-        Writer.DrawThinkness = width;
-        Writer.DrawLine(x, y, 0, length);
-      }
-      y += length;
-      width = next;
-    }
-    if (j < cols) x += FColWidths[static_cast<size_t>(j)];
+    JoinedEdges(rows, [&](int32_t i) { return down(i, j); }, rowHeight,
+                [&](int32_t offset, int32_t length, int32_t width) {
+                  Writer.DrawThinkness = width;
+                  Writer.DrawLine(x, Y + offset, 0, length);
+                });
+    if (j < cols) x += column(j);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <typeinfo>
@@ -109,14 +110,15 @@ void TPdfPage::WriteFillRect(int32_t left, int32_t top, int32_t width, int32_t h
   WriteOperator({left, top, width, height}, "re f");
 }
 
-void TPdfPage::ReopenPath(TPathPaint paint, int32_t lineWidth) {
+bool TPdfPage::ReopenPath(TPathPaint paint, int32_t lineWidth) {
   std::string& out = Data();
   if (paint == FPathPaint && out.size() == FPathEnd && FWords.size() == FPathWords &&
       (paint != TPathPaint::Stroke || lineWidth == FPathWidth)) {
     out.resize(out.size() - 2);  // " S" or " f"
-    return;
+    return true;
   }
   if (paint == TPathPaint::Stroke) WriteStrokeWidth(lineWidth);
+  return false;
 }
 
 void TPdfPage::ClosePath(TPathPaint paint, int32_t lineWidth) {
@@ -147,7 +149,17 @@ void TPdfPage::StrokeRect(int32_t color, int32_t lineWidth, int32_t left, int32_
 
 void TPdfPage::FillRect(int32_t color, int32_t left, int32_t top, int32_t width, int32_t height) {
   WriteFillColor(color);
-  ReopenPath(TPathPaint::Fill, 0);
+  const TFillBox& last = FFill;
+  if (ReopenPath(TPathPaint::Fill, 0) && top == last.Top && height == last.Height && width >= 0 &&
+      last.Width >= 0 && left == int64_t{last.Left} + last.Width &&
+      int64_t{width} + last.Width <= std::numeric_limits<int32_t>::max()) {
+    // Continues the rectangle before it on its right: one rectangle for both.
+    Data().resize(FFillAt);
+    width += last.Width;
+    left = last.Left;
+  }
+  FFillAt = Data().size();
+  FFill = TFillBox{left, top, width, height};
   WriteOperator({left, top, width, height}, "re");
   ClosePath(TPathPaint::Fill, 0);
 }

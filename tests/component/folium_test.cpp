@@ -195,10 +195,10 @@ TEST_F(ComponentTest, TablePagePaintsBackgroundsTextAndGridInOneRunEach) {
     for (size_t at = content.find(what); at != std::string::npos; at = content.find(what, at + 1)) ++n;
     return n;
   };
-  // The stripes of both grey rows filled at once, then every word in one text
-  // block, then the whole grid stroked once.
+  // The stripes of both grey rows filled at once, a rectangle per row, then
+  // every word in one text block, then the whole grid stroked once.
   EXPECT_EQ(count(" re f"), 1u) << content;
-  EXPECT_EQ(count(" re "), 4u) << content;
+  EXPECT_EQ(count(" re "), 2u) << content;
   EXPECT_EQ(count("BT"), 1u) << content;
   EXPECT_EQ(count(" l S"), 1u) << content;
   EXPECT_LT(content.find(" re f"), content.find("BT"));

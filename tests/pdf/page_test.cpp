@@ -83,6 +83,7 @@ TEST_F(PageTest, NeighbouringShapesPaintedAlikeShareOnePath) {
   const TDraw red = [](TPdfPage& p) { p.StrokeLine(clRed, 0, 10, 20, 30, 0); };
   const TDraw grey = [](TPdfPage& p) { p.FillRect(clGray, 0, 0, 5, 5); };
   const TDraw greyToo = [](TPdfPage& p) { p.FillRect(clGray, 0, 5, 5, 5); };
+  const TDraw greyRight = [](TPdfPage& p) { p.FillRect(clGray, 5, 0, 7, 5); };
   const TDraw blue = [](TPdfPage& p) { p.FillRect(clBlue, 0, 10, 5, 5); };
   const TDraw clip = [](TPdfPage& p) {
     p.SetClip(0, 0, 9, 9);
@@ -97,6 +98,7 @@ TEST_F(PageTest, NeighbouringShapesPaintedAlikeShareOnePath) {
       {{line, red}, " 0 w 10 20 m 40 20 l S 1 0 0 RG 0 w 10 20 m 40 20 l S"},
       {{grey, greyToo, blue, grey}, " 0.502 0.502 0.502 rg 0 0 5 5 re 0 5 5 5 re f 0 0 1 rg 0 10 5 5 re f"
                                     " 0.502 0.502 0.502 rg 0 0 5 5 re f"},
+      {{grey, greyRight, greyToo, greyRight}, " 0.502 0.502 0.502 rg 0 0 12 5 re 0 5 5 5 re 5 0 7 5 re f"},
       {{grey, line, greyToo}, " 0.502 0.502 0.502 rg 0 0 5 5 re f 0 w 10 20 m 40 20 l S 0 5 5 5 re f"},
       {{line, clip, line}, " 0 w 10 20 m 40 20 l S q 0 0 9 9 re W n Q 0 0 0 RG 0 w 10 20 m 40 20 l S"},
   };

@@ -43,8 +43,9 @@ class TPdfPage : public TPdfStream {
   // (and pen width). A shape that directly follows one painted the same way,
   // nothing written or no word placed in between, joins its path: a grid
   // becomes one path of "m l" pairs stroked once, the stripes of one colour one
-  // path of rectangles filled once. Only neighbours in the stream are joined,
-  // so what paints over what never changes.
+  // path of rectangles filled once, and a filled rectangle that continues the
+  // one before it on its right becomes one with it. Only neighbours in the
+  // stream are joined, so what paints over what never changes.
   void StrokeLine(int32_t color, int32_t lineWidth, int32_t left, int32_t top, int32_t width, int32_t height);
   void StrokeRect(int32_t color, int32_t lineWidth, int32_t left, int32_t top, int32_t width, int32_t height);
   void FillRect(int32_t color, int32_t left, int32_t top, int32_t width, int32_t height);
@@ -93,8 +94,8 @@ class TPdfPage : public TPdfStream {
   // Before a shape painted by paint (with lineWidth for a stroke): reopens the
   // path written last when it ends the stream, is painted the same way and no
   // word was placed since, by taking back its painting operator. Otherwise a
-  // stroke gets its line width written.
-  void ReopenPath(TPathPaint paint, int32_t lineWidth);
+  // stroke gets its line width written. Returns whether it reopened the path.
+  bool ReopenPath(TPathPaint paint, int32_t lineWidth);
   // Paints the path and records where it ends.
   void ClosePath(TPathPaint paint, int32_t lineWidth);
   // Translates one record and plays it onto the measuring context.
@@ -122,6 +123,12 @@ class TPdfPage : public TPdfStream {
   size_t FPathWords = 0;      // words placed before it ended
   int32_t FPathWidth = 0;     // its line width, when stroked
   TPathPaint FPathPaint = TPathPaint::None;
+  // The last rectangle of the filled path written last, and where its
+  // operator starts in the stream.
+  struct TFillBox {
+    int32_t Left = 0, Top = 0, Width = 0, Height = 0;
+  } FFill;
+  size_t FFillAt = 0;
   int32_t FCurFillColor = 0;
   int32_t FCurStrokeColor = 0;
   [[maybe_unused]] int32_t FCurLineWidth = 0;  // line widths are written on every call, never cached
