@@ -177,7 +177,22 @@ TFontConfig::~TFontConfig() = default;
 std::shared_ptr<TFontConfig> TFontConfig::System() {
   std::lock_guard lock(FcMutex());
   auto impl = std::make_unique<TImpl>();
-  impl->Config.reset(FcInitLoadConfigAndFonts());
+  // The configuration file (FONTCONFIG_FILE, or fonts.conf and what it
+  // includes) and the fonts of its cache. FcInitLoadConfigAndFonts loads the
+  // same, and then also parses every template in fontconfig's conf.avail for
+  // listing tools: two thirds of its time with the system's configuration and
+  // nearly all of it with a small one. It stays the way in where the file
+  // cannot be read or names no cache directory (a missing file, read without
+  // complaint, gives an empty configuration), for its fallbacks and messages.
+  impl->Config.reset(FcConfigCreate());
+  bool loaded = impl->Config && FcConfigParseAndLoad(impl->Config.get(), nullptr, FcFalse);
+  if (loaded) {
+    FcStrList* cacheDirs = FcConfigGetCacheDirs(impl->Config.get());
+    loaded = cacheDirs && FcStrListNext(cacheDirs) != nullptr;
+    if (cacheDirs) FcStrListDone(cacheDirs);
+  }
+  loaded = loaded && FcConfigBuildFonts(impl->Config.get());
+  if (!loaded) impl->Config.reset(FcInitLoadConfigAndFonts());
   if (!impl->Config) throw EFolium("Cannot load the fontconfig configuration");
   return std::shared_ptr<TFontConfig>(new TFontConfig(std::move(impl)));
 }

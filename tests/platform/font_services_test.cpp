@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -215,6 +216,63 @@ TEST(TFontHandle, RendersOneCharacterBelowItsCellTop) {
   EXPECT_LT(right - left + 1, 15);
   const TMonoBitmap space = face->RenderChar(u' ', 384, 192);
   EXPECT_EQ(std::count(space.Pixels.begin(), space.Pixels.end(), 1), 0);
+}
+
+// The system configuration is the file FONTCONFIG_FILE names, with the fonts
+// of its directories; where that file is missing (or names no cache
+// directory), fontconfig's own fallbacks still give the installed fonts.
+TEST(TFontConfig, SystemReadsTheConfigurationFileWithFallbacks) {
+  const char* saved = std::getenv("FONTCONFIG_FILE");
+  const std::string savedValue = saved ? saved : "";
+  auto restore = [&] {
+    if (saved)
+      setenv("FONTCONFIG_FILE", savedValue.c_str(), 1);
+    else
+      unsetenv("FONTCONFIG_FILE");
+  };
+  auto filesOf = [](const std::vector<TEnumLogFont>& faces) {
+    std::vector<std::string> files;
+    for (const auto& f : faces) files.push_back(std::filesystem::path(f.LogFont.FileName).parent_path().string());
+    std::sort(files.begin(), files.end());
+    files.erase(std::unique(files.begin(), files.end()), files.end());
+    return files;
+  };
+  const std::string dir = test::ScratchDir() + "/system-config";
+  std::filesystem::create_directories(dir);
+  struct TCase {
+    const char* Name;
+    std::string Xml;  // empty: no file at all
+    bool OnlyLiberation2;
+  };
+  const TCase cases[] = {
+      {"with a cache directory",
+       "<fontconfig><dir>/usr/share/fonts/truetype/liberation2</dir><cachedir>" + dir +
+           "/cache</cachedir></fontconfig>",
+       true},
+      {"without a cache directory", "<fontconfig><dir>/usr/share/fonts/truetype/liberation2</dir></fontconfig>",
+       true},
+      {"missing", "", false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string path = dir + "/" + std::to_string(&c - cases) + ".conf";
+    if (!c.Xml.empty()) test::WriteFile(path, "<?xml version=\"1.0\"?>\n" + c.Xml + "\n");
+    setenv("FONTCONFIG_FILE", path.c_str(), 1);
+    std::vector<std::string> files;
+    try {
+      files = filesOf(TFontConfig::System()->EnumerateFaces());
+    } catch (...) {
+      restore();
+      throw;
+    }
+    restore();
+    if (c.OnlyLiberation2) {
+      EXPECT_EQ(files, std::vector<std::string>{"/usr/share/fonts/truetype/liberation2"});
+    } else {
+      // The fallback configuration's system font directories.
+      EXPECT_NE(std::find(files.begin(), files.end(), "/usr/share/fonts/truetype/liberation2"), files.end());
+    }
+  }
 }
 
 TEST(TFontHandle, AFaceThatCannotBeOpenedIsFoundByNameOrFails) {
