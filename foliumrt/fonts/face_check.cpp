@@ -156,18 +156,17 @@ class TFaceChecker {
         points = last + 1;
       }
       r.Skip(r.U16BE());  // instructions
-      std::vector<uint8_t> flags;
-      flags.reserve(points);
-      while (flags.size() < points) {
-        const uint8_t flag = r.U8();
-        size_t repeat = 1;
-        if (flag & 0x08) repeat += r.U8();
-        for (size_t k = 0; k < repeat && flags.size() < points; ++k) flags.push_back(flag);
-      }
+      // The coordinates' lengths follow from the flags: counted as the flags
+      // are read, a repeated flag at once.
       size_t xBytes = 0, yBytes = 0;
-      for (const uint8_t flag : flags) {
-        xBytes += (flag & 0x02) ? 1 : (flag & 0x10) ? 0 : 2;
-        yBytes += (flag & 0x04) ? 1 : (flag & 0x20) ? 0 : 2;
+      for (uint32_t read = 0; read < points;) {
+        const uint8_t flag = r.U8();
+        uint32_t repeat = 1;
+        if (flag & 0x08) repeat += r.U8();
+        repeat = std::min(repeat, points - read);
+        read += repeat;
+        xBytes += repeat * ((flag & 0x02) ? 1 : (flag & 0x10) ? 0 : 2);
+        yBytes += repeat * ((flag & 0x04) ? 1 : (flag & 0x20) ? 0 : 2);
       }
       r.Skip(xBytes);
       r.Skip(yBytes);

@@ -15,6 +15,7 @@ extern const uint16_t kStandardGlyphCodes[258];
 const THashStr& PSNames() {
   static const THashStr table = [] {
     THashStr t;
+    t.Reserve(glyph_data::kGlyphNameCount);  // the names come in the order of their codes
     const uint8_t* p = glyph_data::kGlyphNamesPacked;
     for (;;) {
       const int32_t code = p[0] | (p[1] << 8);
