@@ -45,6 +45,7 @@ TPhysicalFont::TPhysicalFont(std::string family, std::string uniqueName, int32_t
 TPhysicalFont::~TPhysicalFont() = default;
 
 void TPhysicalFont::Open() {
+  if (FOpened.load(std::memory_order_acquire)) return;
   std::call_once(FHandleOnce, [this] {
     FSourceFile = LogFont.FileName;
     // Outline faces only: a raster entry is measured with the outline face that
@@ -69,6 +70,7 @@ void TPhysicalFont::Open() {
     if (handle->IsOutline()) FDamage = FaceProblem(*handle, handle->FaceIndex());
     if (FDamage.empty()) FHandle = std::move(handle);
   });
+  FOpened.store(true, std::memory_order_release);
 }
 
 const std::string& TPhysicalFont::Damage() {

@@ -27,6 +27,7 @@
 // document's text belongs in the manager.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -147,6 +148,9 @@ class TPhysicalFont {
   void Open();
 
   std::once_flag FMapOnce, FHandleOnce;
+  // Set once the face was opened: asked before call_once, which writes
+  // thread-local state on every call and is asked several times per word.
+  std::atomic<bool> FOpened{false};
   std::shared_mutex FMapLock;  // the symbol move writes the map
   std::unique_ptr<THashInt> FUnicodeMap;
   std::unique_ptr<TFontHandle> FHandle;  // null for a damaged face
