@@ -146,25 +146,19 @@ constexpr int32_t kSubsetSize = 255;
 // The order in which a subset's characters get their codes: the space's code
 // 32 first, then the codes a literal string holds without an escape, the
 // escaped ones last.
-struct TCodeOrder {
-  std::array<uint8_t, kSubsetSize> Code{};
-  std::array<uint8_t, 256> Index{};  // the place of a code in Code
-};
-
-constexpr TCodeOrder MakeCodeOrder() {
-  TCodeOrder order;
+constexpr std::array<uint8_t, kSubsetSize> MakeCodeOrder() {
+  std::array<uint8_t, kSubsetSize> order{};
   size_t n = 0;
   auto escaped = [](int32_t c) { return c == '(' || c == ')' || c == '\\' || c == '\r'; };
   for (int32_t c = 32; c <= 255; ++c)
-    if (!escaped(c)) order.Code[n++] = static_cast<uint8_t>(c);
+    if (!escaped(c)) order[n++] = static_cast<uint8_t>(c);
   for (int32_t c = 1; c < 32; ++c)
-    if (!escaped(c)) order.Code[n++] = static_cast<uint8_t>(c);
-  for (int32_t c : {'\r', '(', ')', '\\'}) order.Code[n++] = static_cast<uint8_t>(c);
-  for (size_t i = 0; i < order.Code.size(); ++i) order.Index[order.Code[i]] = static_cast<uint8_t>(i);
+    if (!escaped(c)) order[n++] = static_cast<uint8_t>(c);
+  for (int32_t c : {'\r', '(', ')', '\\'}) order[n++] = static_cast<uint8_t>(c);
   return order;
 }
 
-constexpr TCodeOrder kCodeOrder = MakeCodeOrder();
+constexpr std::array<uint8_t, kSubsetSize> kCodeOrder = MakeCodeOrder();
 
 // How far a subset's characters are turned against that order: the space
 // takes the first code, 32; in a subset without it the first character takes
@@ -180,12 +174,7 @@ int32_t CodeShift(const THashInt& used, int32_t subset) noexcept {
 TLogicalFont::TCode TLogicalFont::CodeAt(int32_t position) const noexcept {
   const int32_t subset = position / kSubsetSize;
   const int32_t shift = CodeShift(UsedChars, subset);
-  return {subset, kCodeOrder.Code[static_cast<size_t>((position % kSubsetSize + shift) % kSubsetSize)]};
-}
-
-int32_t TLogicalFont::PositionOfCode(int32_t subset, int32_t code) const noexcept {
-  const int32_t place = kCodeOrder.Index[static_cast<size_t>(code & 0xFF)];
-  return (place - CodeShift(UsedChars, subset) + kSubsetSize) % kSubsetSize;
+  return {subset, kCodeOrder[static_cast<size_t>((position % kSubsetSize + shift) % kSubsetSize)]};
 }
 
 bool TLogicalFont::SpaceIsCode32(int32_t subset) const noexcept {

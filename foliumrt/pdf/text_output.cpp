@@ -133,7 +133,6 @@ void TPdfContext::WriteFontResources(TPdfDictionary* resources, bool embedded) {
     widths.Clear();
     fonts.GetSubset(log, fontName, fontBody, post, widths);
     const int32_t n = log.SubsetCount;
-    const int32_t subsetIndex = log.SubsetFirst / 255;
     // The subset's characters by code; codes from the first to the last used
     // one, any gap between them with width 0.
     std::array<int32_t, 256> byCode;
@@ -146,7 +145,7 @@ void TPdfContext::WriteFontResources(TPdfDictionary* resources, bool embedded) {
       lastCode = std::max(lastCode, code);
     }
     auto charOf = [&](int32_t code) {
-      return log.UsedChars.GetIndex(log.SubsetFirst + log.PositionOfCode(subsetIndex, code));
+      return log.UsedChars.GetIndex(log.SubsetFirst + byCode[static_cast<size_t>(code)]);
     };
 
     TPdfArray* w = TPdfArray::Create();

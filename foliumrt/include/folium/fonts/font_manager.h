@@ -187,8 +187,6 @@ class TLogicalFont {
   };
   // The subset and code of the character at position (in UsedChars).
   TCode CodeAt(int32_t position) const noexcept;
-  // The place among subset's own characters (0..254) of the one written as code (1..255).
-  int32_t PositionOfCode(int32_t subset, int32_t code) const noexcept;
   // True when code 32 of subset is the space.
   bool SpaceIsCode32(int32_t subset) const noexcept;
 
