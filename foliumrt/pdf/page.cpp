@@ -169,8 +169,8 @@ void TPdfPage::WriteArc(int32_t left, int32_t top, int32_t width, int32_t height
   const long double yc = top + height / 2.0L;
   const long double kx = width * kArc;
   const long double ky = height * kArc;
-  const int32_t right = left + width;
-  const int32_t bottom = top + height;
+  const int64_t right = int64_t{left} + width;
+  const int64_t bottom = int64_t{top} + height;
   WriteFmt(" %d %.3f m", {left, yc});
   WriteFmt(" %d %.3f %.3f %d %.3f %d c", {left, yc - ky, xc - kx, top, xc, top});
   WriteFmt(" %.3f %d %d %.3f %d %.3f c", {xc + kx, top, right, yc - ky, right, yc});
@@ -232,17 +232,20 @@ void TPdfPage::WriteImage(int32_t left, int32_t top, int32_t width, int32_t heig
     }
   }
   // Maps the image's unit square onto the rectangle, first row at the top; a
-  // JPEG stored turned or mirrored is turned upright on the way.
-  int32_t m[6] = {width, 0, 0, -height, left, top + height};
+  // JPEG stored turned or mirrored is turned upright on the way. Placements
+  // come from metafiles too, whose coordinates can be anything 32 bits hold:
+  // the sums are taken in 64 bits.
+  const int64_t w = width, h = height, x = left, y = top;
+  int64_t m[6] = {w, 0, 0, -h, x, y + h};
   const bool stored = picture != nullptr && dynamic_cast<const TPdfJpeg*>(images->GetItems(n - 1)) != nullptr;
   switch (stored ? picture->GetOrientation() : 1) {
-    case 2: m[0] = -width; m[4] = left + width; break;
-    case 3: m[0] = -width; m[3] = height; m[4] = left + width; m[5] = top; break;
-    case 4: m[3] = height; m[5] = top; break;
-    case 5: m[0] = 0; m[1] = height; m[2] = -width; m[3] = 0; m[4] = left + width; m[5] = top; break;
-    case 6: m[0] = 0; m[1] = height; m[2] = width; m[3] = 0; m[4] = left; m[5] = top; break;
-    case 7: m[0] = 0; m[1] = -height; m[2] = width; m[3] = 0; m[4] = left; m[5] = top + height; break;
-    case 8: m[0] = 0; m[1] = -height; m[2] = -width; m[3] = 0; m[4] = left + width; m[5] = top + height; break;
+    case 2: m[0] = -w; m[4] = x + w; break;
+    case 3: m[0] = -w; m[3] = h; m[4] = x + w; m[5] = y; break;
+    case 4: m[3] = h; m[5] = y; break;
+    case 5: m[0] = 0; m[1] = h; m[2] = -w; m[3] = 0; m[4] = x + w; m[5] = y; break;
+    case 6: m[0] = 0; m[1] = h; m[2] = w; m[3] = 0; m[4] = x; m[5] = y; break;
+    case 7: m[0] = 0; m[1] = -h; m[2] = w; m[3] = 0; m[4] = x; m[5] = y + h; break;
+    case 8: m[0] = 0; m[1] = -h; m[2] = -w; m[3] = 0; m[4] = x + w; m[5] = y + h; break;
     default: break;
   }
   WriteFmt(" q %d %d %d %d %d %d cm /X%d Do Q", {m[0], m[1], m[2], m[3], m[4], m[5], n});
