@@ -20,6 +20,8 @@
 #include <folium/platform/stream.h>
 #include <folium/security/standard_security.h>
 
+#include "platform/temporary_file.h"
+
 namespace folium {
 namespace {
 
@@ -56,12 +58,20 @@ mode_t NewFileMode(const std::string& target) {
 }
 
 // The file a path names once symbolic links are followed: writing the new file
-// beside it and renaming it over it keeps the links. A dangling link names the
-// file to create. Loops end with the system's limit of 40 links.
-std::string FollowLinks(std::string path) {
+// beside it and renaming it over it keeps the links. A link that leads to no
+// file is refused, as cp refuses to write through one: where it points is
+// not necessarily where its owner meant the file to go. Loops end with the
+// system's limit of 40 links.
+std::string FollowLinks(std::string path, const std::string& name) {
   for (int hops = 0; hops < 40; ++hops) {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    const bool exists = ::lstat(path.c_str(), &st) == 0;
+    if (!exists || !S_ISLNK(st.st_mode)) {
+      if (!exists && hops > 0 && (errno == ENOENT || errno == ENOTDIR))
+        throw EFolium("Cannot create file \"" + name + "\". It is a symbolic link to \"" + path +
+                      "\", which does not exist");
+      return path;
+    }
     std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
     const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
     if (n < 0 || static_cast<size_t>(n) >= link.size()) return path;
@@ -266,25 +276,29 @@ void TFolium::GenerateToStream(TStream& stream) {
 void TFolium::GenerateToFile() {
   if (FFileName.empty()) throw EFolium("FileName property is not assigned");
   const std::string name = WideToUtf8(FFileName);
-  const std::string target = FollowLinks(name);
-  // A unique temporary file in the target's folder, so the final rename is atomic.
-  std::string temp = target + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) throw EFolium("Cannot create file \"" + name + "\". " + std::strerror(errno));
-  ::fchmod(fd, NewFileMode(target));
-  ::close(fd);
-  try {
-    {
-      TFileStream file(temp, TFileMode::fmOpenReadWrite);
+  struct stat st {};
+  if (::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) {
+      // A pipe or a device (a terminal, /dev/null, /dev/stdout) is written in
+      // place: it cannot be replaced by a file, and must not be.
+      TFileStream file(name, TFileMode::fmOpenWrite);
       GenerateToStream(file);
-      file.Sync();
+      file.Flush();
+      return;
     }
-    if (std::rename(temp.c_str(), target.c_str()) != 0)
-      throw EFolium("Cannot create file \"" + name + "\". " + std::strerror(errno));
-  } catch (...) {
-    std::remove(temp.c_str());
-    throw;
+    const char* what = S_ISDIR(st.st_mode) ? "It is a folder" : S_ISSOCK(st.st_mode) ? "It is a socket" : "It is a block device";
+    throw EFolium("Cannot create file \"" + name + "\". " + what + ", not a file");
   }
+  const std::string target = FollowLinks(name, name);
+  // A unique temporary file in the target's folder, so the final rename is atomic.
+  TTemporaryFile temp(target, name);
+  temp.SetMode(NewFileMode(target));
+  {
+    TFileStream file(temp.Path(), TFileMode::fmOpenReadWrite);
+    GenerateToStream(file);
+    file.Sync();
+  }
+  temp.Commit();
 }
 
 std::u16string TFolium::GenerateToString() {

@@ -124,6 +124,9 @@ TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : FFileNam
     const char* what = mode == TFileMode::fmCreate ? "Cannot create file \"" : "Cannot open file \"";
     throw EFolium(what + fileName + "\". " + std::strerror(errno));
   }
+  // A pipe, a terminal or a device takes bytes in order and has no size to set.
+  struct stat st {};
+  FSequential = ::fstat(FHandle, &st) == 0 && !S_ISREG(st.st_mode);
 }
 
 TFileStream::~TFileStream() {
@@ -189,6 +192,12 @@ int64_t TFileStream::Write(const void* buffer, int64_t count) {
 
 int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
   if (origin == TSeekOrigin::soCurrent && offset == 0) return FPosition;
+  if (FSequential) {
+    // Only "where it is" can be asked of a stream that cannot move; its end
+    // is where it is.
+    if (origin == TSeekOrigin::soBeginning ? offset == FPosition : offset == 0) return FPosition;
+    throw EFolium("Stream seek error");
+  }
   Flush();
   const int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET : origin == TSeekOrigin::soCurrent ? SEEK_CUR : SEEK_END;
   const off_t pos = ::lseek(FHandle, static_cast<off_t>(offset), whence);
@@ -199,6 +208,7 @@ int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
 
 int64_t TFileStream::GetSize() {
   Flush();
+  if (FSequential) return FPosition;
   struct stat st {};
   if (::fstat(FHandle, &st) != 0) throw EFolium("Stream read error");
   return static_cast<int64_t>(st.st_size);
@@ -206,6 +216,10 @@ int64_t TFileStream::GetSize() {
 
 void TFileStream::SetSize(int64_t size) {
   Flush();
+  if (FSequential) {
+    if (size == FPosition) return;  // nothing to cut: an empty pipe stays empty
+    throw EFolium(WriteError(ESPIPE));
+  }
   if (::ftruncate(FHandle, static_cast<off_t>(size)) != 0) throw EFolium(WriteError(errno));
   if (FPosition > size) Seek(size, TSeekOrigin::soBeginning);
 }

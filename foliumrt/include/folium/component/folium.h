@@ -100,7 +100,11 @@ class TFolium {
   // Writes the PDF into FileName. The file is written beside the target under
   // a temporary name and renamed over it only when the generation succeeded,
   // so a failed generation leaves an existing file as it was. A FileName that
-  // is a symbolic link stays one: the file it leads to is replaced.
+  // is a symbolic link stays one: the file it leads to is replaced; a link
+  // that leads to no file is refused. A pipe or a character device (a
+  // terminal, /dev/null) is written in place; a folder, a socket or a block
+  // device is refused. While the temporary file exists it is listed for
+  // RemoveTemporaryFiles (<folium/platform/temporary_files.h>).
   void GenerateToFile();
   // The PDF's bytes, each decoded through the 8-bit code page.
   std::u16string GenerateToString();

@@ -73,6 +73,9 @@ class TStringStream : public TMemoryStream {
 enum class TFileMode { fmCreate, fmOpenRead, fmOpenWrite, fmOpenReadWrite };
 
 // A file on disk, buffered. Failures to open throw naming the file and the system's reason.
+// A file that is not a regular one (a pipe, a terminal, a character device)
+// is written in order: the position can be asked but not moved, and its size
+// is what has been written.
 class TFileStream : public TStream {
  public:
   TFileStream(const std::string& fileName, TFileMode mode);
@@ -98,6 +101,7 @@ class TFileStream : public TStream {
   int FHandle = -1;
   std::string FBuffer;  // pending writes, not yet in the file
   int64_t FPosition = 0;  // logical position, buffered bytes included
+  bool FSequential = false;  // not a regular file: no seeking, no size to set
 };
 
 }  // namespace folium
