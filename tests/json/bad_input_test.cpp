@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "support/test_support.h"
 
@@ -71,6 +73,13 @@ const TBadInput kBadInputs[] = {
     {"PasswordOutsideCodePage", R"({"security": {"bits": 128, "user": "пароль"}})", "/security/user: expected a password of characters of the Windows-1252 set"},
     {"FontsChoice", R"({"fonts": "subset"})", "/fonts: expected one of \"embed\", \"reference\""},
     {"TablesNestedTooDeep", NestedTables(17), ": tables are nested more than 16 deep"},
+    {"NumberTooLarge", R"({"styles": {"h1": {"size": 1e400}}})", "/styles/h1/size: the number \"1e400\" is too large to be read"},
+    {"NumberOfManyDigits", R"({"sections": [[{"paragraph": "x", "indent": )" + std::string(10000, '9') + "}]]}", "/sections/0/0/indent: the number \"9999"},
+    {"NumberTooLargeInArray", R"({"page": {"margins": [1, 2, -1e999, 4]}})", "/page/margins/2: the number \"-1e999\" is too large"},
+    {"DuplicateRootKey", R"({"sections": [[{"paragraph": "a"}]], "sections": []})", "/sections: the key \"sections\" is given twice in one object"},
+    {"DuplicateBlockKey", R"({"sections": [[{"paragraph": "a"}, {"paragraph": "b", "paragraph": "c"}]]})", "/sections/0/1/paragraph: the key \"paragraph\" is given twice"},
+    {"NulInText", R"({"sections": [[{"paragraph": ["x", {"text": "a\u0000b"}]}]]})", "/sections/0/0/paragraph/1/text: the text holds the character U+0000"},
+    {"NulInTitle", R"({"info": {"title": "\u0000"}})", "/info/title: the text holds the character U+0000"},
     {"KeyWithSlash", R"({"styles": {"a/b": {"size": 0}}})", "/styles/a~1b/size: expected a number from 1 to 1000"},
 };
 
@@ -89,9 +98,12 @@ TEST_P(FoliumBadInput, NamesThePointerExitsWithTwoAndWritesNothing) {
   EXPECT_NE(run.Output.find(c.says), std::string::npos) << "expected: " << c.says << "\nfound: " << run.Output;
   EXPECT_EQ(run.Output.rfind("folium: " + dir + "/in.json: ", 0), 0u) << run.Output;
   EXPECT_FALSE(std::filesystem::exists(out));
-  // Nothing else was left beside it either (no temporary file).
-  for (const auto& entry : std::filesystem::directory_iterator(dir))
-    EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+  // Nothing else was left beside it either (no temporary file): the folder
+  // holds what the test put there.
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"in.json", "picture.jpg"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FoliumBadInput, ::testing::ValuesIn(kBadInputs),

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -664,16 +665,86 @@ std::string ParseMessage(const std::string& what) {
   return close == std::string::npos ? what : what.substr(close + 2);
 }
 
+// Where the parser is: the containers it is inside, each with the position of
+// the value being read in it. It refuses what the document model would lose
+// without a word: a key given twice in one object (JSON readers differ on
+// which one wins) and the character U+0000 in a text (C strings end at it).
+class TParsePosition {
+ public:
+  bool Event(Json::parse_event_t event, const Json& parsed) {
+    switch (event) {
+      case Json::parse_event_t::object_start: FFrames.push_back({false, 0, {}, {}}); break;
+      case Json::parse_event_t::array_start: FFrames.push_back({true, 0, {}, {}}); break;
+      case Json::parse_event_t::key: {
+        TFrame& frame = FFrames.back();
+        frame.Key = parsed.get<std::string>();
+        if (frame.Key.find('\0') != std::string::npos)
+          throw EJsonError(Pointer(), "a key holds the character U+0000, which no key or text may hold");
+        if (!frame.Keys.insert(frame.Key).second)
+          throw EJsonError(Pointer(), "the key " + Quote(frame.Key) + " is given twice in one object");
+        break;
+      }
+      case Json::parse_event_t::value:
+        if (parsed.is_string() && parsed.get_ref<const std::string&>().find('\0') != std::string::npos)
+          throw EJsonError(Pointer(), "the text holds the character U+0000, which no text may hold");
+        Advance();
+        break;
+      case Json::parse_event_t::object_end:
+      case Json::parse_event_t::array_end:
+        FFrames.pop_back();
+        Advance();
+        break;
+    }
+    return true;
+  }
+
+  // The JSON pointer of the value being read.
+  std::string Pointer() const {
+    std::string out;
+    for (const TFrame& frame : FFrames) out += "/" + (frame.Array ? std::to_string(frame.Index) : EscapeKey(frame.Key));
+    return out;
+  }
+
+ private:
+  struct TFrame {
+    bool Array;
+    size_t Index;
+    std::string Key;
+    std::set<std::string> Keys;
+  };
+
+  void Advance() {
+    if (!FFrames.empty() && FFrames.back().Array) ++FFrames.back().Index;
+  }
+
+  std::vector<TFrame> FFrames;
+};
+
 }  // namespace
 
 void BuildDocument(std::string_view text, TFolium& folium, const TReadOptions& options) {
   Json root;
+  TParsePosition position;
   try {
-    root = Json::parse(text.begin(), text.end());
+    root = Json::parse(text.begin(), text.end(),
+                       [&position](int, Json::parse_event_t event, Json& parsed) { return position.Event(event, parsed); });
   } catch (const Json::parse_error& e) {
     throw EJsonError("", "not valid JSON: " + ParseMessage(e.what()));
+  } catch (const Json::out_of_range& e) {
+    // A number beyond what a double holds ("1e400", thousands of digits).
+    const std::string what = e.what();
+    const size_t open = what.find('\''), close = what.rfind('\'');
+    const std::string number = open != std::string::npos && close > open ? what.substr(open + 1, close - open - 1) : "";
+    throw EJsonError(position.Pointer(), "the number " + Quote(number) + " is too large to be read");
+  } catch (const Json::exception& e) {
+    throw EJsonError(position.Pointer(), "not valid JSON: " + ParseMessage(e.what()));
   }
-  TBuilder(folium, options).Build(root);
+  try {
+    TBuilder(folium, options).Build(root);
+  } catch (const Json::exception& e) {
+    // Every value is checked for its kind before it is read; this is a safety net.
+    throw EJsonError("", "cannot be read: " + ParseMessage(e.what()));
+  }
 }
 
 }  // namespace folium::json

@@ -4,14 +4,22 @@
 //   folium render - -o OUT.pdf       (the description from standard input)
 //   folium --help | render --help | --version
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <new>
+#include <optional>
 #include <string>
 
 #include <folium/component/folium.h>
 #include <folium/core/codepage.h>
 #include <folium/core/exception.h>
 #include <folium/platform/stream.h>
+#include <folium/platform/temporary_files.h>
 
 #include "json_document.h"
 
@@ -40,12 +48,15 @@ const char kHelp[] =
     "  --version  show the version of the Folium library\n";
 
 const char kRenderHelp[] =
-    "usage: folium render DOC.json -o OUT.pdf\n"
+    "usage: folium render DOC.json -o OUT.pdf [--max-input SIZE]\n"
     "\n"
     "Reads the description from DOC.json, or from standard input when DOC.json is \"-\",\n"
     "and writes the PDF to OUT.pdf (\"-\" for standard output). The file is only\n"
     "written when the whole description is valid; an error names the JSON pointer\n"
     "of the value at fault and what was expected there, and exits with status 2.\n"
+    "A description larger than 256 MiB is refused; --max-input sets another limit\n"
+    "(bytes, or with K, M or G). OUT.pdf is written under a temporary name and\n"
+    "renamed when complete; a pipe or a device (/dev/stdout) is written directly.\n"
     "Relative picture paths are taken from DOC.json's folder (the current folder\n"
     "for standard input).\n"
     "\n"
@@ -83,11 +94,46 @@ const char kRenderHelp[] =
     "\n"
     "The full format: docs/json-format.md and docs/folium-document.schema.json.\n";
 
-bool ReadAll(FILE* in, std::string& text) {
+// Descriptions larger than this are refused unless --max-input allows them:
+// a description that size is far beyond any document's, and reading on
+// without a bound (standard input from /dev/zero) would only end when memory does.
+constexpr uint64_t kDefaultMaxInput = 256ull << 20;
+
+std::string SizeText(uint64_t bytes) {
+  if (bytes % (1ull << 30) == 0) return std::to_string(bytes >> 30) + " GiB";
+  if (bytes % (1ull << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+  if (bytes % (1ull << 10) == 0) return std::to_string(bytes >> 10) + " KiB";
+  return std::to_string(bytes) + " bytes";
+}
+
+// "1000", "64K", "512M", "2G" (powers of 1024; KiB, MiB and GiB too).
+std::optional<uint64_t> ParseSize(const std::string& text) {
+  size_t digits = 0;
+  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+  if (digits == 0 || digits > 15) return std::nullopt;
+  const uint64_t value = std::stoull(text.substr(0, digits));
+  const std::string unit = text.substr(digits);
+  int shift = 0;
+  if (unit.empty()) shift = 0;
+  else if (unit == "K" || unit == "k" || unit == "KiB") shift = 10;
+  else if (unit == "M" || unit == "MiB") shift = 20;
+  else if (unit == "G" || unit == "GiB") shift = 30;
+  else return std::nullopt;
+  if (value == 0 || value > (UINT64_MAX >> shift)) return std::nullopt;
+  return value << shift;
+}
+
+enum class TReadResult { Ok, TooLarge, Failed };
+
+// Reads all of in, stopping once more than limit bytes have come.
+TReadResult ReadAll(FILE* in, std::string& text, uint64_t limit) {
   char buffer[65536];
   size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, n);
-  return !std::ferror(in);
+  while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
+    if (text.size() + n > limit) return TReadResult::TooLarge;
+    text.append(buffer, n);
+  }
+  return std::ferror(in) ? TReadResult::Failed : TReadResult::Ok;
 }
 
 int Usage(const char* problem) {
@@ -98,6 +144,7 @@ int Usage(const char* problem) {
 int Render(int argc, char** argv) {
   std::string input, output;
   bool haveInput = false;
+  uint64_t maxInput = kDefaultMaxInput;
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -109,6 +156,17 @@ int Render(int argc, char** argv) {
       output = argv[++i];
     } else if (arg.rfind("--output=", 0) == 0) {
       output = arg.substr(9);
+    } else if (arg == "--max-input" || arg.rfind("--max-input=", 0) == 0) {
+      std::string value;
+      if (arg == "--max-input") {
+        if (i + 1 >= argc) return Usage("--max-input needs a size such as 512M");
+        value = argv[++i];
+      } else {
+        value = arg.substr(12);
+      }
+      const auto size = ParseSize(value);
+      if (!size) return Usage(("--max-input " + value + ": expected a size such as 1000000, 64K, 512M or 2G").c_str());
+      maxInput = *size;
     } else if (arg.size() > 1 && arg[0] == '-') {
       return Usage(("unknown option " + arg).c_str());
     } else if (haveInput) {
@@ -121,39 +179,65 @@ int Render(int argc, char** argv) {
   if (!haveInput) return Usage("no description given");
   if (output.empty()) return Usage("no output file given (-o OUT.pdf)");
 
+  const std::string shownInput = input == "-" ? "<stdin>" : input;
+  const auto tooLarge = [&] {
+    std::fprintf(stderr, "folium: %s: the description is larger than %s (the limit; --max-input sets another)\n",
+                 shownInput.c_str(), SizeText(maxInput).c_str());
+    return kInvalid;
+  };
   std::string text;
   folium::json::TReadOptions options;
   if (input == "-") {
-    if (!ReadAll(stdin, text)) {
+    const TReadResult read = ReadAll(stdin, text, maxInput);
+    if (read == TReadResult::TooLarge) return tooLarge();
+    if (read == TReadResult::Failed) {
       std::fprintf(stderr, "folium: standard input cannot be read\n");
       return kInvalid;
     }
   } else {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(input, ec)) {
-      std::fprintf(stderr, "folium: %s: no such file\n", input.c_str());
+    struct stat st {};
+    if (::stat(input.c_str(), &st) != 0) {
+      std::fprintf(stderr, "folium: %s: %s\n", input.c_str(), errno == ENOENT ? "no such file" : std::strerror(errno));
       return kInvalid;
     }
+    if (S_ISDIR(st.st_mode)) {
+      std::fprintf(stderr, "folium: %s: is a folder, not a description\n", input.c_str());
+      return kInvalid;
+    }
+    if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > maxInput) return tooLarge();
+    // A regular file, or a pipe or device read like standard input.
     FILE* in = std::fopen(input.c_str(), "rb");
-    const bool read = in && ReadAll(in, text);
-    if (in) std::fclose(in);
-    if (!read) {
+    if (!in) {
+      std::fprintf(stderr, "folium: %s: cannot be read: %s\n", input.c_str(), std::strerror(errno));
+      return kInvalid;
+    }
+    const TReadResult read = ReadAll(in, text, maxInput);
+    std::fclose(in);
+    if (read == TReadResult::TooLarge) return tooLarge();
+    if (read == TReadResult::Failed) {
       std::fprintf(stderr, "folium: %s: cannot be read\n", input.c_str());
       return kInvalid;
     }
     options.BaseDir = std::filesystem::path(input).parent_path().string();
     if (options.BaseDir.empty()) options.BaseDir = ".";
+    // Writing the PDF over the description would lose it.
+    struct stat out {};
+    if (output != "-" && S_ISREG(st.st_mode) && ::stat(output.c_str(), &out) == 0 && out.st_dev == st.st_dev &&
+        out.st_ino == st.st_ino) {
+      std::fprintf(stderr, "folium: %s: is the description itself; give another output file\n", output.c_str());
+      return kInvalid;
+    }
   }
 
   folium::TFolium document;
   try {
     folium::json::BuildDocument(text, document, options);
-  } catch (const folium::json::EJsonError& e) {
-    std::fprintf(stderr, "folium: %s: %s\n", input == "-" ? "<stdin>" : input.c_str(), e.what());
-    return kInvalid;
   } catch (const folium::EFolium& e) {
-    std::fprintf(stderr, "folium: %s: %s\n", input == "-" ? "<stdin>" : input.c_str(), e.what());
+    std::fprintf(stderr, "folium: %s: %s\n", shownInput.c_str(), e.what());
     return kInvalid;
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "folium: %s: not enough memory to read the description\n", shownInput.c_str());
+    return kFailed;
   }
 
   try {
@@ -165,12 +249,17 @@ int Render(int argc, char** argv) {
         return kFailed;
       }
     } else {
-      // Written beside the target and renamed over it once complete.
+      // Written beside the target and renamed over it once complete (a pipe or
+      // a device is written in place); a signal removes the unfinished file.
+      folium::RemoveTemporaryFilesOnSignals();
       document.SetFileName(folium::Utf8ToWide(output));
       document.GenerateToFile();
     }
   } catch (const folium::EFolium& e) {
     std::fprintf(stderr, "folium: %s: %s\n", output.c_str(), e.what());
+    return kFailed;
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "folium: %s: not enough memory to write the document\n", output.c_str());
     return kFailed;
   }
   return 0;
