@@ -146,149 +146,21 @@ void TPdfPage::ProcessMetaRecord(TEmfContext& dc, const TEmfRecord& rec) {
     return;
   }
 
-  auto updateTransformationMatrix = [&] {
-    const TXForm m = dc.GetWorldTransform();
-    if (m == FCurMatrix) return;
-    FCurMatrix = m;
-    WriteFmt(" Q q %.5f %.5f %.5f %.5f %.5f %.5F cm",
-             {double(m.eM11), double(m.eM12), double(m.eM21), double(m.eM22), double(m.eDx), double(m.eDy)});
-    // The " Q" dropped whatever the previous inner state set.
-    FMetaCapStyle = -1;
-    FMetaJoinStyle = -1;
-    FMetaDash.clear();
-    SetCurFillColor(-1);
-    SetCurStrokeColor(-1);
-  };
-  auto updatePen = [&] {
-    TEmfPen pen;
-    if (!dc.GetCurrentPen(pen) || pen.Style == PS_NULL) return false;
-    WriteStrokeWidth(pen.Width);
-    WriteStrokeColor(pen.Color);
-    const int32_t cap = int32_t(pen.Style & 0xF00);
-    if (cap != FMetaCapStyle) {
-      FMetaCapStyle = cap;
-      Write(cap == 0 ? " 1 J" : cap == 0x100 ? " 2 J" : " 0 J");
-    }
-    const int32_t join = int32_t(pen.Style & 0xF000);
-    if (join != FMetaJoinStyle) {
-      FMetaJoinStyle = join;
-      Write(join == 0 ? " 1 j" : join == 0x1000 ? " 2 j" : " 0 j");
-    }
-    // Dashed and dotted styles; a solid pen after them writes the solid pattern back.
-    const std::vector<double> dashes = PenDashes(pen);
-    if (!dashes.empty() || !FMetaDash.empty()) {
-      std::string dash;
-      for (double d : dashes) dash += (dash.empty() ? "" : " ") + std::to_string(static_cast<int64_t>(d));
-      dash = " [" + dash + "] 0 d";
-      if (dash != FMetaDash) {
-        FMetaDash = dash;
-        Write(dash);
-      }
-    }
-    return true;
-  };
-  auto updateBrush = [&] {
-    TEmfBrush brush;
-    if (!dc.GetCurrentBrush(brush) || brush.Style == BS_NULL) return false;
-    // Hatched and monochrome pattern brushes tile their pattern; colour
-    // patterns fill with their average colour.
-    TEmfBrushPattern pattern;
-    if (dc.GetBrushPattern(brush, pattern)) {
-      WriteFmt(" /Pattern cs /P%d scn", {TilingPattern(*GetContext(), pattern, GetPageHeight())});
-      SetCurFillColor(-1);  // the next colour goes out in full, back in the RGB space
-      return true;
-    }
-    WriteFillColor(dc.GetFillColor(brush));
-    return true;
-  };
-  auto applyPath = [&] {
-    // Paths are most of what a drawing writes: the coordinates go straight
-    // into the stream, as " %d %d m" would write them.
-    const std::vector<TPathPoint> path = dc.GetPath();
-    std::string& out = Data();
-    out.reserve(out.size() + path.size() * 12);
-    auto point = [&out](const TPathPoint& p) {
-      char text[32];
-      text[0] = ' ';
-      char* end = std::to_chars(text + 1, text + 12, p.X).ptr;  // 11 characters hold any 32-bit value
-      *end = ' ';
-      end = std::to_chars(end + 1, text + sizeof text, p.Y).ptr;
-      out.append(text, size_t(end - text));
-    };
-    for (size_t i = 0; i < path.size(); ++i) {
-      uint8_t type = path[i].Type;
-      switch (type & ~PT_CLOSEFIGURE) {
-        case PT_MOVETO: point(path[i]); out += " m"; break;
-        case PT_LINETO: point(path[i]); out += " l"; break;
-        case PT_BEZIERTO:
-          if (i + 2 >= path.size()) return;
-          point(path[i]);
-          point(path[i + 1]);
-          point(path[i + 2]);
-          out += " c";
-          i += 2;
-          type = path[i].Type;
-          break;
-        default: break;
-      }
-      if (type & PT_CLOSEFIGURE) out += " h";
-    }
-  };
-  const bool alternate = dc.GetPolyFillMode() == ALTERNATE;
-  auto doStroke = [&] {
-    updateTransformationMatrix();
-    if (!updatePen()) return;
-    applyPath();
-    Write(" S");
-  };
-  auto doFillStroke = [&] {
-    updateTransformationMatrix();
-    const bool brush = updateBrush();
-    const bool pen = updatePen();
-    if (!brush && !pen) return;
-    applyPath();
-    if (brush && pen) Write(alternate ? " b*" : " b");
-    else if (brush) Write(alternate ? " f*" : " f");
-    else Write(" S");
-  };
-  auto doFill = [&] {
-    updateTransformationMatrix();
-    if (!updateBrush()) return;
-    applyPath();
-    Write(alternate ? " f*" : " f");
-  };
-
   const TShapeKind shape = ShapeKind(rec.Type);
   if (shape != TShapeKind::None) {
-    // The shape becomes the context's path, played once.
-    dc.BeginPath();
-    dc.PlayRecord(rec);
-    dc.EndPath();
-    if (shape == TShapeKind::Open) doStroke();
-    else doFillStroke();
+    MetaShape(dc, rec, shape == TShapeKind::Closed);
     return;
   }
 
-  TByteReader r = rec.Reader();
   switch (rec.Type) {
-    case EMR_HEADER: {
-      const TEmfHeader& h = dc.GetHeader();
-      FMetaFrame = h.Frame;
-      const double mx = double(int64_t{h.Millimeters.Cx} * 100) / h.Device.Cx;
-      const double my = double(int64_t{h.Millimeters.Cy} * 100) / h.Device.Cy;
-      const double frameW = double(h.Frame.Right) - h.Frame.Left, frameH = double(h.Frame.Bottom) - h.Frame.Top;
-      // A frame without width or height has no scale: nothing is written then.
-      if (frameW == 0 || frameH == 0) break;
-      const double fx = (double(FMetaRect.Right) - FMetaRect.Left - 1) / frameW;
-      const double fy = (double(FMetaRect.Bottom) - FMetaRect.Top - 1) / frameH;
-      WriteFmt(" %.5f 0 0 %.5f %.3f %.3f cm",
-               {mx * fx, my * fy, FMetaRect.Left - h.Frame.Left * fx + 0.5, FMetaRect.Top - h.Frame.Top * fy + 0.5});
-      break;
-    }
-    case EMR_SETWINDOWEXTEX:
+    // State.
+    case EMR_HEADER: MetaHeader(dc); break;
+    case EMR_SETWINDOWEXTEX: {
       rec.NeedSize(16);
+      TByteReader r = rec.Reader();
       FMetaExt = TEmfSize{r.I32LE(), r.I32LE()};
       break;
+    }
     case EMR_SETVIEWPORTEXTEX:
       // The measuring context keeps the window and viewport mapping in the
       // transform it reports (where the mapping mode takes extents at all),
@@ -296,104 +168,247 @@ void TPdfPage::ProcessMetaRecord(TEmfContext& dc, const TEmfRecord& rec) {
       // A scaling of its own here would count the mapping twice, and where
       // the mode ignores extents (the metric modes) shrink the picture away.
       break;
-    case EMR_BEGINPATH:
-      FMetaPathActive = true;
-      break;
-    case EMR_CLOSEFIGURE:
-      Write(" h");
-      break;
-    case EMR_FILLPATH: doFill(); break;
-    case EMR_STROKEANDFILLPATH: doFillStroke(); break;
-    case EMR_STROKEPATH: doStroke(); break;
-    case EMR_BITBLT:
-    case EMR_STRETCHBLT:
-    case EMR_STRETCHDIBITS: {
-      updateTransformationMatrix();
-      int32_t xDest = 0, yDest = 0, cxDest = 0, cyDest = 0;
-      if (rec.Type == EMR_STRETCHDIBITS) {
-        const emf::TStretchDiBits s = emf::StretchDiBits(rec);
-        xDest = s.XDest; yDest = s.YDest; cxDest = s.CxDest; cyDest = s.CyDest;
-      } else {
-        const emf::TBitBlt b = emf::BitBlt(rec);
-        xDest = b.XDest; yDest = b.YDest; cxDest = b.CxDest; cyDest = b.CyDest;
-        if (b.Dib.Info.empty()) {
-          // Without a source bitmap only the pattern copy paints, with the brush.
-          if (rec.Type != EMR_BITBLT) break;
-          if (b.Rop == kRopPatCopy) {
-            if (updateBrush()) WriteFmt(" %d %d %d %d re f", {b.XDest, b.YDest, b.CxDest, b.CyDest});
-          } else {
-            const std::string rop = IntToAnsiHex(int32_t(b.Rop), 8);
-            const TPdfArg arg(rop.c_str());
-            debug("unsupported bitblt rop %s", TPdfArgs(&arg, 1));
-          }
-          break;
-        }
-      }
-      // A bitmap copied at its own size is drawn too: whole pictures are made of one.
-      TBitmap raster;
-      TEmfContext::RecordBitmap(rec, raster);
-      // A source without pixels makes no image object.
-      if (raster.Empty()) break;
-      WriteImage(xDest, yDest, cxDest, cyDest, &raster, false);
-      break;
-    }
-    case EMR_EXTTEXTOUTW:
-    case EMR_EXTTEXTOUTA: {
-      // Checked before anything is written: counts and offsets must lie inside the record.
-      emf::TExtTextOut record = emf::ExtTextOut(rec);
-      const size_t units = std::max(record.Text.size(), record.Ansi.size());
-      if (units > kMaxTextUnits)
-        rec.Fail("has " + std::to_string(units) + " characters, more than " + std::to_string(kMaxTextUnits) +
-                 " in one text");
-      updateTransformationMatrix();
-      int32_t escapement = 0;
-      const std::unique_ptr<TFont> font = FontFromDC(dc, escapement);
-      TPdfContext* context = GetContext();
-      context->SetFont(*font);
-      const std::u16string text = RecordText(dc, record);
-      const double em = context->GetCurFontHeight();
-      TEmfTextMetrics metrics;
-      metrics.Ascent = context->GetCurFontBaseLine();
-      metrics.Height = (dc.GetTextAlign() & TA_BASELINE) == TA_BOTTOM ? GetTextMetrics(*font).Height : em;
-      TFontManager& fonts = FontManager();
-      metrics.Advance = [&](char16_t c) { return fonts.StringWidthW(std::u16string_view(&c, 1)) * em / 1000; };
-      const TEmfTextLayout layout = LayoutText(dc, record, text, metrics);
-      // The text block of a word is written with y downwards, as the page's
-      // own space is. A turned text, and a logical space of the other
-      // handedness (y upwards, as the metric mapping modes have it, where the
-      // platform still draws text upright), get a frame of their own about
-      // the reference point.
-      const bool framed = layout.Angle != 0 || layout.YUp;
-      // The background colour fills the record's rectangle under ETO_OPAQUE
-      // and, in the opaque background mode, the character cells.
-      const TMetafileRect& box = record.Rect;
-      const bool opaqueBox = (record.Options & emf::ETO_OPAQUE) != 0 && box.Right > box.Left && box.Bottom > box.Top;
-      const bool opaqueCells = dc.GetOpaqueText() && !layout.Runs.empty() && layout.Width != 0;
-      if (opaqueBox || opaqueCells) WriteFillColor(dc.GetBkColor());
-      if (opaqueBox)
-        WriteFmt(" %d %d %d %d re f", {box.Left, box.Top, int64_t{box.Right} - box.Left, int64_t{box.Bottom} - box.Top});
-      double x = 0, y = 0;
-      if (framed) {
-        const TEmfTextFrame f = TextFrame(layout);
-        WriteFmt(" q %.5f %.5f %.5f %.5f %d %d cm",
-                 {f.A, f.B, f.C, f.D, int32_t(layout.OriginX), int32_t(layout.OriginY)});
-      } else {
-        x = layout.OriginX;
-        y = layout.OriginY;
-      }
-      if (opaqueCells)
-        WriteFmt(" %.3f %.3f %.3f %.3f re f", {x + layout.Runs.front().X, y + layout.Top, layout.Width,
-                                               double(GetTextMetrics(*font).Height)});
-      for (const TEmfTextRun& run : layout.Runs)
-        AddWordW(std::u16string_view(text).substr(run.First, run.Count), Hundredths(x + run.X),
-                 Hundredths(y + layout.Top));
-      if (framed) Write(" Q");
-      break;
-    }
-    default:
-      break;
+    // Paths.
+    case EMR_BEGINPATH: FMetaPathActive = true; break;
+    case EMR_CLOSEFIGURE: Write(" h"); break;
+    case EMR_FILLPATH: MetaFill(dc); break;
+    case EMR_STROKEANDFILLPATH: MetaFillStroke(dc); break;
+    case EMR_STROKEPATH: MetaStroke(dc); break;
+    // Bitmaps and text.
+    case EMR_BITBLT: case EMR_STRETCHBLT: case EMR_STRETCHDIBITS: MetaBitmap(dc, rec); break;
+    case EMR_EXTTEXTOUTW: case EMR_EXTTEXTOUTA: MetaText(dc, rec); break;
+    default: break;
   }
   dc.PlayRecord(rec);
+}
+
+// ---- drawing state ---------------------------------------------------------
+
+void TPdfPage::MetaTransform(const TEmfContext& dc) {
+  const TXForm m = dc.GetWorldTransform();
+  if (m == FCurMatrix) return;
+  FCurMatrix = m;
+  WriteFmt(" Q q %.5f %.5f %.5f %.5f %.5f %.5F cm",
+           {double(m.eM11), double(m.eM12), double(m.eM21), double(m.eM22), double(m.eDx), double(m.eDy)});
+  // The " Q" dropped whatever the previous inner state set.
+  FMetaCapStyle = -1;
+  FMetaJoinStyle = -1;
+  FMetaDash.clear();
+  SetCurFillColor(-1);
+  SetCurStrokeColor(-1);
+}
+
+bool TPdfPage::MetaPen(const TEmfContext& dc) {
+  TEmfPen pen;
+  if (!dc.GetCurrentPen(pen) || pen.Style == PS_NULL) return false;
+  WriteStrokeWidth(pen.Width);
+  WriteStrokeColor(pen.Color);
+  const int32_t cap = int32_t(pen.Style & 0xF00);
+  if (cap != FMetaCapStyle) {
+    FMetaCapStyle = cap;
+    Write(cap == 0 ? " 1 J" : cap == 0x100 ? " 2 J" : " 0 J");
+  }
+  const int32_t join = int32_t(pen.Style & 0xF000);
+  if (join != FMetaJoinStyle) {
+    FMetaJoinStyle = join;
+    Write(join == 0 ? " 1 j" : join == 0x1000 ? " 2 j" : " 0 j");
+  }
+  // Dashed and dotted styles; a solid pen after them writes the solid pattern back.
+  const std::vector<double> dashes = PenDashes(pen);
+  if (!dashes.empty() || !FMetaDash.empty()) {
+    std::string dash;
+    for (double d : dashes) dash += (dash.empty() ? "" : " ") + std::to_string(static_cast<int64_t>(d));
+    dash = " [" + dash + "] 0 d";
+    if (dash != FMetaDash) {
+      FMetaDash = dash;
+      Write(dash);
+    }
+  }
+  return true;
+}
+
+bool TPdfPage::MetaBrush(const TEmfContext& dc) {
+  TEmfBrush brush;
+  if (!dc.GetCurrentBrush(brush) || brush.Style == BS_NULL) return false;
+  // Hatched and monochrome pattern brushes tile their pattern; colour
+  // patterns fill with their average colour.
+  TEmfBrushPattern pattern;
+  if (dc.GetBrushPattern(brush, pattern)) {
+    WriteFmt(" /Pattern cs /P%d scn", {TilingPattern(*GetContext(), pattern, GetPageHeight())});
+    SetCurFillColor(-1);  // the next colour goes out in full, back in the RGB space
+    return true;
+  }
+  WriteFillColor(dc.GetFillColor(brush));
+  return true;
+}
+
+// ---- paths -----------------------------------------------------------------
+
+void TPdfPage::MetaPath(const TEmfContext& dc) {
+  // Paths are most of what a drawing writes: the coordinates go straight
+  // into the stream, as " %d %d m" would write them.
+  const std::vector<TPathPoint> path = dc.GetPath();
+  std::string& out = Data();
+  out.reserve(out.size() + path.size() * 12);
+  auto point = [&out](const TPathPoint& p) {
+    char text[32];
+    text[0] = ' ';
+    char* end = std::to_chars(text + 1, text + 12, p.X).ptr;  // 11 characters hold any 32-bit value
+    *end = ' ';
+    end = std::to_chars(end + 1, text + sizeof text, p.Y).ptr;
+    out.append(text, size_t(end - text));
+  };
+  for (size_t i = 0; i < path.size(); ++i) {
+    uint8_t type = path[i].Type;
+    switch (type & ~PT_CLOSEFIGURE) {
+      case PT_MOVETO: point(path[i]); out += " m"; break;
+      case PT_LINETO: point(path[i]); out += " l"; break;
+      case PT_BEZIERTO:
+        if (i + 2 >= path.size()) return;
+        point(path[i]);
+        point(path[i + 1]);
+        point(path[i + 2]);
+        out += " c";
+        i += 2;
+        type = path[i].Type;
+        break;
+      default: break;
+    }
+    if (type & PT_CLOSEFIGURE) out += " h";
+  }
+}
+
+void TPdfPage::MetaStroke(const TEmfContext& dc) {
+  MetaTransform(dc);
+  if (!MetaPen(dc)) return;
+  MetaPath(dc);
+  Write(" S");
+}
+
+void TPdfPage::MetaFillStroke(const TEmfContext& dc) {
+  MetaTransform(dc);
+  const bool brush = MetaBrush(dc);
+  const bool pen = MetaPen(dc);
+  if (!brush && !pen) return;
+  MetaPath(dc);
+  const bool alternate = dc.GetPolyFillMode() == ALTERNATE;
+  if (brush && pen) Write(alternate ? " b*" : " b");
+  else if (brush) Write(alternate ? " f*" : " f");
+  else Write(" S");
+}
+
+void TPdfPage::MetaFill(const TEmfContext& dc) {
+  MetaTransform(dc);
+  if (!MetaBrush(dc)) return;
+  MetaPath(dc);
+  Write(dc.GetPolyFillMode() == ALTERNATE ? " f*" : " f");
+}
+
+// ---- records ---------------------------------------------------------------
+
+void TPdfPage::MetaShape(TEmfContext& dc, const TEmfRecord& rec, bool closed) {
+  // The shape becomes the context's path, played once.
+  dc.BeginPath();
+  dc.PlayRecord(rec);
+  dc.EndPath();
+  if (closed) MetaFillStroke(dc);
+  else MetaStroke(dc);
+}
+
+void TPdfPage::MetaHeader(const TEmfContext& dc) {
+  const TEmfHeader& h = dc.GetHeader();
+  FMetaFrame = h.Frame;
+  const double mx = double(int64_t{h.Millimeters.Cx} * 100) / h.Device.Cx;
+  const double my = double(int64_t{h.Millimeters.Cy} * 100) / h.Device.Cy;
+  const double frameW = double(h.Frame.Right) - h.Frame.Left, frameH = double(h.Frame.Bottom) - h.Frame.Top;
+  // A frame without width or height has no scale: nothing is written then.
+  if (frameW == 0 || frameH == 0) return;
+  const double fx = (double(FMetaRect.Right) - FMetaRect.Left - 1) / frameW;
+  const double fy = (double(FMetaRect.Bottom) - FMetaRect.Top - 1) / frameH;
+  WriteFmt(" %.5f 0 0 %.5f %.3f %.3f cm",
+           {mx * fx, my * fy, FMetaRect.Left - h.Frame.Left * fx + 0.5, FMetaRect.Top - h.Frame.Top * fy + 0.5});
+}
+
+void TPdfPage::MetaBitmap(const TEmfContext& dc, const TEmfRecord& rec) {
+  MetaTransform(dc);
+  int32_t xDest = 0, yDest = 0, cxDest = 0, cyDest = 0;
+  if (rec.Type == EMR_STRETCHDIBITS) {
+    const emf::TStretchDiBits s = emf::StretchDiBits(rec);
+    xDest = s.XDest; yDest = s.YDest; cxDest = s.CxDest; cyDest = s.CyDest;
+  } else {
+    const emf::TBitBlt b = emf::BitBlt(rec);
+    xDest = b.XDest; yDest = b.YDest; cxDest = b.CxDest; cyDest = b.CyDest;
+    if (b.Dib.Info.empty()) {
+      // Without a source bitmap only the pattern copy paints, with the brush.
+      if (rec.Type != EMR_BITBLT) return;
+      if (b.Rop == kRopPatCopy) {
+        if (MetaBrush(dc)) WriteFmt(" %d %d %d %d re f", {b.XDest, b.YDest, b.CxDest, b.CyDest});
+      } else {
+        const std::string rop = IntToAnsiHex(int32_t(b.Rop), 8);
+        const TPdfArg arg(rop.c_str());
+        debug("unsupported bitblt rop %s", TPdfArgs(&arg, 1));
+      }
+      return;
+    }
+  }
+  // A bitmap copied at its own size is drawn too: whole pictures are made of one.
+  TBitmap raster;
+  TEmfContext::RecordBitmap(rec, raster);
+  // A source without pixels makes no image object.
+  if (raster.Empty()) return;
+  WriteImage(xDest, yDest, cxDest, cyDest, &raster, false);
+}
+
+void TPdfPage::MetaText(TEmfContext& dc, const TEmfRecord& rec) {
+  // Checked before anything is written: counts and offsets must lie inside the record.
+  emf::TExtTextOut record = emf::ExtTextOut(rec);
+  const size_t units = std::max(record.Text.size(), record.Ansi.size());
+  if (units > kMaxTextUnits)
+    rec.Fail("has " + std::to_string(units) + " characters, more than " + std::to_string(kMaxTextUnits) +
+             " in one text");
+  MetaTransform(dc);
+  int32_t escapement = 0;
+  const std::unique_ptr<TFont> font = FontFromDC(dc, escapement);
+  TPdfContext* context = GetContext();
+  context->SetFont(*font);
+  const std::u16string text = RecordText(dc, record);
+  const double em = context->GetCurFontHeight();
+  TEmfTextMetrics metrics;
+  metrics.Ascent = context->GetCurFontBaseLine();
+  metrics.Height = (dc.GetTextAlign() & TA_BASELINE) == TA_BOTTOM ? GetTextMetrics(*font).Height : em;
+  TFontManager& fonts = FontManager();
+  metrics.Advance = [&](char16_t c) { return fonts.StringWidthW(std::u16string_view(&c, 1)) * em / 1000; };
+  const TEmfTextLayout layout = LayoutText(dc, record, text, metrics);
+  // The text block of a word is written with y downwards, as the page's
+  // own space is. A turned text, and a logical space of the other
+  // handedness (y upwards, as the metric mapping modes have it, where the
+  // platform still draws text upright), get a frame of their own about
+  // the reference point.
+  const bool framed = layout.Angle != 0 || layout.YUp;
+  // The background colour fills the record's rectangle under ETO_OPAQUE
+  // and, in the opaque background mode, the character cells.
+  const TMetafileRect& box = record.Rect;
+  const bool opaqueBox = (record.Options & emf::ETO_OPAQUE) != 0 && box.Right > box.Left && box.Bottom > box.Top;
+  const bool opaqueCells = dc.GetOpaqueText() && !layout.Runs.empty() && layout.Width != 0;
+  if (opaqueBox || opaqueCells) WriteFillColor(dc.GetBkColor());
+  if (opaqueBox)
+    WriteFmt(" %d %d %d %d re f", {box.Left, box.Top, int64_t{box.Right} - box.Left, int64_t{box.Bottom} - box.Top});
+  double x = 0, y = 0;
+  if (framed) {
+    const TEmfTextFrame f = TextFrame(layout);
+    WriteFmt(" q %.5f %.5f %.5f %.5f %d %d cm",
+             {f.A, f.B, f.C, f.D, int32_t(layout.OriginX), int32_t(layout.OriginY)});
+  } else {
+    x = layout.OriginX;
+    y = layout.OriginY;
+  }
+  if (opaqueCells)
+    WriteFmt(" %.3f %.3f %.3f %.3f re f", {x + layout.Runs.front().X, y + layout.Top, layout.Width,
+                                           double(GetTextMetrics(*font).Height)});
+  for (const TEmfTextRun& run : layout.Runs)
+    AddWordW(std::u16string_view(text).substr(run.First, run.Count), Hundredths(x + run.X),
+             Hundredths(y + layout.Top));
+  if (framed) Write(" Q");
 }
 
 }  // namespace folium

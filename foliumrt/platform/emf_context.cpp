@@ -1,7 +1,9 @@
 #include <folium/platform/emf_context.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <initializer_list>
 #include <numbers>
 #include <utility>
 
@@ -21,6 +23,8 @@ constexpr double kMaxSweepDegrees = 360.0 * 4;
 // Monochrome pattern brushes up to this side tile as patterns; larger ones
 // (no producer makes them) fill with their average colour.
 constexpr int32_t kMaxPatternSide = 256;
+// The format's record types run from 1 to 122: one playback step each at most.
+constexpr uint32_t kRecordTypes = 128;
 
 std::string Num(int64_t v) { return std::to_string(v); }
 
@@ -586,386 +590,444 @@ void TEmfContext::AddAngleArc(const TEmfRecord& record) {
 }
 
 // ---- records -------------------------------------------------------------
+//
+// Playback is a table from record type to the step that plays it. Every step
+// reads its fields with the reader PlayRecord hands it (positioned after type
+// and size) and checks the record's size before the fields it reads.
+
+TEmfContext::TRecordStep TEmfContext::StepFor(uint32_t type) noexcept {
+  static constexpr auto kSteps = [] {
+    std::array<TRecordStep, kRecordTypes> steps{};
+    auto on = [&steps](std::initializer_list<uint32_t> types, TRecordStep step) {
+      for (const uint32_t t : types) steps[t] = step;
+    };
+    // State.
+    on({EMR_SETWINDOWEXTEX, EMR_SETVIEWPORTEXTEX}, &TEmfContext::PlaySetExtent);
+    on({EMR_SETWINDOWORGEX, EMR_SETVIEWPORTORGEX}, &TEmfContext::PlaySetOrigin);
+    on({EMR_SCALEVIEWPORTEXTEX, EMR_SCALEWINDOWEXTEX}, &TEmfContext::PlayScaleExtent);
+    on({EMR_SETMAPMODE}, &TEmfContext::PlaySetMapMode);
+    on({EMR_SETBRUSHORGEX}, &TEmfContext::PlaySetBrushOrigin);
+    on({EMR_SETBKMODE}, &TEmfContext::PlaySetBkMode);
+    on({EMR_SETPOLYFILLMODE}, &TEmfContext::PlaySetPolyFillMode);
+    on({EMR_SETTEXTALIGN}, &TEmfContext::PlaySetTextAlign);
+    on({EMR_SETTEXTCOLOR, EMR_SETBKCOLOR}, &TEmfContext::PlaySetColor);
+    on({EMR_SETARCDIRECTION}, &TEmfContext::PlaySetArcDirection);
+    on({EMR_MOVETOEX}, &TEmfContext::PlayMoveTo);
+    on({EMR_SAVEDC}, &TEmfContext::PlaySaveDC);
+    on({EMR_RESTOREDC}, &TEmfContext::PlayRestoreDC);
+    on({EMR_SETWORLDTRANSFORM}, &TEmfContext::PlaySetWorldTransform);
+    on({EMR_MODIFYWORLDTRANSFORM}, &TEmfContext::PlayModifyWorldTransform);
+    // Objects.
+    on({EMR_SELECTOBJECT}, &TEmfContext::PlaySelectObject);
+    on({EMR_DELETEOBJECT}, &TEmfContext::PlayDeleteObject);
+    on({EMR_CREATEPEN}, &TEmfContext::PlayCreatePen);
+    on({EMR_EXTCREATEPEN}, &TEmfContext::PlayExtCreatePen);
+    on({EMR_CREATEBRUSHINDIRECT}, &TEmfContext::PlayCreateBrush);
+    on({EMR_CREATEMONOBRUSH, EMR_CREATEDIBPATTERNBRUSHPT}, &TEmfContext::PlayCreatePatternBrush);
+    on({EMR_EXTCREATEFONTINDIRECTW}, &TEmfContext::PlayCreateFont);
+    on({EMR_CREATEPALETTE}, &TEmfContext::PlayCreatePalette);
+    on({EMR_SELECTPALETTE}, &TEmfContext::PlaySelectPalette);
+    // Path brackets.
+    on({EMR_BEGINPATH}, &TEmfContext::PlayBeginPath);
+    on({EMR_ENDPATH}, &TEmfContext::PlayEndPath);
+    on({EMR_ABORTPATH}, &TEmfContext::PlayAbortPath);
+    on({EMR_CLOSEFIGURE}, &TEmfContext::PlayCloseFigure);
+    on({EMR_FILLPATH, EMR_STROKEPATH, EMR_STROKEANDFILLPATH, EMR_SELECTCLIPPATH}, &TEmfContext::PlayUsePath);
+    on({EMR_FLATTENPATH}, &TEmfContext::PlayFlattenPath);
+    // Shapes: the current position, and the path inside a bracket.
+    on({EMR_POLYBEZIER, EMR_POLYBEZIER16, EMR_POLYBEZIERTO, EMR_POLYBEZIERTO16}, &TEmfContext::PlayPolyBezier);
+    on({EMR_POLYGON, EMR_POLYGON16, EMR_POLYLINE, EMR_POLYLINE16}, &TEmfContext::PlayPolyline);
+    on({EMR_POLYLINETO, EMR_POLYLINETO16}, &TEmfContext::PlayPolylineTo);
+    on({EMR_POLYPOLYLINE, EMR_POLYPOLYLINE16, EMR_POLYPOLYGON, EMR_POLYPOLYGON16}, &TEmfContext::PlayPolyPolyline);
+    on({EMR_POLYDRAW, EMR_POLYDRAW16}, &TEmfContext::PlayPolyDraw);
+    on({EMR_LINETO}, &TEmfContext::PlayLineTo);
+    on({EMR_RECTANGLE}, &TEmfContext::PlayRectangle);
+    on({EMR_ELLIPSE}, &TEmfContext::PlayEllipse);
+    on({EMR_ROUNDRECT}, &TEmfContext::PlayRoundRect);
+    on({EMR_ARC, EMR_ARCTO, EMR_CHORD, EMR_PIE}, &TEmfContext::PlayArc);
+    on({EMR_ANGLEARC}, &TEmfContext::PlayAngleArc);
+    // Records with fields worth checking even though playback keeps nothing of them.
+    on({EMR_STRETCHDIBITS}, &TEmfContext::CheckStretchDiBits);
+    on({EMR_BITBLT, EMR_STRETCHBLT}, &TEmfContext::CheckBitBlt);
+    on({EMR_EXTTEXTOUTW, EMR_EXTTEXTOUTA}, &TEmfContext::CheckTextOut);
+    on({EMR_GDICOMMENT}, &TEmfContext::CheckComment);
+    return steps;
+  }();
+  return type < kSteps.size() ? kSteps[type] : nullptr;
+}
 
 void TEmfContext::PlayRecord(const TEmfRecord& record) {
   TByteReader r = record.Reader();
-  auto needs = [&](uint32_t size) { record.NeedSize(size); };
-  switch (record.Type) {
-    case EMR_HEADER:
-    case EMR_EOF:
-      break;
-
-    // State.
-    case EMR_SETWINDOWEXTEX:
-    case EMR_SETVIEWPORTEXTEX: {
-      needs(16);
-      const TEmfSize ext = ReadSize(r);
-      // Extents count only where the mapping mode takes them, and never zero.
-      if (ext.Cx == 0 || ext.Cy == 0) break;
-      if (FState.MapMode != MM_ISOTROPIC && FState.MapMode != MM_ANISOTROPIC) break;
-      (record.Type == EMR_SETWINDOWEXTEX ? FState.WindowExt : FState.ViewportExt) = ext;
-      ApplyIsotropic();
-      break;
-    }
-    case EMR_SETWINDOWORGEX:
-      needs(16);
-      FState.WindowOrg = emf::ReadPoint(r);
-      break;
-    case EMR_SETVIEWPORTORGEX:
-      needs(16);
-      FState.ViewportOrg = emf::ReadPoint(r);
-      break;
-    case EMR_SCALEVIEWPORTEXTEX:
-    case EMR_SCALEWINDOWEXTEX: {
-      needs(24);
-      const int32_t xNum = r.I32LE(), xDen = r.I32LE(), yNum = r.I32LE(), yDen = r.I32LE();
-      if (xDen == 0 || yDen == 0) break;
-      if (FState.MapMode != MM_ISOTROPIC && FState.MapMode != MM_ANISOTROPIC) break;
-      TEmfSize& ext = record.Type == EMR_SCALEWINDOWEXTEX ? FState.WindowExt : FState.ViewportExt;
-      const int32_t cx = RoundToInt(double(ext.Cx) * xNum / xDen), cy = RoundToInt(double(ext.Cy) * yNum / yDen);
-      if (cx == 0 || cy == 0) break;
-      ext = {cx, cy};
-      ApplyIsotropic();
-      break;
-    }
-    case EMR_SETMAPMODE: {
-      needs(12);
-      const uint32_t mode = r.U32LE();
-      if (mode < MM_TEXT || mode > MM_ANISOTROPIC) break;
-      const uint32_t previous = FState.MapMode;
-      FState.MapMode = mode;
-      // Fixed modes set the extents from the reference device's size; the
-      // scalable modes start from whatever the previous mode had.
-      const double mmx = FHeader.Millimeters.Cx, mmy = FHeader.Millimeters.Cy;
-      auto fixed = [&](double unitsPerMm) {
-        FState.WindowExt = {RoundToInt(mmx * unitsPerMm), RoundToInt(mmy * unitsPerMm)};
-        FState.ViewportExt = {FHeader.Device.Cx, -FHeader.Device.Cy};
-      };
-      switch (mode) {
-        case MM_TEXT: FState.WindowExt = FState.ViewportExt = {1, 1}; break;
-        case MM_LOMETRIC: fixed(10); break;
-        case MM_HIMETRIC: fixed(100); break;
-        case MM_LOENGLISH: fixed(100 / 25.4); break;
-        case MM_HIENGLISH: fixed(1000 / 25.4); break;
-        case MM_TWIPS: fixed(1440 / 25.4); break;
-        case MM_ISOTROPIC:
-          if (previous != MM_ISOTROPIC && previous != MM_ANISOTROPIC) fixed(10);
-          ApplyIsotropic();
-          break;
-        default: break;
-      }
-      if (FState.WindowExt.Cx == 0 || FState.WindowExt.Cy == 0) FState.WindowExt = {1, 1};
-      break;
-    }
-    case EMR_SETBRUSHORGEX:
-      needs(16);
-      FState.BrushOrg = emf::ReadPoint(r);
-      break;
-    case EMR_SETBKMODE:
-      needs(12);
-      FState.BkMode = r.U32LE();
-      FState.BkModeSet = true;
-      break;
-    case EMR_SETPOLYFILLMODE: {
-      needs(12);
-      const uint32_t mode = r.U32LE();
-      if (mode == ALTERNATE || mode == WINDING) FState.FillMode = mode;
-      break;
-    }
-    case EMR_SETTEXTALIGN:
-      needs(12);
-      FState.TextAlign = r.U32LE();
-      break;
-    case EMR_SETTEXTCOLOR:
-      needs(12);
-      FState.TextColor = ReadColor(r);
-      break;
-    case EMR_SETBKCOLOR:
-      needs(12);
-      FState.BkColor = ReadColor(r);
-      break;
-    case EMR_SETARCDIRECTION: {
-      needs(12);
-      const uint32_t dir = r.U32LE();
-      if (dir == AD_COUNTERCLOCKWISE || dir == AD_CLOCKWISE) FState.ArcDirection = dir;
-      break;
-    }
-    case EMR_MOVETOEX: {
-      needs(16);
-      const TEmfPoint p = emf::ReadPoint(r);
-      MoveTo(p.X, p.Y);
-      break;
-    }
-    case EMR_SAVEDC:
-      if (FSaved.size() >= kMaxSaveLevel) record.Fail("saves more than " + Num(kMaxSaveLevel) + " states");
-      FSaved.push_back(FState);
-      break;
-    case EMR_RESTOREDC: {
-      needs(12);
-      const int32_t which = r.I32LE();
-      // Negative: that many levels back; positive: the level numbered from 1.
-      const int64_t level = which < 0 ? int64_t(FSaved.size()) + which : int64_t{which} - 1;
-      if (which == 0 || level < 0 || level >= int64_t(FSaved.size())) break;  // the platform ignores it
-      FState = FSaved[static_cast<size_t>(level)];
-      FSaved.resize(static_cast<size_t>(level));
-      break;
-    }
-    case EMR_SETWORLDTRANSFORM: {
-      needs(32);
-      TXForm x;
-      if (ReadXForm(r, x)) FState.World = x;
-      break;
-    }
-    case EMR_MODIFYWORLDTRANSFORM: {
-      needs(36);
-      TXForm x;
-      const bool usable = ReadXForm(r, x);
-      const uint32_t mode = r.U32LE();
-      const TXForm& w = FState.World;
-      const TMatrix cur{w.eM11, w.eM12, w.eM21, w.eM22, w.eDx, w.eDy};
-      const TMatrix mod{x.eM11, x.eM12, x.eM21, x.eM22, x.eDx, x.eDy};
-      TMatrix next;
-      if (mode == MWT_IDENTITY) next = TMatrix{};
-      else if (!usable) break;
-      else if (mode == MWT_LEFTMULTIPLY) next = Then(mod, cur);
-      else if (mode == MWT_RIGHTMULTIPLY) next = Then(cur, mod);
-      else if (mode == MWT_SET) next = mod;
-      else break;
-      const TXForm result{float(next.A), float(next.B), float(next.C), float(next.D), float(next.E), float(next.F)};
-      if (std::isfinite(result.eM11 + result.eM12 + result.eM21 + result.eM22 + result.eDx + result.eDy) &&
-          result.eM11 * result.eM22 - result.eM12 * result.eM21 != 0.0f)
-        FState.World = result;
-      break;
-    }
-
-    // Objects.
-    case EMR_SELECTOBJECT: {
-      needs(12);
-      const uint32_t index = r.U32LE();
-      if (index & kStockObject) StockObject(index & ~kStockObject);
-      else Select(CheckedIndex(record, index));
-      break;
-    }
-    case EMR_DELETEOBJECT: {
-      needs(12);
-      const uint32_t index = r.U32LE();
-      if (!(index & kStockObject)) FObjects[CheckedIndex(record, index)].reset();
-      break;
-    }
-    case EMR_CREATEPEN: {
-      needs(28);
-      const uint32_t index = CheckedIndex(record, r.U32LE());
-      TObject o;
-      o.Kind = TObject::TKind::Pen;
-      o.Pen.Style = r.U32LE();
-      o.Pen.Width = r.I32LE();
-      r.Skip(4);  // the y of the width is unused
-      o.Pen.Color = ReadColor(r);
-      Store(index, o);
-      break;
-    }
-    case EMR_EXTCREATEPEN: {
-      needs(52);
-      const uint32_t index = CheckedIndex(record, r.U32LE());
-      r.Skip(16);  // pattern bitmap offsets and sizes
-      TObject o;
-      o.Kind = TObject::TKind::Pen;
-      o.Pen.Style = r.U32LE();
-      o.Pen.Width = r.I32LE();
-      const uint32_t brushStyle = r.U32LE();
-      o.Pen.Color = ReadColor(r);
-      // A pen whose brush is hollow paints nothing.
-      if (brushStyle == BS_NULL) o.Pen.Style = (o.Pen.Style & ~0xFu) | PS_NULL;
-      if ((o.Pen.Style & 0xF) == PS_USERSTYLE) {
-        r.Skip(4);  // hatch
-        const uint32_t entries = r.U32LE();
-        // A style list that does not fit the record leaves the line solid.
-        if (entries <= 16 && entries <= (record.Bytes.size() - 52) / 4)
-          for (uint32_t i = 0; i < entries; ++i) o.Pen.UserStyle.push_back(r.U32LE());
-      }
-      Store(index, o);
-      break;
-    }
-    case EMR_CREATEBRUSHINDIRECT: {
-      needs(24);
-      const uint32_t index = CheckedIndex(record, r.U32LE());
-      TObject o;
-      o.Kind = TObject::TKind::Brush;
-      o.Brush.Style = r.U32LE();
-      o.Brush.Color = ReadColor(r);
-      o.Brush.Hatch = r.U32LE();
-      Store(index, o);
-      break;
-    }
-    case EMR_CREATEMONOBRUSH:
-    case EMR_CREATEDIBPATTERNBRUSHPT: {
-      needs(32);
-      TObject o;
-      o.Kind = TObject::TKind::Brush;
-      o.Brush = PatternBrush(record);
-      Store(CheckedIndex(record, r.U32LE()), o);
-      break;
-    }
-    case EMR_EXTCREATEFONTINDIRECTW: {
-      needs(12 + 92);
-      const uint32_t index = CheckedIndex(record, r.U32LE());
-      TObject o;
-      o.Kind = TObject::TKind::Font;
-      TEmfLogFont& f = o.Font;
-      f.Height = r.I32LE();
-      f.Width = r.I32LE();
-      f.Escapement = r.I32LE();
-      f.Orientation = r.I32LE();
-      f.Weight = r.I32LE();
-      f.Italic = r.U8();
-      f.Underline = r.U8();
-      f.StrikeOut = r.U8();
-      f.CharSet = r.U8();
-      f.OutPrecision = r.U8();
-      f.ClipPrecision = r.U8();
-      f.Quality = r.U8();
-      f.PitchAndFamily = r.U8();
-      for (int i = 0; i < 32; ++i) {
-        const char16_t c = static_cast<char16_t>(r.U16LE());
-        if (c == 0) break;
-        if (i < 31) f.FaceName += c;
-      }
-      Store(index, o);
-      break;
-    }
-    case EMR_CREATEPALETTE: {
-      needs(12);
-      TObject o;
-      o.Kind = TObject::TKind::Palette;
-      Store(CheckedIndex(record, r.U32LE()), o);
-      break;
-    }
-    case EMR_SELECTPALETTE: {
-      needs(12);
-      const uint32_t index = r.U32LE();
-      if (!(index & kStockObject)) CheckedIndex(record, index);
-      break;
-    }
-
-    // Path brackets.
-    case EMR_BEGINPATH: BeginPath(); break;
-    case EMR_ENDPATH: EndPath(); break;
-    case EMR_ABORTPATH: AbortPath(); break;
-    case EMR_CLOSEFIGURE: CloseFigure(); break;
-    case EMR_FILLPATH:
-    case EMR_STROKEPATH:
-    case EMR_STROKEANDFILLPATH:
-    case EMR_SELECTCLIPPATH:
-      // Painting or clipping with the path uses it up.
-      if (!FPathOpen) FPath.clear();
-      break;
-    case EMR_FLATTENPATH: {
-      if (FPathOpen) break;
-      std::vector<TStoredPoint> flat;
-      for (size_t i = 0; i < FPath.size(); ++i) {
-        const TStoredPoint& p = FPath[i];
-        if ((p.Type & ~PT_CLOSEFIGURE) != PT_BEZIERTO || i == 0 || i + 2 >= FPath.size()) {
-          flat.push_back(p);
-          continue;
-        }
-        // A cubic curve is the same under any affine map, so both coordinate sets flatten alike.
-        const TStoredPoint& a = FPath[i - 1];
-        const TStoredPoint* c[3] = {&FPath[i], &FPath[i + 1], &FPath[i + 2]};
-        constexpr int kSteps = 8;
-        for (int s = 1; s <= kSteps; ++s) {
-          const double t = double(s) / kSteps, u = 1 - t;
-          const double w0 = u * u * u, w1 = 3 * u * u * t, w2 = 3 * u * t * t, w3 = t * t * t;
-          TStoredPoint q;
-          q.Lx = w0 * a.Lx + w1 * c[0]->Lx + w2 * c[1]->Lx + w3 * c[2]->Lx;
-          q.Ly = w0 * a.Ly + w1 * c[0]->Ly + w2 * c[1]->Ly + w3 * c[2]->Ly;
-          q.Tx = w0 * a.Tx + w1 * c[0]->Tx + w2 * c[1]->Tx + w3 * c[2]->Tx;
-          q.Ty = w0 * a.Ty + w1 * c[0]->Ty + w2 * c[1]->Ty + w3 * c[2]->Ty;
-          q.Generation = c[2]->Generation == a.Generation ? a.Generation : 0;
-          q.Type = s == kSteps ? static_cast<uint8_t>(PT_LINETO | (c[2]->Type & PT_CLOSEFIGURE)) : PT_LINETO;
-          flat.push_back(q);
-        }
-        i += 2;
-      }
-      FPath = std::move(flat);
-      break;
-    }
-
-    // Shapes: the current position, and the path inside a bracket.
-    case EMR_POLYBEZIER: case EMR_POLYBEZIER16:
-      AddBeziers(emf::PolyPoints(record, record.Type == EMR_POLYBEZIER16), false);
-      break;
-    case EMR_POLYBEZIERTO: case EMR_POLYBEZIERTO16:
-      AddBeziers(emf::PolyPoints(record, record.Type == EMR_POLYBEZIERTO16), true);
-      break;
-    case EMR_POLYGON: case EMR_POLYGON16:
-      AddPolyline(emf::PolyPoints(record, record.Type == EMR_POLYGON16), true);
-      break;
-    case EMR_POLYLINE: case EMR_POLYLINE16:
-      AddPolyline(emf::PolyPoints(record, record.Type == EMR_POLYLINE16), false);
-      break;
-    case EMR_POLYLINETO: case EMR_POLYLINETO16:
-      for (const TEmfPoint& p : emf::PolyPoints(record, record.Type == EMR_POLYLINETO16)) LineFromCurrent(p.X, p.Y);
-      break;
-    case EMR_POLYPOLYLINE: case EMR_POLYPOLYLINE16:
-    case EMR_POLYPOLYGON: case EMR_POLYPOLYGON16: {
-      const bool p16 = record.Type == EMR_POLYPOLYLINE16 || record.Type == EMR_POLYPOLYGON16;
-      const bool closed = record.Type == EMR_POLYPOLYGON || record.Type == EMR_POLYPOLYGON16;
-      const emf::TPolyPoly pp = emf::PolyPolyPoints(record, p16);
-      size_t at = 0;
-      for (uint32_t count : pp.Counts) {
-        std::vector<TEmfPoint> figure(pp.Points.begin() + static_cast<ptrdiff_t>(at),
-                                      pp.Points.begin() + static_cast<ptrdiff_t>(at + count));
-        AddPolyline(figure, closed);
-        at += count;
-      }
-      break;
-    }
-    case EMR_POLYDRAW: case EMR_POLYDRAW16:
-      AddPolyDraw(emf::PolyDrawPoints(record, record.Type == EMR_POLYDRAW16));
-      break;
-    case EMR_LINETO: {
-      needs(16);
-      const TEmfPoint p = emf::ReadPoint(r);
-      LineFromCurrent(p.X, p.Y);
-      break;
-    }
-    case EMR_RECTANGLE:
-      needs(24);
-      AddRectangle(emf::ReadRect(r));
-      break;
-    case EMR_ELLIPSE:
-      needs(24);
-      AddEllipse(emf::ReadRect(r));
-      break;
-    case EMR_ROUNDRECT: {
-      needs(32);
-      const TMetafileRect box = emf::ReadRect(r);
-      AddRoundRect(box, ReadSize(r));
-      break;
-    }
-    case EMR_ARC: case EMR_ARCTO: case EMR_CHORD: case EMR_PIE: {
-      needs(40);
-      const TMetafileRect box = emf::ReadRect(r);
-      const TEmfPoint start = emf::ReadPoint(r);
-      const TEmfPoint end = emf::ReadPoint(r);
-      AddArc(box, start, end, record.Type);
-      break;
-    }
-    case EMR_ANGLEARC:
-      AddAngleArc(record);
-      break;
-
-    // Records with fields worth checking even though playback keeps nothing of them.
-    case EMR_STRETCHDIBITS: emf::StretchDiBits(record); break;
-    case EMR_BITBLT: case EMR_STRETCHBLT: emf::BitBlt(record); break;
-    case EMR_EXTTEXTOUTW: case EMR_EXTTEXTOUTA: emf::ExtTextOut(record); break;
-    case EMR_GDICOMMENT: emf::CommentData(record); break;
-
-    default:
-      break;  // clipping, palettes, colour adjustment, ... change nothing read back
-  }
+  // Records without a step (header and end of file, clipping, palettes,
+  // colour adjustment, ...) change nothing read back.
+  if (const TRecordStep step = StepFor(record.Type)) (this->*step)(record, r);
   UpdateTransform();
 }
+
+// ---- record steps: state -------------------------------------------------
+
+void TEmfContext::PlaySetExtent(const TEmfRecord& record, TByteReader& r) {
+  record.NeedSize(16);
+  const TEmfSize ext = ReadSize(r);
+  // Extents count only where the mapping mode takes them, and never zero.
+  if (ext.Cx == 0 || ext.Cy == 0) return;
+  if (FState.MapMode != MM_ISOTROPIC && FState.MapMode != MM_ANISOTROPIC) return;
+  (record.Type == EMR_SETWINDOWEXTEX ? FState.WindowExt : FState.ViewportExt) = ext;
+  ApplyIsotropic();
+}
+
+void TEmfContext::PlaySetOrigin(const TEmfRecord& record, TByteReader& r) {
+  record.NeedSize(16);
+  (record.Type == EMR_SETWINDOWORGEX ? FState.WindowOrg : FState.ViewportOrg) = emf::ReadPoint(r);
+}
+
+void TEmfContext::PlayScaleExtent(const TEmfRecord& record, TByteReader& r) {
+  record.NeedSize(24);
+  const int32_t xNum = r.I32LE(), xDen = r.I32LE(), yNum = r.I32LE(), yDen = r.I32LE();
+  if (xDen == 0 || yDen == 0) return;
+  if (FState.MapMode != MM_ISOTROPIC && FState.MapMode != MM_ANISOTROPIC) return;
+  TEmfSize& ext = record.Type == EMR_SCALEWINDOWEXTEX ? FState.WindowExt : FState.ViewportExt;
+  const int32_t cx = RoundToInt(double(ext.Cx) * xNum / xDen), cy = RoundToInt(double(ext.Cy) * yNum / yDen);
+  if (cx == 0 || cy == 0) return;
+  ext = {cx, cy};
+  ApplyIsotropic();
+}
+
+void TEmfContext::PlaySetMapMode(const TEmfRecord& record, TByteReader& r) {
+  record.NeedSize(12);
+  const uint32_t mode = r.U32LE();
+  if (mode < MM_TEXT || mode > MM_ANISOTROPIC) return;
+  const uint32_t previous = FState.MapMode;
+  FState.MapMode = mode;
+  // Fixed modes set the extents from the reference device's size; the
+  // scalable modes start from whatever the previous mode had.
+  const double mmx = FHeader.Millimeters.Cx, mmy = FHeader.Millimeters.Cy;
+  auto fixed = [&](double unitsPerMm) {
+    FState.WindowExt = {RoundToInt(mmx * unitsPerMm), RoundToInt(mmy * unitsPerMm)};
+    FState.ViewportExt = {FHeader.Device.Cx, -FHeader.Device.Cy};
+  };
+  switch (mode) {
+    case MM_TEXT: FState.WindowExt = FState.ViewportExt = {1, 1}; break;
+    case MM_LOMETRIC: fixed(10); break;
+    case MM_HIMETRIC: fixed(100); break;
+    case MM_LOENGLISH: fixed(100 / 25.4); break;
+    case MM_HIENGLISH: fixed(1000 / 25.4); break;
+    case MM_TWIPS: fixed(1440 / 25.4); break;
+    case MM_ISOTROPIC:
+      if (previous != MM_ISOTROPIC && previous != MM_ANISOTROPIC) fixed(10);
+      ApplyIsotropic();
+      break;
+    default: break;
+  }
+  if (FState.WindowExt.Cx == 0 || FState.WindowExt.Cy == 0) FState.WindowExt = {1, 1};
+}
+
+void TEmfContext::PlaySetBrushOrigin(const TEmfRecord& record, TByteReader& r) {
+  record.NeedSize(16);
+  FState.BrushOrg = emf::ReadPoint(r);
+}
+
+void TEmfContext::PlaySetBkMode(const TEmfRecord& record, TByteReader& r) {
+  record.NeedSize(12);
+  FState.BkMode = r.U32LE();
+  FState.BkModeSet = true;
+}
+
+void TEmfContext::PlaySetPolyFillMode(const TEmfRecord& record, TByteReader& r) {
+  record.NeedSize(12);
+  const uint32_t mode = r.U32LE();
+  if (mode == ALTERNATE || mode == WINDING) FState.FillMode = mode;
+}
+
+void TEmfContext::PlaySetTextAlign(const TEmfRecord& record, TByteReader& r) {
+  record.NeedSize(12);
+  FState.TextAlign = r.U32LE();
+}
+
+void TEmfContext::PlaySetColor(const TEmfRecord& record, TByteReader& r) {
+  record.NeedSize(12);
+  (record.Type == EMR_SETTEXTCOLOR ? FState.TextColor : FState.BkColor) = ReadColor(r);
+}
+
+void TEmfContext::PlaySetArcDirection(const TEmfRecord& record, TByteReader& r) {
+  record.NeedSize(12);
+  const uint32_t dir = r.U32LE();
+  if (dir == AD_COUNTERCLOCKWISE || dir == AD_CLOCKWISE) FState.ArcDirection = dir;
+}
+
+void TEmfContext::PlayMoveTo(const TEmfRecord& record, TByteReader& r) {
+  record.NeedSize(16);
+  const TEmfPoint p = emf::ReadPoint(r);
+  MoveTo(p.X, p.Y);
+}
+
+void TEmfContext::PlaySaveDC(const TEmfRecord& record, TByteReader& /*r*/) {
+  if (FSaved.size() >= kMaxSaveLevel) record.Fail("saves more than " + Num(kMaxSaveLevel) + " states");
+  FSaved.push_back(FState);
+}
+
+void TEmfContext::PlayRestoreDC(const TEmfRecord& record, TByteReader& r) {
+  record.NeedSize(12);
+  const int32_t which = r.I32LE();
+  // Negative: that many levels back; positive: the level numbered from 1.
+  const int64_t level = which < 0 ? int64_t(FSaved.size()) + which : int64_t{which} - 1;
+  if (which == 0 || level < 0 || level >= int64_t(FSaved.size())) return;  // the platform ignores it
+  FState = FSaved[static_cast<size_t>(level)];
+  FSaved.resize(static_cast<size_t>(level));
+}
+
+void TEmfContext::PlaySetWorldTransform(const TEmfRecord& record, TByteReader& r) {
+  record.NeedSize(32);
+  TXForm x;
+  if (ReadXForm(r, x)) FState.World = x;
+}
+
+void TEmfContext::PlayModifyWorldTransform(const TEmfRecord& record, TByteReader& r) {
+  record.NeedSize(36);
+  TXForm x;
+  const bool usable = ReadXForm(r, x);
+  const uint32_t mode = r.U32LE();
+  const TXForm& w = FState.World;
+  const TMatrix cur{w.eM11, w.eM12, w.eM21, w.eM22, w.eDx, w.eDy};
+  const TMatrix mod{x.eM11, x.eM12, x.eM21, x.eM22, x.eDx, x.eDy};
+  TMatrix next;
+  if (mode == MWT_IDENTITY) next = TMatrix{};
+  else if (!usable) return;
+  else if (mode == MWT_LEFTMULTIPLY) next = Then(mod, cur);
+  else if (mode == MWT_RIGHTMULTIPLY) next = Then(cur, mod);
+  else if (mode == MWT_SET) next = mod;
+  else return;
+  const TXForm result{float(next.A), float(next.B), float(next.C), float(next.D), float(next.E), float(next.F)};
+  if (std::isfinite(result.eM11 + result.eM12 + result.eM21 + result.eM22 + result.eDx + result.eDy) &&
+      result.eM11 * result.eM22 - result.eM12 * result.eM21 != 0.0f)
+    FState.World = result;
+}
+
+// ---- record steps: objects -----------------------------------------------
+
+void TEmfContext::PlaySelectObject(const TEmfRecord& record, TByteReader& r) {
+  record.NeedSize(12);
+  const uint32_t index = r.U32LE();
+  if (index & kStockObject) StockObject(index & ~kStockObject);
+  else Select(CheckedIndex(record, index));
+}
+
+void TEmfContext::PlayDeleteObject(const TEmfRecord& record, TByteReader& r) {
+  record.NeedSize(12);
+  const uint32_t index = r.U32LE();
+  if (!(index & kStockObject)) FObjects[CheckedIndex(record, index)].reset();
+}
+
+void TEmfContext::PlayCreatePen(const TEmfRecord& record, TByteReader& r) {
+  record.NeedSize(28);
+  const uint32_t index = CheckedIndex(record, r.U32LE());
+  TObject o;
+  o.Kind = TObject::TKind::Pen;
+  o.Pen.Style = r.U32LE();
+  o.Pen.Width = r.I32LE();
+  r.Skip(4);  // the y of the width is unused
+  o.Pen.Color = ReadColor(r);
+  Store(index, o);
+}
+
+void TEmfContext::PlayExtCreatePen(const TEmfRecord& record, TByteReader& r) {
+  record.NeedSize(52);
+  const uint32_t index = CheckedIndex(record, r.U32LE());
+  r.Skip(16);  // pattern bitmap offsets and sizes
+  TObject o;
+  o.Kind = TObject::TKind::Pen;
+  o.Pen.Style = r.U32LE();
+  o.Pen.Width = r.I32LE();
+  const uint32_t brushStyle = r.U32LE();
+  o.Pen.Color = ReadColor(r);
+  // A pen whose brush is hollow paints nothing.
+  if (brushStyle == BS_NULL) o.Pen.Style = (o.Pen.Style & ~0xFu) | PS_NULL;
+  if ((o.Pen.Style & 0xF) == PS_USERSTYLE) {
+    r.Skip(4);  // hatch
+    const uint32_t entries = r.U32LE();
+    // A style list that does not fit the record leaves the line solid.
+    if (entries <= 16 && entries <= (record.Bytes.size() - 52) / 4)
+      for (uint32_t i = 0; i < entries; ++i) o.Pen.UserStyle.push_back(r.U32LE());
+  }
+  Store(index, o);
+}
+
+void TEmfContext::PlayCreateBrush(const TEmfRecord& record, TByteReader& r) {
+  record.NeedSize(24);
+  const uint32_t index = CheckedIndex(record, r.U32LE());
+  TObject o;
+  o.Kind = TObject::TKind::Brush;
+  o.Brush.Style = r.U32LE();
+  o.Brush.Color = ReadColor(r);
+  o.Brush.Hatch = r.U32LE();
+  Store(index, o);
+}
+
+void TEmfContext::PlayCreatePatternBrush(const TEmfRecord& record, TByteReader& r) {
+  record.NeedSize(32);
+  TObject o;
+  o.Kind = TObject::TKind::Brush;
+  o.Brush = PatternBrush(record);
+  Store(CheckedIndex(record, r.U32LE()), o);
+}
+
+void TEmfContext::PlayCreateFont(const TEmfRecord& record, TByteReader& r) {
+  record.NeedSize(12 + 92);
+  const uint32_t index = CheckedIndex(record, r.U32LE());
+  TObject o;
+  o.Kind = TObject::TKind::Font;
+  TEmfLogFont& f = o.Font;
+  f.Height = r.I32LE();
+  f.Width = r.I32LE();
+  f.Escapement = r.I32LE();
+  f.Orientation = r.I32LE();
+  f.Weight = r.I32LE();
+  f.Italic = r.U8();
+  f.Underline = r.U8();
+  f.StrikeOut = r.U8();
+  f.CharSet = r.U8();
+  f.OutPrecision = r.U8();
+  f.ClipPrecision = r.U8();
+  f.Quality = r.U8();
+  f.PitchAndFamily = r.U8();
+  for (int i = 0; i < 32; ++i) {
+    const char16_t c = static_cast<char16_t>(r.U16LE());
+    if (c == 0) break;
+    if (i < 31) f.FaceName += c;
+  }
+  Store(index, o);
+}
+
+void TEmfContext::PlayCreatePalette(const TEmfRecord& record, TByteReader& r) {
+  record.NeedSize(12);
+  TObject o;
+  o.Kind = TObject::TKind::Palette;
+  Store(CheckedIndex(record, r.U32LE()), o);
+}
+
+void TEmfContext::PlaySelectPalette(const TEmfRecord& record, TByteReader& r) {
+  record.NeedSize(12);
+  const uint32_t index = r.U32LE();
+  if (!(index & kStockObject)) CheckedIndex(record, index);
+}
+
+// ---- record steps: paths -------------------------------------------------
+
+void TEmfContext::PlayBeginPath(const TEmfRecord& /*record*/, TByteReader& /*r*/) { BeginPath(); }
+void TEmfContext::PlayEndPath(const TEmfRecord& /*record*/, TByteReader& /*r*/) { EndPath(); }
+void TEmfContext::PlayAbortPath(const TEmfRecord& /*record*/, TByteReader& /*r*/) { AbortPath(); }
+void TEmfContext::PlayCloseFigure(const TEmfRecord& /*record*/, TByteReader& /*r*/) { CloseFigure(); }
+
+void TEmfContext::PlayUsePath(const TEmfRecord& /*record*/, TByteReader& /*r*/) {
+  // Painting or clipping with the path uses it up.
+  if (!FPathOpen) FPath.clear();
+}
+
+void TEmfContext::PlayFlattenPath(const TEmfRecord& /*record*/, TByteReader& /*r*/) {
+  if (FPathOpen) return;
+  std::vector<TStoredPoint> flat;
+  for (size_t i = 0; i < FPath.size(); ++i) {
+    const TStoredPoint& p = FPath[i];
+    if ((p.Type & ~PT_CLOSEFIGURE) != PT_BEZIERTO || i == 0 || i + 2 >= FPath.size()) {
+      flat.push_back(p);
+      continue;
+    }
+    // A cubic curve is the same under any affine map, so both coordinate sets flatten alike.
+    const TStoredPoint& a = FPath[i - 1];
+    const TStoredPoint* c[3] = {&FPath[i], &FPath[i + 1], &FPath[i + 2]};
+    constexpr int kSteps = 8;
+    for (int s = 1; s <= kSteps; ++s) {
+      const double t = double(s) / kSteps, u = 1 - t;
+      const double w0 = u * u * u, w1 = 3 * u * u * t, w2 = 3 * u * t * t, w3 = t * t * t;
+      TStoredPoint q;
+      q.Lx = w0 * a.Lx + w1 * c[0]->Lx + w2 * c[1]->Lx + w3 * c[2]->Lx;
+      q.Ly = w0 * a.Ly + w1 * c[0]->Ly + w2 * c[1]->Ly + w3 * c[2]->Ly;
+      q.Tx = w0 * a.Tx + w1 * c[0]->Tx + w2 * c[1]->Tx + w3 * c[2]->Tx;
+      q.Ty = w0 * a.Ty + w1 * c[0]->Ty + w2 * c[1]->Ty + w3 * c[2]->Ty;
+      q.Generation = c[2]->Generation == a.Generation ? a.Generation : 0;
+      q.Type = s == kSteps ? static_cast<uint8_t>(PT_LINETO | (c[2]->Type & PT_CLOSEFIGURE)) : PT_LINETO;
+      flat.push_back(q);
+    }
+    i += 2;
+  }
+  FPath = std::move(flat);
+}
+
+// ---- record steps: shapes ------------------------------------------------
+
+void TEmfContext::PlayPolyBezier(const TEmfRecord& record, TByteReader& /*r*/) {
+  const bool p16 = record.Type == EMR_POLYBEZIER16 || record.Type == EMR_POLYBEZIERTO16;
+  const bool fromCurrent = record.Type == EMR_POLYBEZIERTO || record.Type == EMR_POLYBEZIERTO16;
+  AddBeziers(emf::PolyPoints(record, p16), fromCurrent);
+}
+
+void TEmfContext::PlayPolyline(const TEmfRecord& record, TByteReader& /*r*/) {
+  const bool p16 = record.Type == EMR_POLYGON16 || record.Type == EMR_POLYLINE16;
+  const bool closed = record.Type == EMR_POLYGON || record.Type == EMR_POLYGON16;
+  AddPolyline(emf::PolyPoints(record, p16), closed);
+}
+
+void TEmfContext::PlayPolylineTo(const TEmfRecord& record, TByteReader& /*r*/) {
+  for (const TEmfPoint& p : emf::PolyPoints(record, record.Type == EMR_POLYLINETO16)) LineFromCurrent(p.X, p.Y);
+}
+
+void TEmfContext::PlayPolyPolyline(const TEmfRecord& record, TByteReader& /*r*/) {
+  const bool p16 = record.Type == EMR_POLYPOLYLINE16 || record.Type == EMR_POLYPOLYGON16;
+  const bool closed = record.Type == EMR_POLYPOLYGON || record.Type == EMR_POLYPOLYGON16;
+  const emf::TPolyPoly pp = emf::PolyPolyPoints(record, p16);
+  size_t at = 0;
+  for (uint32_t count : pp.Counts) {
+    std::vector<TEmfPoint> figure(pp.Points.begin() + static_cast<ptrdiff_t>(at),
+                                  pp.Points.begin() + static_cast<ptrdiff_t>(at + count));
+    AddPolyline(figure, closed);
+    at += count;
+  }
+}
+
+void TEmfContext::PlayPolyDraw(const TEmfRecord& record, TByteReader& /*r*/) {
+  AddPolyDraw(emf::PolyDrawPoints(record, record.Type == EMR_POLYDRAW16));
+}
+
+void TEmfContext::PlayLineTo(const TEmfRecord& record, TByteReader& r) {
+  record.NeedSize(16);
+  const TEmfPoint p = emf::ReadPoint(r);
+  LineFromCurrent(p.X, p.Y);
+}
+
+void TEmfContext::PlayRectangle(const TEmfRecord& record, TByteReader& r) {
+  record.NeedSize(24);
+  AddRectangle(emf::ReadRect(r));
+}
+
+void TEmfContext::PlayEllipse(const TEmfRecord& record, TByteReader& r) {
+  record.NeedSize(24);
+  AddEllipse(emf::ReadRect(r));
+}
+
+void TEmfContext::PlayRoundRect(const TEmfRecord& record, TByteReader& r) {
+  record.NeedSize(32);
+  const TMetafileRect box = emf::ReadRect(r);
+  AddRoundRect(box, ReadSize(r));
+}
+
+void TEmfContext::PlayArc(const TEmfRecord& record, TByteReader& r) {
+  record.NeedSize(40);
+  const TMetafileRect box = emf::ReadRect(r);
+  const TEmfPoint start = emf::ReadPoint(r);
+  const TEmfPoint end = emf::ReadPoint(r);
+  AddArc(box, start, end, record.Type);
+}
+
+void TEmfContext::PlayAngleArc(const TEmfRecord& record, TByteReader& /*r*/) { AddAngleArc(record); }
+
+// ---- record steps: fields checked only -----------------------------------
+
+// Painting these is the enumerating translation's business; playback only
+// refuses records whose fields do not fit.
+void TEmfContext::CheckStretchDiBits(const TEmfRecord& record, TByteReader& /*r*/) { emf::StretchDiBits(record); }
+void TEmfContext::CheckBitBlt(const TEmfRecord& record, TByteReader& /*r*/) { emf::BitBlt(record); }
+void TEmfContext::CheckTextOut(const TEmfRecord& record, TByteReader& /*r*/) { emf::ExtTextOut(record); }
+void TEmfContext::CheckComment(const TEmfRecord& record, TByteReader& /*r*/) { emf::CommentData(record); }
 
 // ---- pens ----------------------------------------------------------------
 

@@ -100,6 +100,22 @@ class TPdfPage : public TPdfStream {
   void ClosePath(TPathPaint paint, int32_t lineWidth);
   // Translates one record and plays it onto the measuring context.
   void ProcessMetaRecord(TEmfContext& dc, const TEmfRecord& rec);
+  // The steps of the translation. The context's transform, pen and brush
+  // made those of the stream (pen and brush: false when they paint nothing).
+  void MetaTransform(const TEmfContext& dc);
+  bool MetaPen(const TEmfContext& dc);
+  bool MetaBrush(const TEmfContext& dc);
+  // The context's path as construction operators, and the path painted.
+  void MetaPath(const TEmfContext& dc);
+  void MetaStroke(const TEmfContext& dc);
+  void MetaFill(const TEmfContext& dc);
+  void MetaFillStroke(const TEmfContext& dc);
+  // Records: a shape (played as the context's path), the header's
+  // placement, a bitmap, a text.
+  void MetaShape(TEmfContext& dc, const TEmfRecord& rec, bool closed);
+  void MetaHeader(const TEmfContext& dc);
+  void MetaBitmap(const TEmfContext& dc, const TEmfRecord& rec);
+  void MetaText(TEmfContext& dc, const TEmfRecord& rec);
 
   std::vector<TPdfWord> FWords;
   // The words' text, in blocks that never move once written (the words

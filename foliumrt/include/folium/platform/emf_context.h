@@ -239,6 +239,62 @@ class TEmfContext {
   TMatrix PageMatrix() const;
   void ApplyIsotropic();
 
+  // Playback: one step per record type, given the record and a reader
+  // positioned after its type and size.
+  using TRecordStep = void (TEmfContext::*)(const TEmfRecord& record, TByteReader& r);
+  // The step that plays a record type; null for types that change nothing read back.
+  static TRecordStep StepFor(uint32_t type) noexcept;
+  // State.
+  void PlaySetExtent(const TEmfRecord& record, TByteReader& r);
+  void PlaySetOrigin(const TEmfRecord& record, TByteReader& r);
+  void PlayScaleExtent(const TEmfRecord& record, TByteReader& r);
+  void PlaySetMapMode(const TEmfRecord& record, TByteReader& r);
+  void PlaySetBrushOrigin(const TEmfRecord& record, TByteReader& r);
+  void PlaySetBkMode(const TEmfRecord& record, TByteReader& r);
+  void PlaySetPolyFillMode(const TEmfRecord& record, TByteReader& r);
+  void PlaySetTextAlign(const TEmfRecord& record, TByteReader& r);
+  void PlaySetColor(const TEmfRecord& record, TByteReader& r);
+  void PlaySetArcDirection(const TEmfRecord& record, TByteReader& r);
+  void PlayMoveTo(const TEmfRecord& record, TByteReader& r);
+  void PlaySaveDC(const TEmfRecord& record, TByteReader& r);
+  void PlayRestoreDC(const TEmfRecord& record, TByteReader& r);
+  void PlaySetWorldTransform(const TEmfRecord& record, TByteReader& r);
+  void PlayModifyWorldTransform(const TEmfRecord& record, TByteReader& r);
+  // Objects.
+  void PlaySelectObject(const TEmfRecord& record, TByteReader& r);
+  void PlayDeleteObject(const TEmfRecord& record, TByteReader& r);
+  void PlayCreatePen(const TEmfRecord& record, TByteReader& r);
+  void PlayExtCreatePen(const TEmfRecord& record, TByteReader& r);
+  void PlayCreateBrush(const TEmfRecord& record, TByteReader& r);
+  void PlayCreatePatternBrush(const TEmfRecord& record, TByteReader& r);
+  void PlayCreateFont(const TEmfRecord& record, TByteReader& r);
+  void PlayCreatePalette(const TEmfRecord& record, TByteReader& r);
+  void PlaySelectPalette(const TEmfRecord& record, TByteReader& r);
+  // Paths.
+  void PlayBeginPath(const TEmfRecord& record, TByteReader& r);
+  void PlayEndPath(const TEmfRecord& record, TByteReader& r);
+  void PlayAbortPath(const TEmfRecord& record, TByteReader& r);
+  void PlayCloseFigure(const TEmfRecord& record, TByteReader& r);
+  void PlayUsePath(const TEmfRecord& record, TByteReader& r);
+  void PlayFlattenPath(const TEmfRecord& record, TByteReader& r);
+  // Shapes.
+  void PlayPolyBezier(const TEmfRecord& record, TByteReader& r);
+  void PlayPolyline(const TEmfRecord& record, TByteReader& r);
+  void PlayPolylineTo(const TEmfRecord& record, TByteReader& r);
+  void PlayPolyPolyline(const TEmfRecord& record, TByteReader& r);
+  void PlayPolyDraw(const TEmfRecord& record, TByteReader& r);
+  void PlayLineTo(const TEmfRecord& record, TByteReader& r);
+  void PlayRectangle(const TEmfRecord& record, TByteReader& r);
+  void PlayEllipse(const TEmfRecord& record, TByteReader& r);
+  void PlayRoundRect(const TEmfRecord& record, TByteReader& r);
+  void PlayArc(const TEmfRecord& record, TByteReader& r);
+  void PlayAngleArc(const TEmfRecord& record, TByteReader& r);
+  // Records whose fields are checked, though playback keeps nothing of them.
+  void CheckStretchDiBits(const TEmfRecord& record, TByteReader& r);
+  void CheckBitBlt(const TEmfRecord& record, TByteReader& r);
+  void CheckTextOut(const TEmfRecord& record, TByteReader& r);
+  void CheckComment(const TEmfRecord& record, TByteReader& r);
+
   // Path building in logical coordinates.
   void AddPoint(double x, double y, uint8_t type);
   void MoveTo(double x, double y);
