@@ -32,11 +32,16 @@ TDesktop SystemDesktop(const QString& title) {
   return desktop;
 }
 
-void SaveAndOpen(QWidget* parent, const TDesktop& desktop, const QString& defaultName,
+QString InDocuments(const QString& name) {
+  return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(name);
+}
+
+void SaveAndOpen(QWidget* parent, const TDesktop& desktop, const QString& initialPath,
                  const std::function<void(const std::u16string& path)>& write) {
-  const QDir documents(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
-  const QString path = desktop.AskFileName(parent, documents.filePath(defaultName), kPdfFilter);
+  QString path = desktop.AskFileName(parent, initialPath, kPdfFilter);
   if (path.isEmpty()) return;
+  // The system's dialog adds the suffix itself; a prompt of another kind may not.
+  if (QFileInfo(path).suffix().isEmpty()) path += ".pdf";
   try {
     write(path.toStdU16String());
   } catch (const std::exception& e) {
@@ -47,14 +52,35 @@ void SaveAndOpen(QWidget* parent, const TDesktop& desktop, const QString& defaul
   desktop.OpenFile(path);
 }
 
-int Fail(const char* program, const std::string& message) {
+int Fail(const char* program, const std::string& message, int exitCode) {
   std::fprintf(stderr, "%s: %s\n", program, message.c_str());
-  return 1;
+  return exitCode;
+}
+
+void TConsoleErrors::Show(const QString& message) {
+  Fail(Program, message.toStdString());
+  Failed = true;
+}
+
+void TConsoleErrors::Attach(TDesktop& desktop) {
+  desktop.ShowError = [this](QWidget*, const QString& message) { Show(message); };
+}
+
+namespace {
+
+bool HasDisplay() {
+  return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+}  // namespace
+
+void ChooseHeadlessPlatform(bool screenshot) {
+  if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return;
+  if (screenshot || !HasDisplay()) qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
 int OpenOnDesktop(const char* program, int argc, char** argv, const std::string& path) {
-  if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-      qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+  if (!HasDisplay() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     return Fail(program, "no desktop to show the file on");
   QApplication app(argc, argv);
   const QString absolute = QFileInfo(QString::fromStdString(path)).absoluteFilePath();
@@ -62,11 +88,16 @@ int OpenOnDesktop(const char* program, int argc, char** argv, const std::string&
   return 0;
 }
 
-int SaveScreenshot(const char* program, QWidget& window, const std::string& path) {
+int SaveScreenshot(TConsoleErrors& errors, QWidget& window, const std::string& path,
+                   const std::function<void()>& ready) {
   window.show();
   QCoreApplication::processEvents();
-  if (!window.grab().save(QString::fromStdString(path), "PNG")) return Fail(program, "cannot write " + path);
-  return 0;
+  if (ready) {
+    ready();
+    QCoreApplication::processEvents();
+  }
+  if (!window.grab().save(QString::fromStdString(path), "PNG")) return Fail(errors.Program, "cannot write " + path);
+  return errors.Failed ? 1 : 0;
 }
 
 int RunWindow(QApplication& app, QWidget& window) {
