@@ -204,7 +204,7 @@ TEST(ProseflowMemo, RefusesFilesThatAreNotText) {
       {"plain\n", true},
       {"tab\there\fform feed\r\n", true},
       {"Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", true},
-      {"\xEF\xBB\xBFbyte order mark", true},
+      {"\xEF\xBB\xBF" "byte order mark", true},
       {std::string("a\0b", 3), false},
       {"bell\a", false},
       {"\x1B[31mred", false},
