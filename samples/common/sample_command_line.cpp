@@ -40,6 +40,14 @@ TCommandLine& TCommandLine::Files(std::vector<std::string>& files, size_t max) {
   return *this;
 }
 
+TCommandLine& TCommandLine::Run(TRunOptions& options) {
+  return Value("--output", options.Output)
+      .Value("--screenshot", options.Screenshot)
+      .Flag("--open", options.Open)
+      .Exclusive({"--output", "--screenshot"})
+      .Needs("--open", "--output");
+}
+
 TCommandLine& TCommandLine::Exclusive(std::vector<std::string> names) {
   FExclusive.push_back(std::move(names));
   return *this;

@@ -12,6 +12,14 @@
 
 namespace folium::samples {
 
+// What the command lines of the programs with a window share: write the PDF
+// without the window (--output, with --open to show it on the desktop), or
+// save a picture of the window (--screenshot); with neither the window opens.
+struct TRunOptions {
+  std::string Output, Screenshot;
+  bool Open = false;
+};
+
 class TCommandLine {
  public:
   // usage: the text --help prints, ending with a line break.
@@ -26,6 +34,8 @@ class TCommandLine {
   TCommandLine& Flag(const std::string& name, bool& value);
   // The arguments that are not options (file names), at most max of them.
   TCommandLine& Files(std::vector<std::string>& files, size_t max);
+  // --output, --screenshot and --open, which go together as TRunOptions says.
+  TCommandLine& Run(TRunOptions& options);
   // At most one of these options in one run.
   TCommandLine& Exclusive(std::vector<std::string> names);
   // The option only goes with the other one.

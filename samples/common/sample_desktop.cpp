@@ -14,6 +14,9 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include "sample_command_line.h"
+#include "sample_text.h"
+
 namespace folium::samples {
 
 TDesktop SystemDesktop(const QString& title) {
@@ -66,21 +69,28 @@ void TConsoleErrors::Attach(TDesktop& desktop) {
   desktop.ShowError = [this](QWidget*, const QString& message) { Show(message); };
 }
 
-namespace {
-
-bool HasDisplay() {
-  return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+void UseOffscreenPlatform() {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
-}  // namespace
-
-void ChooseHeadlessPlatform(bool screenshot) {
-  if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return;
-  if (screenshot || !HasDisplay()) qputenv("QT_QPA_PLATFORM", "offscreen");
+int WriteOutput(const char* program, int argc, char** argv, const TRunOptions& run,
+                const std::function<void()>& write) {
+  {
+    QCoreApplication app(argc, argv);
+    try {
+      write();
+    } catch (const ENotText& e) {
+      return Fail(program, e.what(), 2);
+    } catch (const std::exception& e) {
+      return Fail(program, e.what());
+    }
+  }
+  return run.Open ? OpenOnDesktop(program, argc, argv, run.Output) : 0;
 }
 
 int OpenOnDesktop(const char* program, int argc, char** argv, const std::string& path) {
-  if (!HasDisplay() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+  if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+      qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     return Fail(program, "no desktop to show the file on");
   QApplication app(argc, argv);
   const QString absolute = QFileInfo(QString::fromStdString(path)).absoluteFilePath();
@@ -105,6 +115,14 @@ int RunWindow(QApplication& app, QWidget& window) {
     window.move(screen->availableGeometry().center() - window.rect().center());
   window.show();
   return app.exec();
+}
+
+int ShowOrPicture(const char* program, QApplication& app, QWidget& window, TDesktop& desktop,
+                  const std::string& screenshot) {
+  if (screenshot.empty()) return RunWindow(app, window);
+  TConsoleErrors errors(program);
+  errors.Attach(desktop);
+  return SaveScreenshot(errors, window, screenshot);
 }
 
 }  // namespace folium::samples

@@ -58,12 +58,21 @@ struct TConsoleErrors {
   bool Failed = false;
 };
 
-// Call before the application object is made. A run that only takes a picture
-// of a window or writes a file must work without a screen: a screenshot always
-// uses Qt's offscreen platform (no window flashes up on the desktop), the other
-// runs when there is no display to connect to. A platform the user named in
-// QT_QPA_PLATFORM is kept.
-void ChooseHeadlessPlatform(bool screenshot);
+// Call before the application object of a --screenshot run is made: the
+// picture is taken on Qt's offscreen platform, so that it needs no display and
+// no window flashes up on the desktop. A platform the user named in
+// QT_QPA_PLATFORM is kept. (The runs that only write a file make a core
+// application, which needs no platform at all.)
+void UseOffscreenPlatform();
+
+struct TRunOptions;
+
+// The command line's --output: write() makes the file, with a core application
+// in place to tell where the program lies; then --open shows it. What write
+// throws is reported: folium::samples::ENotText (input that is not text) with
+// exit code 2, anything else with 1. Returns the exit code.
+int WriteOutput(const char* program, int argc, char** argv, const TRunOptions& run,
+                const std::function<void()>& write);
 
 // The command line's --open: asks the desktop to show the file. Needs a
 // display; without one it fails with a message rather than letting Qt abort.
@@ -79,5 +88,11 @@ int SaveScreenshot(TConsoleErrors& errors, QWidget& window, const std::string& p
 
 // Shows the window in the middle of the screen and runs it until it closes.
 int RunWindow(QApplication& app, QWidget& window);
+
+// The end of a window program's main: with a screenshot path, the picture of
+// the window (errors it shows through desktop go to standard error), else the
+// window's run. Returns the exit code.
+int ShowOrPicture(const char* program, QApplication& app, QWidget& window, TDesktop& desktop,
+                  const std::string& screenshot);
 
 }  // namespace folium::samples

@@ -8,7 +8,6 @@
 // Without --data the program reads country.csv from its own folder or one of
 // the four above it, else from the installed samples' data.
 
-#include <exception>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -40,57 +39,36 @@ const char kUsage[] =
 constexpr char kProgram[] = "graphsheet";
 
 // Writes the PDF of the countries in dataFile, or in the country.csv found
-// from the program's folder when it is empty. Returns the exit code.
-int Generate(const std::string& out, const std::filesystem::path& dataFile) {
+// from the program's folder when it is empty.
+void Generate(const std::string& out, const std::filesystem::path& dataFile) {
   using namespace graphsheet;
   const std::filesystem::path folder = ProgramFolder();
   std::filesystem::path file = dataFile;
   if (file.empty()) file = FindDataFile(folder);
   if (file.empty() || !std::filesystem::is_regular_file(file))
-    return folium::samples::Fail(kProgram, std::string("File \"") + (file.empty() ? kDataFileName : file.string()) +
-                                               "\" not found.");
-  try {
-    const std::vector<TCountry> countries = LoadCountries(file);
-    folium::TFolium pdf;
-    BuildChartDocument(countries, folder, pdf);
-    pdf.SetFileName(folium::Utf8ToWide(out));
-    pdf.GenerateToFile();
-  } catch (const std::exception& e) {
-    return folium::samples::Fail(kProgram, e.what());
-  }
-  return 0;
+    throw folium::EFolium(std::string("File \"") + (file.empty() ? kDataFileName : file.string()) + "\" not found.");
+  const std::vector<TCountry> countries = LoadCountries(file);
+  folium::TFolium pdf;
+  BuildChartDocument(countries, folder, pdf);
+  pdf.SetFileName(folium::Utf8ToWide(out));
+  pdf.GenerateToFile();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace folium::samples;
-  std::string output, screenshot, data;
-  bool open = false;
+  TRunOptions run;
+  std::string data;
   TCommandLine commandLine(kProgram, kUsage);
-  commandLine.Value("--output", output)
-      .Value("--screenshot", screenshot)
-      .Value("--data", data)
-      .Flag("--open", open)
-      .Exclusive({"--output", "--screenshot"})
-      .Needs("--open", "--output");
+  commandLine.Run(run).Value("--data", data);
   if (const std::optional<int> stop = commandLine.Parse(argc, argv)) return *stop;
 
-  if (!output.empty()) {
-    {
-      // No window: a core application is enough to know the program's folder.
-      QCoreApplication app(argc, argv);
-      if (const int failed = Generate(output, data)) return failed;
-    }
-    return open ? OpenOnDesktop(kProgram, argc, argv, output) : 0;
-  }
+  if (!run.Output.empty()) return WriteOutput(kProgram, argc, argv, run, [&] { Generate(run.Output, data); });
 
-  if (!screenshot.empty()) ChooseHeadlessPlatform(true);
+  if (!run.Screenshot.empty()) UseOffscreenPlatform();
   QApplication app(argc, argv);
+  // A screenshot pictures the start-up content, errors included.
   graphsheet::TMainForm window(data);
-  if (screenshot.empty()) return RunWindow(app, window);
-  // The start-up content is shown and pictured, and the program ends.
-  TConsoleErrors errors(kProgram);
-  errors.Attach(window.Desktop);
-  return SaveScreenshot(errors, window, screenshot);
+  return ShowOrPicture(kProgram, app, window, window.Desktop, run.Screenshot);
 }

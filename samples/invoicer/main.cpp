@@ -7,7 +7,6 @@
 // --items repeats the ten sample items to N rows (0 to 10000), so that a long
 // list can be seen continuing over pages under a repeated header row.
 
-#include <exception>
 #include <optional>
 #include <string>
 
@@ -37,35 +36,22 @@ constexpr size_t kMaxItems = 10000;
 
 int main(int argc, char** argv) {
   using namespace folium::samples;
-  std::string output, screenshot;
+  TRunOptions run;
   size_t items = 10;
-  bool open = false;
   TCommandLine commandLine(kProgram, kUsage);
-  commandLine.Value("--output", output)
-      .Value("--screenshot", screenshot)
-      .Number("--items", items, kMaxItems)
-      .Flag("--open", open)
-      .Exclusive({"--output", "--screenshot"})
-      .Needs("--open", "--output");
+  commandLine.Run(run).Number("--items", items, kMaxItems);
   if (const std::optional<int> stop = commandLine.Parse(argc, argv)) return *stop;
 
-  if (!output.empty()) {
-    try {
+  if (!run.Output.empty())
+    return WriteOutput(kProgram, argc, argv, run, [&] {
       folium::TFolium pdf;
       invoicer::BuildInvoice(invoicer::SampleInvoice(items), pdf);
-      pdf.SetFileName(folium::Utf8ToWide(output));
+      pdf.SetFileName(folium::Utf8ToWide(run.Output));
       pdf.GenerateToFile();
-    } catch (const std::exception& e) {
-      return Fail(kProgram, e.what());
-    }
-    return open ? OpenOnDesktop(kProgram, argc, argv, output) : 0;
-  }
+    });
 
-  if (!screenshot.empty()) ChooseHeadlessPlatform(true);
+  if (!run.Screenshot.empty()) UseOffscreenPlatform();
   QApplication app(argc, argv);
   invoicer::TMainForm form(invoicer::SampleInvoice(items).Items);
-  if (screenshot.empty()) return RunWindow(app, form);
-  TConsoleErrors errors(kProgram);
-  errors.Attach(form.Desktop);
-  return SaveScreenshot(errors, form, screenshot);
+  return ShowOrPicture(kProgram, app, form, form.Desktop, run.Screenshot);
 }

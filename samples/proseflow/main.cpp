@@ -54,51 +54,30 @@ std::string MemoFile(const std::string& input) { return input.empty() ? DefaultM
 
 int main(int argc, char** argv) {
   using namespace folium::samples;
-  std::string output, screenshot, input;
-  bool open = false;
+  TRunOptions run;
+  std::string input;
   TCommandLine commandLine(kProgram, kUsage);
-  commandLine.Value("--output", output)
-      .Value("--screenshot", screenshot)
-      .Value("--input", input)
-      .Flag("--open", open)
-      .Exclusive({"--output", "--screenshot"})
-      .Needs("--open", "--output");
+  commandLine.Run(run).Value("--input", input);
   if (const std::optional<int> stop = commandLine.Parse(argc, argv)) return *stop;
 
-  if (!output.empty()) {
-    {
-      // Writing the file needs no window system; the application object only
-      // tells where the program lies.
-      QCoreApplication app(argc, argv);
-      try {
-        const std::vector<std::u16string> lines = proseflow::LoadLines(MemoFile(input));
-        folium::TFolium pdf;
-        proseflow::BuildMemo(lines, pdf);
-        pdf.SetFileName(folium::Utf8ToWide(output));
-        pdf.GenerateToFile();
-      } catch (const ENotText& e) {
-        return Fail(kProgram, e.what(), 2);
-      } catch (const std::exception& e) {
-        return Fail(kProgram, e.what());
-      }
-    }
-    return open ? OpenOnDesktop(kProgram, argc, argv, output) : 0;
-  }
+  if (!run.Output.empty())
+    return WriteOutput(kProgram, argc, argv, run, [&] {
+      folium::TFolium pdf;
+      proseflow::BuildMemo(proseflow::LoadLines(MemoFile(input)), pdf);
+      pdf.SetFileName(folium::Utf8ToWide(run.Output));
+      pdf.GenerateToFile();
+    });
 
-  if (!screenshot.empty()) ChooseHeadlessPlatform(true);
+  if (!run.Screenshot.empty()) UseOffscreenPlatform();
   QApplication app(argc, argv);
   std::vector<std::u16string> lines;
   try {
     lines = proseflow::LoadLines(MemoFile(input));
   } catch (const std::exception& e) {
-    if (screenshot.empty())
+    if (run.Screenshot.empty())
       QMessageBox::critical(nullptr, QString::fromStdU16String(proseflow::kTitle), QString::fromUtf8(e.what()));
     return Fail(kProgram, e.what(), dynamic_cast<const ENotText*>(&e) ? 2 : 1);
   }
-
   proseflow::TMainForm form(lines);
-  if (screenshot.empty()) return RunWindow(app, form);
-  TConsoleErrors errors(kProgram);
-  errors.Attach(form.Desktop);
-  return SaveScreenshot(errors, form, screenshot);
+  return ShowOrPicture(kProgram, app, form, form.Desktop, run.Screenshot);
 }

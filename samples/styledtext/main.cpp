@@ -75,18 +75,16 @@ int main(int argc, char** argv) {
   const std::string in = files.empty() ? std::string() : files[0];
   if (!toRtf.empty() && in.empty()) return commandLine.Misuse("--to-rtf needs the file to read");
 
-  try {
-    if (!output.empty() || !toRtf.empty()) {
-      // Only the program's folder is asked of Qt: no window system.
-      QCoreApplication app(argc, argv);
+  if (!output.empty() || !toRtf.empty())
+    return WriteOutput(kProgram, argc, argv, TRunOptions{}, [&] {
       if (!toRtf.empty())
         styledtext::SaveStyledText(styledtext::LoadStyledText(in), toRtf);
       else
         Export(output, in.empty() ? DefaultInput() : in);
-      return 0;
-    }
+    });
 
-    if (!screenshot.empty()) ChooseHeadlessPlatform(true);
+  try {
+    if (!screenshot.empty()) UseOffscreenPlatform();
     QApplication app(argc, argv);
     QApplication::setApplicationName("Folium Suite RichEdit Demo");
     styledtext::TMainWindow window(DataDir());
