@@ -14,6 +14,9 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include "sample_command_line.h"
+#include "sample_text.h"
+
 namespace folium::samples {
 
 TDesktop SystemDesktop(const QString& title) {
@@ -32,11 +35,16 @@ TDesktop SystemDesktop(const QString& title) {
   return desktop;
 }
 
-void SaveAndOpen(QWidget* parent, const TDesktop& desktop, const QString& defaultName,
+QString InDocuments(const QString& name) {
+  return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(name);
+}
+
+void SaveAndOpen(QWidget* parent, const TDesktop& desktop, const QString& initialPath,
                  const std::function<void(const std::u16string& path)>& write) {
-  const QDir documents(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
-  const QString path = desktop.AskFileName(parent, documents.filePath(defaultName), kPdfFilter);
+  QString path = desktop.AskFileName(parent, initialPath, kPdfFilter);
   if (path.isEmpty()) return;
+  // The system's dialog adds the suffix itself; a prompt of another kind may not.
+  if (QFileInfo(path).suffix().isEmpty()) path += ".pdf";
   try {
     write(path.toStdU16String());
   } catch (const std::exception& e) {
@@ -47,9 +55,37 @@ void SaveAndOpen(QWidget* parent, const TDesktop& desktop, const QString& defaul
   desktop.OpenFile(path);
 }
 
-int Fail(const char* program, const std::string& message) {
+int Fail(const char* program, const std::string& message, int exitCode) {
   std::fprintf(stderr, "%s: %s\n", program, message.c_str());
-  return 1;
+  return exitCode;
+}
+
+void TConsoleErrors::Show(const QString& message) {
+  Fail(Program, message.toStdString());
+  Failed = true;
+}
+
+void TConsoleErrors::Attach(TDesktop& desktop) {
+  desktop.ShowError = [this](QWidget*, const QString& message) { Show(message); };
+}
+
+void UseOffscreenPlatform() {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+int WriteOutput(const char* program, int argc, char** argv, const TRunOptions& run,
+                const std::function<void()>& write) {
+  {
+    QCoreApplication app(argc, argv);
+    try {
+      write();
+    } catch (const ENotText& e) {
+      return Fail(program, e.what(), 2);
+    } catch (const std::exception& e) {
+      return Fail(program, e.what());
+    }
+  }
+  return run.Open ? OpenOnDesktop(program, argc, argv, run.Output) : 0;
 }
 
 int OpenOnDesktop(const char* program, int argc, char** argv, const std::string& path) {
@@ -62,11 +98,16 @@ int OpenOnDesktop(const char* program, int argc, char** argv, const std::string&
   return 0;
 }
 
-int SaveScreenshot(const char* program, QWidget& window, const std::string& path) {
+int SaveScreenshot(TConsoleErrors& errors, QWidget& window, const std::string& path,
+                   const std::function<void()>& ready) {
   window.show();
   QCoreApplication::processEvents();
-  if (!window.grab().save(QString::fromStdString(path), "PNG")) return Fail(program, "cannot write " + path);
-  return 0;
+  if (ready) {
+    ready();
+    QCoreApplication::processEvents();
+  }
+  if (!window.grab().save(QString::fromStdString(path), "PNG")) return Fail(errors.Program, "cannot write " + path);
+  return errors.Failed ? 1 : 0;
 }
 
 int RunWindow(QApplication& app, QWidget& window) {
@@ -74,6 +115,14 @@ int RunWindow(QApplication& app, QWidget& window) {
     window.move(screen->availableGeometry().center() - window.rect().center());
   window.show();
   return app.exec();
+}
+
+int ShowOrPicture(const char* program, QApplication& app, QWidget& window, TDesktop& desktop,
+                  const std::string& screenshot) {
+  if (screenshot.empty()) return RunWindow(app, window);
+  TConsoleErrors errors(program);
+  errors.Attach(desktop);
+  return SaveScreenshot(errors, window, screenshot);
 }
 
 }  // namespace folium::samples

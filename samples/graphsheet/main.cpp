@@ -8,20 +8,19 @@
 // Without --data the program reads country.csv from its own folder or one of
 // the four above it, else from the installed samples' data.
 
-#include <cstdio>
-#include <cstring>
-#include <memory>
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <QApplication>
-#include <QDesktopServices>
-#include <QTimer>
-#include <QUrl>
 
 #include <folium/folium.h>
 
 #include "graphsheet_document.h"
 #include "main_window.h"
+#include "sample_command_line.h"
+#include "sample_desktop.h"
 
 namespace {
 
@@ -37,86 +36,39 @@ const char kUsage[] =
     "                        instead of country.csv\n"
     "  --screenshot OUT.png  save a picture of the window with its data and exit\n";
 
-int Generate(const std::string& out, const std::filesystem::path& dataFile, bool open) {
+constexpr char kProgram[] = "graphsheet";
+
+// Writes the PDF of the countries in dataFile, or in the country.csv found
+// from the program's folder when it is empty.
+void Generate(const std::string& out, const std::filesystem::path& dataFile) {
   using namespace graphsheet;
   const std::filesystem::path folder = ProgramFolder();
   std::filesystem::path file = dataFile;
   if (file.empty()) file = FindDataFile(folder);
-  if (file.empty() || !std::filesystem::is_regular_file(file)) {
-    std::fprintf(stderr, "graphsheet: File \"%s\" not found.\n", file.empty() ? kDataFileName : file.c_str());
-    return 1;
-  }
-  try {
-    const std::vector<TCountry> countries = LoadCountries(file);
-    folium::TFolium pdf;
-    BuildChartDocument(countries, folder, pdf);
-    pdf.SetFileName(folium::Utf8ToWide(out));
-    pdf.GenerateToFile();
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "graphsheet: %s\n", e.what());
-    return 1;
-  }
-  if (open) QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(out)));
-  return 0;
+  if (file.empty() || !std::filesystem::is_regular_file(file))
+    throw folium::EFolium(std::string("File \"") + (file.empty() ? kDataFileName : file.string()) + "\" not found.");
+  const std::vector<TCountry> countries = LoadCountries(file);
+  folium::TFolium pdf;
+  BuildChartDocument(countries, folder, pdf);
+  pdf.SetFileName(folium::Utf8ToWide(out));
+  pdf.GenerateToFile();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string output, screenshot, data;
-  bool open = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    const bool hasValue = i + 1 < argc;
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    } else if (arg == "--output" && hasValue) {
-      output = argv[++i];
-    } else if (arg == "--screenshot" && hasValue) {
-      screenshot = argv[++i];
-    } else if (arg == "--data" && hasValue) {
-      data = argv[++i];
-    } else if (arg == "--open") {
-      open = true;
-    } else {
-      std::fprintf(stderr, "graphsheet: unexpected argument \"%s\"\n%s", arg.c_str(), kUsage);
-      return 2;
-    }
-  }
-  if ((!output.empty() && !screenshot.empty()) || (open && output.empty())) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
+  using namespace folium::samples;
+  TRunOptions run;
+  std::string data;
+  TCommandLine commandLine(kProgram, kUsage);
+  commandLine.Run(run).Value("--data", data);
+  if (const std::optional<int> stop = commandLine.Parse(argc, argv)) return *stop;
 
-  if (!output.empty() && !open) {
-    // No window: a core application is enough to know the program's folder.
-    QCoreApplication app(argc, argv);
-    return Generate(output, data, false);
-  }
+  if (!run.Output.empty()) return WriteOutput(kProgram, argc, argv, run, [&] { Generate(run.Output, data); });
+
+  if (!run.Screenshot.empty()) UseOffscreenPlatform();
   QApplication app(argc, argv);
-  if (!output.empty()) return Generate(output, data, open);
-
+  // A screenshot pictures the start-up content, errors included.
   graphsheet::TMainForm window(data);
-  if (screenshot.empty()) {
-    window.show();
-    return app.exec();
-  }
-  // The start-up content is shown, pictured and the program ends; problems go
-  // to standard error rather than into a box nobody would close.
-  bool failed = false;
-  window.ShowError = [&](const QString& message) {
-    std::fprintf(stderr, "graphsheet: %s\n", message.toLocal8Bit().constData());
-    failed = true;
-  };
-  window.show();
-  QTimer::singleShot(0, [&] {
-    if (!window.grab().save(QString::fromStdString(screenshot), "PNG")) {
-      std::fprintf(stderr, "graphsheet: cannot write \"%s\"\n", screenshot.c_str());
-      failed = true;
-    }
-    app.quit();
-  });
-  app.exec();
-  return failed ? 1 : 0;
+  return ShowOrPicture(kProgram, app, window, window.Desktop, run.Screenshot);
 }

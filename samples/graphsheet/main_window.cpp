@@ -1,19 +1,14 @@
 #include "main_window.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QFont>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <unistd.h>
@@ -27,6 +22,8 @@ using namespace folium;
 namespace graphsheet {
 
 namespace {
+
+const char kTitle[] = "Folium Suite Chart Demo";
 
 QString ToQString(const std::u16string& text) { return QString::fromUtf16(text.data(), qsizetype(text.size())); }
 
@@ -55,8 +52,8 @@ QImage RenderChart(const TMetafile& chart) {
 }
 
 TMainForm::TMainForm(std::filesystem::path dataFile, QWidget* parent)
-    : QWidget(parent), FDataFile(std::move(dataFile)) {
-  setWindowTitle("Folium Suite Chart Demo");
+    : QWidget(parent), Desktop(folium::samples::SystemDesktop(kTitle)), FDataFile(std::move(dataFile)) {
+  setWindowTitle(kTitle);
   QFont small = font();
   small.setPointSize(8);
   setFont(small);
@@ -99,12 +96,6 @@ TMainForm::TMainForm(std::filesystem::path dataFile, QWidget* parent)
   layout->addLayout(boxes);
   layout->addLayout(buttons);
   resize(678, 421);
-
-  AskSaveFile = [this](const QString& suggested) {
-    return QFileDialog::getSaveFileName(this, "Save PDF", suggested, "PDF Documents (*.pdf);;All Files (*)");
-  };
-  ShowError = [this](const QString& message) { QMessageBox::critical(this, windowTitle(), message); };
-  OpenFile = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
@@ -119,19 +110,19 @@ void TMainForm::ConnectData() {
     file = FindDataFile(ProgramFolder());
     if (file.empty()) {
       FGenerate->setEnabled(false);
-      ShowError(QString("File \"%1\" not found.").arg(kDataFileName));
+      Desktop.ShowError(this, QString("File \"%1\" not found.").arg(kDataFileName));
       return;
     }
   } else if (std::error_code error; !std::filesystem::is_regular_file(file, error)) {
     FGenerate->setEnabled(false);
-    ShowError(QString("File \"%1\" not found.").arg(FromPath(file)));
+    Desktop.ShowError(this, QString("File \"%1\" not found.").arg(FromPath(file)));
     return;
   }
   try {
     FCountries = LoadCountries(file);
   } catch (const EFolium& e) {
     FGenerate->setEnabled(false);
-    ShowError(QString::fromUtf8(e.what()));
+    Desktop.ShowError(this, QString::fromUtf8(e.what()));
     return;
   }
   FGrid->setRowCount(int(FCountries.size()));
@@ -162,19 +153,12 @@ void TMainForm::GeneratePdf() {
   // the home folder.
   const std::filesystem::path programFolder = ProgramFolder();
   const QString folder = access(programFolder.c_str(), W_OK) == 0 ? FromPath(programFolder) : QDir::homePath();
-  QString path = AskSaveFile(folder + "/Folium Chart Demo.pdf");
-  if (path.isEmpty()) return;
-  if (QFileInfo(path).suffix().isEmpty()) path += ".pdf";
-  try {
+  folium::samples::SaveAndOpen(this, Desktop, folder + "/Folium Chart Demo.pdf", [&](const std::u16string& path) {
     TFolium pdf;
     BuildChartDocument(FCountries, programFolder, pdf);
-    pdf.SetFileName(path.toStdU16String());
+    pdf.SetFileName(path);
     pdf.GenerateToFile();
-  } catch (const std::exception& e) {
-    ShowError(QString::fromUtf8(e.what()));
-    return;
-  }
-  OpenFile(path);
+  });
 }
 
 }  // namespace graphsheet

@@ -3,7 +3,6 @@
 // the right, and the "Generate PDF" button below.
 
 #include <filesystem>
-#include <functional>
 #include <vector>
 
 #include <QImage>
@@ -11,6 +10,7 @@
 #include <QWidget>
 
 #include "graphsheet_document.h"
+#include "sample_desktop.h"
 
 class QLabel;
 class QPushButton;
@@ -34,11 +34,9 @@ class TMainForm : public QWidget {
   // program's folder.
   explicit TMainForm(std::filesystem::path dataFile = {}, QWidget* parent = nullptr);
 
-  // What the window asks of the desktop. Tests put their own in place.
-  // The file to write, starting from suggested; empty when cancelled.
-  std::function<QString(const QString& suggested)> AskSaveFile;
-  std::function<void(const QString& message)> ShowError;
-  std::function<void(const QString& path)> OpenFile;
+  // The save prompt, error box and viewer the window uses; the desktop's own
+  // unless a test replaces them.
+  folium::samples::TDesktop Desktop;
 
   // Reads the data into the grid and the chart (done when the window is first
   // shown). Without the data the error is shown and the button disabled.

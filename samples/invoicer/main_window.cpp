@@ -135,7 +135,7 @@ TInvoice TMainForm::Invoice() const {
 }
 
 void TMainForm::GenerateInvoice() {
-  folium::samples::SaveAndOpen(this, Desktop, "invoice.pdf", [this](const std::u16string& path) {
+  folium::samples::SaveAndOpen(this, Desktop, folium::samples::InDocuments("invoice.pdf"), [this](const std::u16string& path) {
     folium::TFolium pdf;
     BuildInvoice(Invoice(), pdf);
     pdf.SetFileName(path);

@@ -8,10 +8,10 @@
 // Without --input the memo is "lines.rtf", a plain text file that ships next to
 // the program (or in ../share/folium/samples/proseflow).
 
-#include <cstdio>
-#include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QDir>
@@ -22,7 +22,9 @@
 
 #include "main_window.h"
 #include "proseflow_document.h"
+#include "sample_command_line.h"
 #include "sample_desktop.h"
+#include "sample_text.h"
 
 namespace {
 
@@ -36,31 +38,6 @@ constexpr char kUsage[] =
     "paragraphs separated by blank lines; by default the \"lines.rtf\" shipped with\n"
     "the program.\n";
 
-struct TOptions {
-  std::string Output, Screenshot, Input;
-  bool Open = false;
-};
-
-// False when the command line is not understood.
-bool Parse(int argc, char** argv, TOptions& options) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    std::string* value = arg == "--output" ? &options.Output
-                         : arg == "--screenshot" ? &options.Screenshot
-                         : arg == "--input" ? &options.Input
-                                            : nullptr;
-    if (arg == "--open") {
-      options.Open = true;
-    } else if (value && i + 1 < argc && argv[i + 1][0] != '\0') {
-      *value = argv[++i];
-    } else {
-      return false;
-    }
-  }
-  if (!options.Output.empty() && !options.Screenshot.empty()) return false;
-  return !options.Open || !options.Output.empty();
-}
-
 // The memo the program ships with: next to the executable, else in the
 // installed data folder.
 std::string DefaultMemo() {
@@ -71,51 +48,36 @@ std::string DefaultMemo() {
                                                                     : QDir::cleanPath(installed).toStdString();
 }
 
-std::string MemoFile(const TOptions& options) { return options.Input.empty() ? DefaultMemo() : options.Input; }
+std::string MemoFile(const std::string& input) { return input.empty() ? DefaultMemo() : input; }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i)
-    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-  TOptions options;
-  if (!Parse(argc, argv, options)) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
+  using namespace folium::samples;
+  TRunOptions run;
+  std::string input;
+  TCommandLine commandLine(kProgram, kUsage);
+  commandLine.Run(run).Value("--input", input);
+  if (const std::optional<int> stop = commandLine.Parse(argc, argv)) return *stop;
 
-  if (!options.Output.empty()) {
-    {
-      // Writing the file needs no window system; the application object only
-      // tells where the program lies.
-      QCoreApplication app(argc, argv);
-      try {
-        const std::vector<std::u16string> lines = proseflow::LoadLines(MemoFile(options));
-        folium::TFolium pdf;
-        proseflow::BuildMemo(lines, pdf);
-        pdf.SetFileName(folium::Utf8ToWide(options.Output));
-        pdf.GenerateToFile();
-      } catch (const std::exception& e) {
-        return folium::samples::Fail(kProgram, e.what());
-      }
-    }
-    return options.Open ? folium::samples::OpenOnDesktop(kProgram, argc, argv, options.Output) : 0;
-  }
+  if (!run.Output.empty())
+    return WriteOutput(kProgram, argc, argv, run, [&] {
+      folium::TFolium pdf;
+      proseflow::BuildMemo(proseflow::LoadLines(MemoFile(input)), pdf);
+      pdf.SetFileName(folium::Utf8ToWide(run.Output));
+      pdf.GenerateToFile();
+    });
 
+  if (!run.Screenshot.empty()) UseOffscreenPlatform();
   QApplication app(argc, argv);
   std::vector<std::u16string> lines;
   try {
-    lines = proseflow::LoadLines(MemoFile(options));
+    lines = proseflow::LoadLines(MemoFile(input));
   } catch (const std::exception& e) {
-    if (options.Screenshot.empty())
+    if (run.Screenshot.empty())
       QMessageBox::critical(nullptr, QString::fromStdU16String(proseflow::kTitle), QString::fromUtf8(e.what()));
-    return folium::samples::Fail(kProgram, e.what());
+    return Fail(kProgram, e.what(), dynamic_cast<const ENotText*>(&e) ? 2 : 1);
   }
-
   proseflow::TMainForm form(lines);
-  if (!options.Screenshot.empty()) return folium::samples::SaveScreenshot(kProgram, form, options.Screenshot);
-  return folium::samples::RunWindow(app, form);
+  return ShowOrPicture(kProgram, app, form, form.Desktop, run.Screenshot);
 }

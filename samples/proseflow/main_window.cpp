@@ -46,7 +46,7 @@ std::vector<std::u16string> TMainForm::MemoLines() const {
 }
 
 void TMainForm::GeneratePDF() {
-  folium::samples::SaveAndOpen(this, Desktop, "memo.pdf", [this](const std::u16string& path) {
+  folium::samples::SaveAndOpen(this, Desktop, folium::samples::InDocuments("memo.pdf"), [this](const std::u16string& path) {
     folium::TFolium pdf;
     BuildMemo(MemoLines(), pdf);
     pdf.SetFileName(path);

@@ -7,6 +7,8 @@
 
 #include <folium/folium.h>
 
+#include "sample_text.h"
+
 using namespace folium;
 
 namespace proseflow {
@@ -57,6 +59,8 @@ std::vector<std::u16string> LoadLines(const std::string& path) {
   size_t n;
   while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) bytes.append(buffer, n);
   if (std::ferror(file.get())) throw EFolium("Cannot read file \"" + path + "\". " + std::strerror(errno));
+  if (!folium::samples::IsText(bytes))
+    throw folium::samples::ENotText("File \"" + path + "\" is not a text file (UTF-8, without control characters).");
 
   std::vector<std::u16string> lines;
   size_t start = 0;

@@ -19,7 +19,8 @@ inline constexpr char16_t kTitle[] = u"Folium Paragraph Demo";
 inline constexpr char kDefaultMemo[] = "lines.rtf";
 
 // The lines of a plain text file in UTF-8 (a CR before a line's end is dropped).
-// Throws folium::EFolium naming the file when it cannot be read.
+// Throws folium::EFolium naming the file when it cannot be read, and
+// folium::samples::ENotText when it is not text (a picture, a PDF).
 std::vector<std::u16string> LoadLines(const std::string& path);
 
 // Fills pdf with the memo: A4 pages with 5 mm margins, the title centred in the

@@ -6,19 +6,22 @@
 //   styledtext --screenshot OUT.png [IN]    saves a picture of the editor
 //   styledtext --help
 
-#include <cstdio>
+#include <exception>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QPixmap>
 #include <QTextEdit>
-#include <QTimer>
 
 #include <folium/folium.h>
 
 #include "main_window.h"
+#include "sample_command_line.h"
+#include "sample_desktop.h"
+#include "sample_text.h"
 #include "styledtext_document.h"
 
 namespace {
@@ -30,10 +33,7 @@ const char kUsage[] =
     "       styledtext --screenshot OUT.png [IN.rtf]\n"
     "       styledtext --help\n";
 
-int Usage() {
-  std::fputs(kUsage, stderr);
-  return 2;
-}
+constexpr char kProgram[] = "styledtext";
 
 // The folder of the pictures and the default document: the program's own,
 // else the installed data beside it.
@@ -49,7 +49,7 @@ std::string DefaultInput() {
   return QFile::encodeName(QDir(DataDir()).filePath(styledtext::kDefaultDocument)).toStdString();
 }
 
-int Export(const std::string& out, const std::string& in) {
+void Export(const std::string& out, const std::string& in) {
   const styledtext::TStyledDocument doc = styledtext::LoadStyledText(in);
   const styledtext::TCharFormat start =
       doc.Paragraphs.empty() || doc.Paragraphs[0].Runs.empty() ? styledtext::TCharFormat{} : doc.Paragraphs[0].Runs[0].Format;
@@ -57,58 +57,49 @@ int Export(const std::string& out, const std::string& in) {
   styledtext::BuildStyledTextDocument(doc, start, QFile::encodeName(DataDir()).toStdString(), pdf);
   pdf.SetFileName(folium::Utf8ToWide(out));
   pdf.GenerateToFile();
-  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string first = argc > 1 ? argv[1] : "";
-  if (first == "--help" || first == "-h") {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  try {
-    if (first == "--output" || first == "--to-rtf") {
-      if (argc < 3 || argc > 4 || (first == "--to-rtf" && argc != 4)) return Usage();
-      QCoreApplication app(argc, argv);
-      if (first == "--to-rtf") {
-        styledtext::SaveStyledText(styledtext::LoadStyledText(argv[3]), argv[2]);
-        return 0;
-      }
-      return Export(argv[2], argc == 4 ? argv[3] : DefaultInput());
-    }
-    if (!first.empty() && first[0] == '-' && first != "--screenshot") return Usage();
-    if (first == "--screenshot" && (argc < 3 || argc > 4)) return Usage();
-    if (first != "--screenshot" && argc > 2) return Usage();
+  using namespace folium::samples;
+  std::string output, toRtf, screenshot;
+  std::vector<std::string> files;
+  TCommandLine commandLine(kProgram, kUsage);
+  commandLine.Value("--output", output)
+      .Value("--to-rtf", toRtf)
+      .Value("--screenshot", screenshot)
+      .Files(files, 1)
+      .Exclusive({"--output", "--to-rtf", "--screenshot"});
+  if (const std::optional<int> stop = commandLine.Parse(argc, argv)) return *stop;
+  const std::string in = files.empty() ? std::string() : files[0];
+  if (!toRtf.empty() && in.empty()) return commandLine.Misuse("--to-rtf needs the file to read");
 
+  if (!output.empty() || !toRtf.empty())
+    return WriteOutput(kProgram, argc, argv, TRunOptions{}, [&] {
+      if (!toRtf.empty())
+        styledtext::SaveStyledText(styledtext::LoadStyledText(in), toRtf);
+      else
+        Export(output, in.empty() ? DefaultInput() : in);
+    });
+
+  try {
+    if (!screenshot.empty()) UseOffscreenPlatform();
     QApplication app(argc, argv);
     QApplication::setApplicationName("Folium Suite RichEdit Demo");
     styledtext::TMainWindow window(DataDir());
-    if (first == "--screenshot") {
-      // No dialog may wait for a person: errors go to stderr.
-      bool failed = false;
-      window.ShowError = [&failed](const QString& text) {
-        std::fprintf(stderr, "styledtext: %s\n", text.toLocal8Bit().constData());
-        failed = true;
-      };
-      if (argc == 4 && !window.OpenFile(QString::fromLocal8Bit(argv[3]))) return 1;
-      window.show();
-      QApplication::processEvents();
-      window.Editor()->moveCursor(QTextCursor::Start);
-      QApplication::processEvents();
-      if (!window.grab().save(QString::fromLocal8Bit(argv[2]))) {
-        std::fprintf(stderr, "styledtext: cannot write %s\n", argv[2]);
-        return 1;
-      }
-      return failed ? 1 : 0;
+    if (screenshot.empty()) {
+      // The file named on the command line, if it exists.
+      if (!in.empty() && QFileInfo::exists(QString::fromLocal8Bit(in))) window.OpenFile(QString::fromLocal8Bit(in));
+      return RunWindow(app, window);
     }
-    // The file named on the command line, if it exists.
-    if (argc == 2 && QFileInfo::exists(QString::fromLocal8Bit(argv[1]))) window.OpenFile(QString::fromLocal8Bit(argv[1]));
-    window.show();
-    return QApplication::exec();
+    TConsoleErrors errors(kProgram);
+    window.ShowError = [&errors](const QString& text) { errors.Show(text); };
+    if (!in.empty()) window.ShowDocument(styledtext::LoadStyledText(in), QString::fromLocal8Bit(in));
+    return SaveScreenshot(errors, window, screenshot, [&window] { window.Editor()->moveCursor(QTextCursor::Start); });
+  } catch (const ENotText& e) {
+    return Fail(kProgram, e.what(), 2);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "styledtext: %s\n", e.what());
-    return 1;
+    return Fail(kProgram, e.what());
   }
 }

@@ -361,18 +361,23 @@ void TMainWindow::SetFileName(const QString& name) {
 TStyledDocument TMainWindow::Document() const { return FromQtDocument(*FEditor->document()); }
 
 bool TMainWindow::OpenFile(const QString& path) {
+  TStyledDocument doc;
   try {
-    const TStyledDocument doc = LoadStyledText(QFile::encodeName(path).toStdString());
-    ToQtDocument(doc, *FEditor->document());
+    doc = LoadStyledText(QFile::encodeName(path).toStdString());
   } catch (const std::exception& e) {
     ShowError(tr("Cannot open %1: %2").arg(path, QString::fromStdString(e.what())));
     return false;
   }
+  ShowDocument(doc, path);
+  return true;
+}
+
+void TMainWindow::ShowDocument(const TStyledDocument& doc, const QString& path) {
+  ToQtDocument(doc, *FEditor->document());
   FEditor->moveCursor(QTextCursor::Start);
   SetFileName(path);
   FEditor->document()->setModified(false);
   UpdateModified();
-  return true;
 }
 
 bool TMainWindow::SaveFile(const QString& path) {

@@ -42,6 +42,8 @@ class TMainWindow : public QMainWindow {
 
   // Loads an RTF or text file; false (after telling the user) when it cannot.
   bool OpenFile(const QString& path);
+  // Shows a document read from path, as unmodified.
+  void ShowDocument(const TStyledDocument& doc, const QString& path);
   bool SaveFile(const QString& path);
   // The file commands as the menu runs them, with their questions.
   void FileNew();

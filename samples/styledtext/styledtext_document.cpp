@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "rtf.h"
+#include "sample_text.h"
 
 namespace styledtext {
 
@@ -174,6 +175,8 @@ TStyledDocument LoadStyledText(const std::string& path) {
   in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!in) throw EFolium("Cannot read \"" + path + "\"");
   if (LooksLikeRtf(bytes)) return ReadRtf(bytes);
+  if (!folium::samples::IsText(bytes, folium::samples::TTextEncoding::Utf8OrWindows1252))
+    throw folium::samples::ENotText("\"" + path + "\" is neither RTF nor text");
   // Text files: UTF-8 when they decode as such, otherwise code page 1252.
   std::u16string text = Utf8ToWide(bytes);
   if (text.find(u'\uFFFD') != std::u16string::npos && bytes.find("\xEF\xBF\xBD") == std::string::npos)

@@ -63,7 +63,9 @@ inline constexpr const char* kDefaultDocument = "Description.rtf";
 void BuildStyledTextDocument(const TStyledDocument& document, const TCharFormat& runFormat,
                              const std::string& dataDir, folium::TFolium& pdf);
 
-// Reads an RTF file, or a text file (anything that does not begin as RTF does).
+// Reads an RTF file (one that begins with "{\rtf"), or a text file in UTF-8 or
+// code page 1252. Throws folium::samples::ENotText for anything else (a
+// picture, a PDF) and folium::EFolium when the file cannot be read.
 TStyledDocument LoadStyledText(const std::string& path);
 // Writes the document as RTF.
 void SaveStyledText(const TStyledDocument& document, const std::string& path);

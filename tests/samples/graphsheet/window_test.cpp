@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "desktop_recorder.h"
 #include "support/test_support.h"
 
 namespace graphsheet {
@@ -18,17 +19,15 @@ namespace fs = std::filesystem;
 // The window over the shipped data, with the desktop's dialogs replaced.
 struct TWindow {
   explicit TWindow(fs::path data = fs::path(GRAPHSHEET_DATA_DIR) / kDataFileName) : Form(std::move(data)) {
-    Form.ShowError = [this](const QString& message) { Errors << message; };
-    Form.OpenFile = [this](const QString& path) { Opened << path; };
-    Form.AskSaveFile = [this](const QString& suggested) {
-      Suggested = suggested;
-      return Answer;
-    };
+    Desktop.Attach(Form.Desktop);
     Form.show();
   }
   TMainForm Form;
-  QStringList Errors, Opened;
-  QString Suggested, Answer;
+  folium::samples::TDesktopRecorder Desktop;
+  QStringList& Errors = Desktop.Errors;
+  QStringList& Opened = Desktop.Opened;
+  QString& Suggested = Desktop.AskedPath;
+  QString& Answer = Desktop.Answer;
 };
 
 TEST(GraphsheetWindow, ShowsTheGridAndTheChart) {

@@ -17,6 +17,7 @@
 #include "desktop_recorder.h"
 #include "main_window.h"
 #include "proseflow_document.h"
+#include "sample_text.h"
 #include "support/test_support.h"
 
 namespace proseflow {
@@ -187,6 +188,50 @@ TEST(ProseflowMemo, LoadsUtf8LinesWithEitherLineEnd) {
     EXPECT_NE(std::string(e.what()).find("Cannot open file \"" + folium::test::ScratchFile("absent.txt") + "\""),
               std::string::npos)
         << e.what();
+  }
+}
+
+// What a memo may hold: UTF-8 text with tabs, line ends and form feeds. Bytes
+// of a picture or a PDF, controls, and malformed UTF-8 are refused with the
+// file's name rather than put on the page.
+TEST(ProseflowMemo, RefusesFilesThatAreNotText) {
+  struct TCase {
+    std::string Bytes;
+    bool Text;
+  };
+  const TCase cases[] = {
+      {"", true},
+      {"plain\n", true},
+      {"tab\there\fform feed\r\n", true},
+      {"Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", true},
+      {"\xEF\xBB\xBF" "byte order mark", true},
+      {std::string("a\0b", 3), false},
+      {"bell\a", false},
+      {"\x1B[31mred", false},
+      {"delete\x7F", false},
+      {"next line\xC2\x85", false},            // a C1 control
+      {"Caf\xE9", false},                       // code page 1252, not UTF-8
+      {"\xC0\xAF", false},                     // overlong
+      {"\xED\xA0\x80", false},                // a surrogate
+      {"\xF4\x90\x80\x80", false},           // beyond U+10FFFF
+      {"cut \xE2\x82", false},                 // cut short
+      {"\x89PNG\r\n\x1A\n", false},
+      {"%PDF-1.4\n1 0 obj\n<<>>\nendobj\n", false},
+  };
+  const std::string path = folium::test::ScratchFile("memo.txt");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.Bytes));
+    folium::test::WriteFile(path, c.Bytes);
+    if (c.Text) {
+      EXPECT_NO_THROW(LoadLines(path));
+      continue;
+    }
+    try {
+      LoadLines(path);
+      ADD_FAILURE() << "read as text";
+    } catch (const folium::samples::ENotText& e) {
+      EXPECT_NE(std::string(e.what()).find("\"" + path + "\""), std::string::npos) << e.what();
+    }
   }
 }
 

@@ -10,6 +10,7 @@
 #include <folium/folium.h>
 
 #include "rtf.h"
+#include "sample_text.h"
 #include "styledtext_document.h"
 #include "support/test_support.h"
 
@@ -238,6 +239,43 @@ TEST(Export, MissingPictureFailsBeforeAnythingIsAdded) {
   folium::TFolium pdf;
   EXPECT_THROW(BuildStyledTextDocument(FromPlainText(u"x"), {}, folium::test::ScratchDir(), pdf), folium::EFolium);
   EXPECT_EQ(pdf.GetContents().GetCounter(), 0);
+}
+
+// A document is RTF, or text in UTF-8 or code page 1252; anything else (a
+// picture, a PDF, bytes with controls) is refused with the file's name rather
+// than shown or exported as text.
+TEST(Export, ReadsRtfAndTextAndRefusesTheRest) {
+  struct TCase {
+    std::string Bytes;
+    std::u16string Text;  // what is read; empty when refused
+  };
+  const TCase cases[] = {
+      {"{\\rtf1 Hello}", u"Hello"},
+      {" \r\n{\\rtf1 Indented}", u"Indented"},
+      {"Caf\xC3\xA9", u"Caf\u00E9"},
+      {"Caf\xE9 \x80", u"Caf\u00E9 \u20AC"},  // code page 1252
+      {"tab\there", u"tab\there"},
+      {"\x81", u""},  // not a character of code page 1252
+      {std::string("a\0b", 3), u""},
+      {"\x1B[1mbold", u""},
+      {"\x89PNG\r\n\x1A\n", u""},
+      {"%PDF-1.4\n1 0 obj\n<<>>\nendobj\n", u""},
+  };
+  const std::string path = folium::test::ScratchFile("document.txt");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.Bytes));
+    folium::test::WriteFile(path, c.Bytes);
+    if (!c.Text.empty()) {
+      EXPECT_EQ(LoadStyledText(path).Text(), c.Text);
+      continue;
+    }
+    try {
+      LoadStyledText(path);
+      ADD_FAILURE() << "read as a document";
+    } catch (const folium::samples::ENotText& e) {
+      EXPECT_NE(std::string(e.what()).find("\"" + path + "\""), std::string::npos) << e.what();
+    }
+  }
 }
 
 }  // namespace
