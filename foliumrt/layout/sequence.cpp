@@ -5,7 +5,7 @@
 
 #include <folium/core/exception.h>
 #include <folium/layout/cell.h>
-#include <folium/layout/measure.h>
+#include "layout/measure.h"
 #include <folium/layout/word.h>
 #include <folium/layout/writer.h>
 #include <folium/platform/font.h>

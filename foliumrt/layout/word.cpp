@@ -1,6 +1,6 @@
 #include <folium/layout/word.h>
 
-#include <folium/layout/measure.h>
+#include "layout/measure.h"
 #include <folium/layout/writer.h>
 #include <folium/platform/font.h>
 

@@ -3,7 +3,7 @@
 
 #include <folium/core/codepage.h>
 #include <folium/core/exception.h>
-#include <folium/core/number_text.h>
+#include "core/number_text.h"
 #include <folium/pdf/object.h>
 
 namespace folium {

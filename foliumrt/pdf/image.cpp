@@ -1,9 +1,9 @@
-#include <folium/pdf/image.h>
+#include "pdf/image.h"
 
 #include <string_view>
 #include <vector>
 
-#include <folium/core/number_text.h>
+#include "core/number_text.h"
 #include <folium/pdf/context.h>
 #include <folium/platform/bitmap.h>
 #include <folium/platform/graphic.h>

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include <folium/core/byte_reader.h>
+#include "core/byte_reader.h"
 #include <folium/platform/bitmap.h>
 
 namespace folium {

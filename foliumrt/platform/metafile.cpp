@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include <folium/core/exception.h>
-#include <folium/platform/emf.h>
+#include "platform/emf.h"
 #include <folium/platform/stream.h>
 
 namespace folium {

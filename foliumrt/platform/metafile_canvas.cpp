@@ -1,5 +1,7 @@
 #include <folium/platform/metafile_canvas.h>
 
+#include "platform/emf_context.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>

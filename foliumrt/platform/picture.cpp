@@ -1,6 +1,6 @@
 #include <folium/platform/picture.h>
 
-#include <folium/core/byte_reader.h>
+#include "core/byte_reader.h"
 #include <folium/core/exception.h>
 #include <folium/platform/bitmap.h>
 #include <folium/platform/jpeg_image.h>

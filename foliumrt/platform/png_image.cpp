@@ -9,7 +9,7 @@
 
 #include <png.h>
 
-#include <folium/core/byte_reader.h>
+#include "core/byte_reader.h"
 #include <folium/core/exception.h>
 #include <folium/platform/bitmap.h>
 #include <folium/platform/stream.h>

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include <folium/platform/bitmap.h>
-#include <folium/platform/emf_context.h>
+#include "platform/emf_context.h"
 #include <folium/platform/metafile.h>
 #include <folium/platform/metafile_canvas.h>
 

@@ -2,8 +2,8 @@
 // FreeType and fontTools must load them, and every glyph must render exactly
 // as the same character does in the original face.
 
-#include <folium/fonts/sfnt_data.h>
-#include <folium/fonts/truetype.h>
+#include "fonts/sfnt_data.h"
+#include "fonts/truetype.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

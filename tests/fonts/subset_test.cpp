@@ -1,7 +1,7 @@
 // Subset programs built from small fonts made here, checked field by field.
 
-#include <folium/fonts/sfnt_data.h>
-#include <folium/fonts/truetype.h>
+#include "fonts/sfnt_data.h"
+#include "fonts/truetype.h"
 
 #include <gtest/gtest.h>
 

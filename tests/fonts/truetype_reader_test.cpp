@@ -1,6 +1,6 @@
 #include <folium/core/exception.h>
-#include <folium/fonts/sfnt_data.h>
-#include <folium/fonts/truetype.h>
+#include "fonts/sfnt_data.h"
+#include "fonts/truetype.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include <folium/layout/cell.h>
 #include <folium/layout/items.h>
-#include <folium/layout/measure.h>
+#include "layout/measure.h"
 #include <folium/layout/row.h>
 #include <folium/layout/sequence.h>
 #include <folium/layout/table.h>

@@ -7,7 +7,7 @@
 #include <folium/layout/table.h>
 #include <folium/layout/image.h>
 #include <folium/platform/bitmap.h>
-#include <folium/platform/emf.h>
+#include "platform/emf.h"
 #include <folium/platform/stream.h>
 
 #include "layout/recording_writer.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <folium/layout/cell.h>
-#include <folium/layout/measure.h>
+#include "layout/measure.h"
 #include <folium/layout/row.h>
 #include <folium/layout/sequence.h>
 #include <folium/layout/table.h>

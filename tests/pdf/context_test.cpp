@@ -7,7 +7,7 @@
 
 #include <folium/pdf/page.h>
 #include <folium/platform/stream.h>
-#include <folium/security/standard_security.h>
+#include "security/standard_security.h"
 
 #include "pdf/pdf_fixture.h"
 #include "support/test_support.h"

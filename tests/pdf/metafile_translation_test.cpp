@@ -14,7 +14,7 @@
 #include <folium/pdf/context.h>
 #include <folium/pdf/object.h>
 #include <folium/platform/bitmap.h>
-#include <folium/platform/emf_context.h>
+#include "platform/emf_context.h"
 #include <folium/platform/metafile.h>
 #include <folium/platform/metafile_canvas.h>
 #include <folium/platform/stream.h>

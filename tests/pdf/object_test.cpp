@@ -6,7 +6,7 @@
 #include <vector>
 
 #include <folium/core/exception.h>
-#include <folium/security/standard_security.h>
+#include "security/standard_security.h"
 
 #include "pdf/pdf_fixture.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include <folium/pdf/image.h>
+#include "pdf/image.h"
 #include <folium/platform/bitmap.h>
 #include <folium/platform/color.h>
 #include <folium/platform/jpeg_image.h>

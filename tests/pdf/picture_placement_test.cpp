@@ -11,7 +11,7 @@
 #include <folium/layout/cell.h>
 #include <folium/layout/image.h>
 #include <folium/pdf/context.h>
-#include <folium/pdf/image.h>
+#include "pdf/image.h"
 #include <folium/pdf/page.h>
 #include <folium/platform/jpeg_image.h>
 #include <folium/platform/metafile.h>

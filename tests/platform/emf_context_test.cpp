@@ -1,5 +1,5 @@
-#include <folium/platform/emf_context.h>
-#include <folium/platform/emf_text.h>
+#include "platform/emf_context.h"
+#include "platform/emf_text.h"
 
 #include <gtest/gtest.h>
 

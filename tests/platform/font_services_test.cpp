@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include <folium/core/byte_reader.h>
+#include "core/byte_reader.h"
 #include <folium/core/codepage.h>
 #include <folium/core/exception.h>
 #include <folium/platform/font.h>

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include <folium/export.h>
 #include <folium/core/types.h>
 #include <folium/layout/atom.h>
 #include <folium/layout/items.h>
@@ -21,7 +22,7 @@ class TFont;
 class TRenderRow;
 class TRenderTable;
 
-class TRenderCell : public TRenderAtom {
+class FOLIUM_API TRenderCell : public TRenderAtom {
  public:
   TRenderCell(int32_t width, TRenderRow* row);
   ~TRenderCell() override;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include <folium/export.h>
 #include <folium/core/compact_text.h>
 #include <folium/layout/atom.h>
 
@@ -14,7 +15,7 @@ namespace folium {
 
 class TFont;
 
-class TRenderWord : public TRenderAtom {
+class FOLIUM_API TRenderWord : public TRenderAtom {
  public:
   // The word in a private copy of font.
   TRenderWord(std::u16string word, const TFont& font);

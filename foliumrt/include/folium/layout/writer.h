@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include <folium/export.h>
 #include <folium/core/types.h>
 
 namespace folium {
@@ -13,7 +14,7 @@ class TFont;
 class TGraphic;
 class TRenderAtom;
 
-class TRenderWriter {
+class FOLIUM_API TRenderWriter {
  public:
   TRenderWriter() = default;
   TRenderWriter(const TRenderWriter&) = delete;

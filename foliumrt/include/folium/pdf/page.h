@@ -11,17 +11,20 @@
 #include <string_view>
 #include <vector>
 
+#include <folium/export.h>
 #include <folium/core/types.h>
 #include <folium/pdf/object.h>
 #include <folium/pdf/word.h>
-#include <folium/platform/emf_context.h>
+#include <folium/platform/emf_objects.h>
+#include <folium/platform/metafile.h>
 
 namespace folium {
 
+class TEmfContext;
+struct TEmfRecord;
 class TGraphic;
-class TMetafile;
 
-class TPdfPage : public TPdfStream {
+class FOLIUM_API TPdfPage : public TPdfStream {
  public:
   TPdfPage(TCreateKey key, TPoint PageSize);
   ~TPdfPage() override;
@@ -99,7 +102,7 @@ class TPdfPage : public TPdfStream {
   // Paints the path and records where it ends.
   void ClosePath(TPathPaint paint, int32_t lineWidth);
   // Translates one record and plays it onto the measuring context.
-  void ProcessMetaRecord(TEmfContext& dc, const TEmfRecord& rec);
+  FOLIUM_LOCAL void ProcessMetaRecord(TEmfContext& dc, const TEmfRecord& rec);
 
   std::vector<TPdfWord> FWords;
   // The words' text, in blocks that never move once written (the words
