@@ -6,6 +6,7 @@
 #include <string>
 
 #include <folium/core/exception.h>
+
 #include "fonts/sfnt_data.h"
 #include "fonts/truetype.h"
 

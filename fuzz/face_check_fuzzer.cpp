@@ -7,6 +7,7 @@
 #include <string>
 
 #include <folium/core/exception.h>
+
 #include "fonts/face_check.h"
 #include "fonts/sfnt_data.h"
 #include "fonts/subset_opentype.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <folium/core/exception.h>
+
 #include "fonts/sfnt_data.h"
 #include "fonts/truetype.h"
 

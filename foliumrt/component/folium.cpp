@@ -18,6 +18,7 @@
 #include <folium/layout/table.h>
 #include <folium/pdf/context.h>
 #include <folium/platform/stream.h>
+
 #include "security/standard_security.h"
 
 namespace folium {

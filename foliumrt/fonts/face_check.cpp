@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "core/byte_reader.h"
 #include <folium/core/exception.h>
+
+#include "core/byte_reader.h"
 
 namespace folium {
 namespace {

@@ -5,14 +5,14 @@
 
 #include <folium/core/codepage.h>
 #include <folium/core/exception.h>
-#include "core/number_text.h"
+#include <folium/platform/font.h>
 
+#include "core/number_text.h"
 #include "fonts/face_check.h"
 #include "fonts/glyph_names.h"
 #include "fonts/subset_opentype.h"
 #include "fonts/truetype.h"
 #include "platform/emf_context.h"
-#include <folium/platform/font.h>
 
 namespace folium {
 

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/byte_reader.h"
 #include <folium/core/exception.h>
 #include <folium/platform/stream.h>
+
+#include "core/byte_reader.h"
 
 namespace folium {
 

@@ -6,8 +6,9 @@
 #include <memory>
 #include <string_view>
 
-#include "core/byte_reader.h"
 #include <folium/core/exception.h>
+
+#include "core/byte_reader.h"
 #include "fonts/sfnt_data.h"
 
 namespace folium {

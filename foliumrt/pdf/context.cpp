@@ -8,10 +8,11 @@
 
 #include <folium/core/codepage.h>
 #include <folium/core/exception.h>
-#include "core/number_text.h"
 #include <folium/fonts/font_manager.h>
 #include <folium/pdf/page.h>
 #include <folium/platform/stream.h>
+
+#include "core/number_text.h"
 #include "security/aes_security.h"
 #include "security/standard_security.h"
 

@@ -3,11 +3,12 @@
 #include <string_view>
 #include <vector>
 
-#include "core/number_text.h"
 #include <folium/pdf/context.h>
 #include <folium/platform/bitmap.h>
 #include <folium/platform/graphic.h>
 #include <folium/platform/jpeg_image.h>
+
+#include "core/number_text.h"
 
 namespace folium {
 

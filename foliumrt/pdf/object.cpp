@@ -2,8 +2,9 @@
 
 #include <folium/core/codepage.h>
 #include <folium/core/exception.h>
-#include "core/number_text.h"
 #include <folium/pdf/context.h>
+
+#include "core/number_text.h"
 #include "security/standard_security.h"
 
 namespace folium {

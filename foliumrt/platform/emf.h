@@ -10,9 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "core/byte_reader.h"
 #include <folium/platform/emf_objects.h>
 #include <folium/platform/metafile.h>
+
+#include "core/byte_reader.h"
 
 namespace folium {
 

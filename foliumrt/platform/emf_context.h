@@ -21,8 +21,9 @@
 
 #include <folium/platform/color.h>
 #include <folium/platform/emf_objects.h>
-#include "platform/emf.h"
 #include <folium/platform/font_services.h>
+
+#include "platform/emf.h"
 
 namespace folium {
 

@@ -1,7 +1,5 @@
 #include <folium/platform/metafile_canvas.h>
 
-#include "platform/emf_context.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -10,6 +8,8 @@
 #include <folium/platform/bitmap.h>
 #include <folium/platform/font_services.h>
 #include <folium/platform/metafile.h>
+
+#include "platform/emf_context.h"
 
 namespace folium {
 

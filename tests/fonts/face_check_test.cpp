@@ -15,11 +15,12 @@
 #include <folium/core/codepage.h>
 #include <folium/core/exception.h>
 #include <folium/fonts/font_manager.h>
-#include "fonts/sfnt_data.h"
 #include <folium/layout/cell.h>
 #include <folium/platform/font.h>
 #include <folium/platform/font_services.h>
 #include <folium/platform/stream.h>
+
+#include "fonts/sfnt_data.h"
 
 #include "support/damaged_font.h"
 #include "support/test_support.h"

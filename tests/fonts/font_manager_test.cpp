@@ -6,10 +6,11 @@
 #include <map>
 
 #include <folium/core/exception.h>
+
+#include "fonts/font_builder.h"
 #include "fonts/sfnt_data.h"
 #include "fonts/truetype.h"
 
-#include "fonts/font_builder.h"
 #include "support/test_support.h"
 
 namespace folium {

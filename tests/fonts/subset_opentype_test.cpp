@@ -16,10 +16,11 @@
 #include <folium/component/folium.h>
 #include <folium/core/codepage.h>
 #include <folium/fonts/font_manager.h>
-#include "fonts/sfnt_data.h"
 #include <folium/layout/cell.h>
 #include <folium/platform/font.h>
 #include <folium/platform/font_services.h>
+
+#include "fonts/sfnt_data.h"
 
 #include "support/test_support.h"
 

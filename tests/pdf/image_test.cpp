@@ -12,6 +12,7 @@
 #include <folium/platform/picture.h>
 
 #include "pdf/pdf_fixture.h"
+
 #include "support/test_support.h"
 
 namespace folium {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include <folium/core/exception.h>
+
 #include "security/standard_security.h"
 
 namespace folium {

@@ -3,7 +3,6 @@
 // brings in the whole public interface: every header under folium/ (a check in
 // the build keeps the list complete).
 
-#include <folium/export.h>
 #include <folium/component/contents_item.h>
 #include <folium/component/document.h>
 #include <folium/component/folium.h>
@@ -16,6 +15,7 @@
 #include <folium/core/name_less.h>
 #include <folium/core/shared_string.h>
 #include <folium/core/types.h>
+#include <folium/export.h>
 #include <folium/fonts/font_manager.h>
 #include <folium/layout/atom.h>
 #include <folium/layout/cell.h>

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include <folium/export.h>
 #include <folium/component/contents_item.h>
 #include <folium/component/document.h>
 #include <folium/component/page_info.h>
+#include <folium/export.h>
 
 namespace folium {
 

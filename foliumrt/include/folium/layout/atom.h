@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include <folium/export.h>
 #include <folium/core/shared_string.h>
+#include <folium/export.h>
 
 namespace folium {
 

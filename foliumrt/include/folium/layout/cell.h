@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include <folium/export.h>
 #include <folium/core/types.h>
+#include <folium/export.h>
 #include <folium/layout/atom.h>
 #include <folium/layout/items.h>
 #include <folium/platform/metafile.h>

@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include <folium/export.h>
 #include <folium/core/exception.h>
+#include <folium/export.h>
 #include <folium/layout/atom.h>
 
 namespace folium {

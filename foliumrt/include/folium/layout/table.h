@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include <folium/export.h>
 #include <folium/core/types.h>
+#include <folium/export.h>
 #include <folium/layout/atom.h>
 #include <folium/layout/items.h>
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include <folium/export.h>
 #include <folium/core/compact_text.h>
+#include <folium/export.h>
 #include <folium/layout/atom.h>
 
 namespace folium {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include <folium/export.h>
 #include <folium/core/types.h>
+#include <folium/export.h>
 
 namespace folium {
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include <folium/export.h>
 #include <folium/core/types.h>
+#include <folium/export.h>
 #include <folium/pdf/object.h>
 #include <folium/pdf/word.h>
 #include <folium/platform/emf_objects.h>
