@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include <folium/fonts/sfnt_data.h>
-#include <folium/fonts/truetype.h>
+#include "fonts/sfnt_data.h"
+#include "fonts/truetype.h"
 
 using namespace folium;
 

@@ -6,8 +6,9 @@
 #include <string>
 
 #include <folium/core/exception.h>
-#include <folium/fonts/sfnt_data.h>
-#include <folium/fonts/truetype.h>
+
+#include "fonts/sfnt_data.h"
+#include "fonts/truetype.h"
 
 namespace {
 

@@ -12,10 +12,11 @@
 #include <folium/pdf/context.h>
 #include <folium/pdf/page.h>
 #include <folium/platform/bitmap.h>
-#include <folium/platform/emf_context.h>
-#include <folium/platform/emf_text.h>
 #include <folium/platform/metafile.h>
 #include <folium/platform/stream.h>
+
+#include "platform/emf_context.h"
+#include "platform/emf_text.h"
 
 namespace {
 

@@ -7,10 +7,11 @@
 #include <string>
 
 #include <folium/core/exception.h>
-#include <folium/fonts/face_check.h>
-#include <folium/fonts/sfnt_data.h>
-#include <folium/fonts/subset_opentype.h>
-#include <folium/fonts/truetype.h>
+
+#include "fonts/face_check.h"
+#include "fonts/sfnt_data.h"
+#include "fonts/subset_opentype.h"
+#include "fonts/truetype.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);

@@ -8,8 +8,9 @@
 #include <vector>
 
 #include <folium/core/exception.h>
-#include <folium/fonts/sfnt_data.h>
-#include <folium/fonts/truetype.h>
+
+#include "fonts/sfnt_data.h"
+#include "fonts/truetype.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::unique_ptr<folium::TSfntFontData> face;

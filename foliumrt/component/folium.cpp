@@ -18,7 +18,8 @@
 #include <folium/layout/table.h>
 #include <folium/pdf/context.h>
 #include <folium/platform/stream.h>
-#include <folium/security/standard_security.h>
+
+#include "security/standard_security.h"
 
 #include "platform/temporary_file.h"
 

@@ -1,11 +1,12 @@
-#include <folium/fonts/face_check.h>
+#include "fonts/face_check.h"
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include <folium/core/byte_reader.h>
 #include <folium/core/exception.h>
+
+#include "core/byte_reader.h"
 
 namespace folium {
 namespace {

@@ -5,14 +5,14 @@
 
 #include <folium/core/codepage.h>
 #include <folium/core/exception.h>
-#include <folium/core/number_text.h>
-
-#include <folium/fonts/face_check.h>
-#include <folium/fonts/glyph_names.h>
-#include <folium/fonts/subset_opentype.h>
-#include <folium/fonts/truetype.h>
-#include <folium/platform/emf_context.h>
 #include <folium/platform/font.h>
+
+#include "core/number_text.h"
+#include "fonts/face_check.h"
+#include "fonts/glyph_names.h"
+#include "fonts/subset_opentype.h"
+#include "fonts/truetype.h"
+#include "platform/emf_context.h"
 
 namespace folium {
 
@@ -501,7 +501,7 @@ void TFontManager::GetSubset(TLogicalFont& log, std::string& name, std::string& 
     GenerateTtfSubset(font, subset, tag + name);
     body = FReader->GetPageStream().DataString();
     if (!body.empty()) name = tag + name;
-    NewPageStream();
+    FReader->NewPageStream();
     SetFontHandle(&font.GetHandle());
     GetPostScriptNames(subset, post);
     // The subset's own 'post' table and character map name every glyph after
@@ -510,7 +510,7 @@ void TFontManager::GetSubset(TLogicalFont& log, std::string& name, std::string& 
   } else {
     name += StyleSuffix[static_cast<size_t>(log.Style & ~log.OrigFont->Style & 3)];
     body.clear();
-    NewPageStream();
+    FReader->NewPageStream();
     SetFontHandle(&font.GetHandle());
     GetPostScriptNames(subset, post);
     for (size_t i = 0; i < subset.size() && i < post.size(); ++i)

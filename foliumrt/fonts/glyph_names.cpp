@@ -1,6 +1,6 @@
-#include <folium/fonts/glyph_names.h>
+#include "fonts/glyph_names.h"
 
-#include <folium/core/number_text.h>
+#include "core/number_text.h"
 
 namespace folium {
 

@@ -1,11 +1,12 @@
-#include <folium/fonts/sfnt_data.h>
+#include "fonts/sfnt_data.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include <folium/core/byte_reader.h>
 #include <folium/core/exception.h>
 #include <folium/platform/stream.h>
+
+#include "core/byte_reader.h"
 
 namespace folium {
 

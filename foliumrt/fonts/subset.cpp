@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include <folium/fonts/glyph_names.h>
-#include <folium/fonts/truetype.h>
+#include "fonts/glyph_names.h"
+#include "fonts/truetype.h"
 
 namespace folium {
 

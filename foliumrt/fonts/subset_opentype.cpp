@@ -1,4 +1,4 @@
-#include <folium/fonts/subset_opentype.h>
+#include "fonts/subset_opentype.h"
 
 #include <hb-subset.h>
 #include <hb.h>
@@ -6,9 +6,10 @@
 #include <memory>
 #include <string_view>
 
-#include <folium/core/byte_reader.h>
 #include <folium/core/exception.h>
-#include <folium/fonts/sfnt_data.h>
+
+#include "core/byte_reader.h"
+#include "fonts/sfnt_data.h"
 
 namespace folium {
 namespace {

@@ -1,4 +1,4 @@
-#include <folium/fonts/truetype.h>
+#include "fonts/truetype.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include <folium/layout/measure.h>
+#include "layout/measure.h"
 
 #include <algorithm>
 #include <cstdint>

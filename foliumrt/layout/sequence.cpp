@@ -5,10 +5,11 @@
 
 #include <folium/core/exception.h>
 #include <folium/layout/cell.h>
-#include <folium/layout/measure.h>
 #include <folium/layout/word.h>
 #include <folium/layout/writer.h>
 #include <folium/platform/font.h>
+
+#include "layout/measure.h"
 
 namespace folium {
 

@@ -1,8 +1,9 @@
 #include <folium/layout/word.h>
 
-#include <folium/layout/measure.h>
 #include <folium/layout/writer.h>
 #include <folium/platform/font.h>
+
+#include "layout/measure.h"
 
 namespace folium {
 

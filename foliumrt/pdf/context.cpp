@@ -8,12 +8,13 @@
 
 #include <folium/core/codepage.h>
 #include <folium/core/exception.h>
-#include <folium/core/number_text.h>
 #include <folium/fonts/font_manager.h>
 #include <folium/pdf/page.h>
 #include <folium/platform/stream.h>
-#include <folium/security/aes_security.h>
-#include <folium/security/standard_security.h>
+
+#include "core/number_text.h"
+#include "security/aes_security.h"
+#include "security/standard_security.h"
 
 namespace folium {
 namespace {

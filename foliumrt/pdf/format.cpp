@@ -3,8 +3,9 @@
 
 #include <folium/core/codepage.h>
 #include <folium/core/exception.h>
-#include <folium/core/number_text.h>
 #include <folium/pdf/object.h>
+
+#include "core/number_text.h"
 
 namespace folium {
 namespace {

@@ -1,13 +1,14 @@
-#include <folium/pdf/image.h>
+#include "pdf/image.h"
 
 #include <string_view>
 #include <vector>
 
-#include <folium/core/number_text.h>
 #include <folium/pdf/context.h>
 #include <folium/platform/bitmap.h>
 #include <folium/platform/graphic.h>
 #include <folium/platform/jpeg_image.h>
+
+#include "core/number_text.h"
 
 namespace folium {
 

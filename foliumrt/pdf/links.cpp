@@ -3,10 +3,11 @@
 // so links may point forward without a second output pass.
 
 #include <folium/core/codepage.h>
-#include <folium/core/number_text.h>
 #include <folium/layout/atom.h>
 #include <folium/pdf/context.h>
 #include <folium/pdf/page.h>
+
+#include "core/number_text.h"
 
 namespace folium {
 namespace {

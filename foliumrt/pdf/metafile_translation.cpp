@@ -13,14 +13,15 @@
 #include <string>
 
 #include <folium/core/exception.h>
-#include <folium/core/number_text.h>
 #include <folium/fonts/font_manager.h>
 #include <folium/pdf/context.h>
 #include <folium/platform/bitmap.h>
-#include <folium/platform/emf_context.h>
-#include <folium/platform/emf_text.h>
 #include <folium/platform/font.h>
 #include <folium/platform/metafile.h>
+
+#include "core/number_text.h"
+#include "platform/emf_context.h"
+#include "platform/emf_text.h"
 
 namespace folium {
 

@@ -2,9 +2,10 @@
 
 #include <folium/core/codepage.h>
 #include <folium/core/exception.h>
-#include <folium/core/number_text.h>
 #include <folium/pdf/context.h>
-#include <folium/security/standard_security.h>
+
+#include "core/number_text.h"
+#include "security/standard_security.h"
 
 namespace folium {
 

@@ -8,15 +8,16 @@
 #include <typeinfo>
 
 #include <folium/core/codepage.h>
-#include <folium/core/number_text.h>
 #include <folium/fonts/font_manager.h>
 #include <folium/pdf/context.h>
-#include <folium/pdf/image.h>
+#include <folium/platform/bitmap.h>
 #include <folium/platform/color.h>
 #include <folium/platform/jpeg_image.h>
 #include <folium/platform/metafile.h>
-#include <folium/platform/bitmap.h>
 #include <folium/platform/stream.h>
+
+#include "core/number_text.h"
+#include "pdf/image.h"
 
 namespace folium {
 namespace {

@@ -14,12 +14,13 @@
 
 #include <folium/core/codepage.h>
 #include <folium/core/hash.h>
-#include <folium/core/number_text.h>
 #include <folium/fonts/font_manager.h>
 #include <folium/pdf/context.h>
 #include <folium/pdf/page.h>
 #include <folium/platform/color.h>
 #include <folium/platform/font.h>
+
+#include "core/number_text.h"
 
 namespace folium {
 namespace {

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include <folium/core/byte_reader.h>
 #include <folium/platform/bitmap.h>
+
+#include "core/byte_reader.h"
 
 namespace folium {
 

@@ -1,4 +1,4 @@
-#include <folium/platform/emf.h>
+#include "platform/emf.h"
 
 #include <cerrno>
 #include <memory>

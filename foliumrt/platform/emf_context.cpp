@@ -1,4 +1,4 @@
-#include <folium/platform/emf_context.h>
+#include "platform/emf_context.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include <folium/platform/emf_text.h>
+#include "platform/emf_text.h"
 
 #include <algorithm>
 #include <climits>

@@ -3,8 +3,9 @@
 #include <algorithm>
 
 #include <folium/core/exception.h>
-#include <folium/platform/emf.h>
 #include <folium/platform/stream.h>
+
+#include "platform/emf.h"
 
 namespace folium {
 

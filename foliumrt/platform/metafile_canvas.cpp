@@ -9,6 +9,8 @@
 #include <folium/platform/font_services.h>
 #include <folium/platform/metafile.h>
 
+#include "platform/emf_context.h"
+
 namespace folium {
 
 namespace {

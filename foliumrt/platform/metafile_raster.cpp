@@ -19,10 +19,10 @@
 #include <folium/core/codepage.h>
 #include <folium/core/exception.h>
 #include <folium/platform/bitmap.h>
-#include <folium/platform/emf_context.h>
-#include <folium/platform/emf_text.h>
 #include <folium/platform/font_services.h>
 
+#include "platform/emf_context.h"
+#include "platform/emf_text.h"
 #include "platform/metafile_coverage.h"
 
 namespace folium {

@@ -1,12 +1,13 @@
 #include <folium/platform/picture.h>
 
-#include <folium/core/byte_reader.h>
 #include <folium/core/exception.h>
 #include <folium/platform/bitmap.h>
 #include <folium/platform/jpeg_image.h>
 #include <folium/platform/metafile.h>
 #include <folium/platform/png_image.h>
 #include <folium/platform/stream.h>
+
+#include "core/byte_reader.h"
 
 namespace folium {
 

@@ -9,10 +9,11 @@
 
 #include <png.h>
 
-#include <folium/core/byte_reader.h>
 #include <folium/core/exception.h>
 #include <folium/platform/bitmap.h>
 #include <folium/platform/stream.h>
+
+#include "core/byte_reader.h"
 
 namespace folium {
 

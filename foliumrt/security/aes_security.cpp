@@ -1,4 +1,4 @@
-#include <folium/security/aes_security.h>
+#include "security/aes_security.h"
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>

@@ -1,8 +1,8 @@
-#include <folium/security/md5.h>
+#include "security/md5.h"
 
 #include <cstring>
 
-#include <folium/core/number_text.h>
+#include "core/number_text.h"
 
 namespace folium {
 namespace {

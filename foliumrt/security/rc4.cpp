@@ -1,4 +1,4 @@
-#include <folium/security/rc4.h>
+#include "security/rc4.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include <folium/security/standard_security.h>
+#include "security/standard_security.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,8 +6,8 @@
 #include <folium/core/codepage.h>
 #include <folium/core/exception.h>
 
-#include <folium/security/md5.h>
-#include <folium/security/rc4.h>
+#include "security/md5.h"
+#include "security/rc4.h"
 
 namespace folium {
 namespace {

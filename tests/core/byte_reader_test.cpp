@@ -1,4 +1,4 @@
-#include <folium/core/byte_reader.h>
+#include "core/byte_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -8,11 +8,12 @@
 #include <vector>
 
 #include <folium/platform/bitmap.h>
-#include <folium/platform/emf_context.h>
 #include <folium/platform/metafile.h>
 #include <folium/platform/metafile_canvas.h>
 
+#include "platform/emf_context.h"
 #include "platform/raster_compare.h"
+
 #include "support/test_support.h"
 
 namespace folium {

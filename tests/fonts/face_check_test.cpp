@@ -2,7 +2,7 @@
 // message naming the file and the problem, both directly and when a document
 // uses the face; good faces (a collection among them) pass.
 
-#include <folium/fonts/face_check.h>
+#include "fonts/face_check.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +15,12 @@
 #include <folium/core/codepage.h>
 #include <folium/core/exception.h>
 #include <folium/fonts/font_manager.h>
-#include <folium/fonts/sfnt_data.h>
 #include <folium/layout/cell.h>
 #include <folium/platform/font.h>
 #include <folium/platform/font_services.h>
 #include <folium/platform/stream.h>
+
+#include "fonts/sfnt_data.h"
 
 #include "support/damaged_font.h"
 #include "support/test_support.h"

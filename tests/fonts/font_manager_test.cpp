@@ -6,9 +6,11 @@
 #include <map>
 
 #include <folium/core/exception.h>
-#include <folium/fonts/sfnt_data.h>
 
 #include "fonts/font_builder.h"
+#include "fonts/sfnt_data.h"
+#include "fonts/truetype.h"
+
 #include "support/test_support.h"
 
 namespace folium {
@@ -364,20 +366,20 @@ TEST_F(FontManagerTest, EmbeddingMergesDerivedFontsAndReferencingKeepsThem) {
 
 TEST_F(FontManagerTest, TableReaderReadsTheCurrentFace) {
   fm.SelectFont("DejaVu Sans", false, false);
-  ASSERT_TRUE(fm.OpenTtf("head"));
-  EXPECT_EQ(fm.SizeTtf(), 54);
-  fm.SeekTtf(12);
-  EXPECT_EQ(fm.ReadTtfDWord(), 0x5F0F3CF5u);
+  ASSERT_TRUE(fm.Reader().OpenTtf("head"));
+  EXPECT_EQ(fm.Reader().SizeTtf(), 54);
+  fm.Reader().SeekTtf(12);
+  EXPECT_EQ(fm.Reader().ReadTtfDWord(), 0x5F0F3CF5u);
   // A face measured for the first time reads its character map without touching
   // the table buffer.
   fm.SelectFont("Liberation Mono", false, false);
-  EXPECT_EQ(fm.SizeTtf(), 54);
-  EXPECT_EQ(fm.PosTtf(), 16);
-  ASSERT_TRUE(fm.OpenTtf("hhea"));
-  fm.SeekTtf(34);
+  EXPECT_EQ(fm.Reader().SizeTtf(), 54);
+  EXPECT_EQ(fm.Reader().PosTtf(), 16);
+  ASSERT_TRUE(fm.Reader().OpenTtf("hhea"));
+  fm.Reader().SeekTtf(34);
   uint8_t direct[2] = {};
   ASSERT_EQ(fm.FontHandle()->GetFontData(MakeTag("hhea"), 34, direct, 2), 2);
-  EXPECT_EQ(fm.ReadTtfWord(), (direct[0] << 8) | direct[1]);  // numberOfHMetrics of Liberation Mono
+  EXPECT_EQ(fm.Reader().ReadTtfWord(), (direct[0] << 8) | direct[1]);  // numberOfHMetrics of Liberation Mono
   EXPECT_NE(direct[0] | direct[1], 0);
 }
 

@@ -1,4 +1,4 @@
-#include <folium/fonts/glyph_names.h>
+#include "fonts/glyph_names.h"
 
 #include <gtest/gtest.h>
 

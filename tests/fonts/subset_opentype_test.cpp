@@ -2,7 +2,7 @@
 // 0 and map their characters; documents embed them as OpenType programs that
 // poppler, mupdf and qpdf read, or refer to them by name.
 
-#include <folium/fonts/subset_opentype.h>
+#include "fonts/subset_opentype.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -16,10 +16,11 @@
 #include <folium/component/folium.h>
 #include <folium/core/codepage.h>
 #include <folium/fonts/font_manager.h>
-#include <folium/fonts/sfnt_data.h>
 #include <folium/layout/cell.h>
 #include <folium/platform/font.h>
 #include <folium/platform/font_services.h>
+
+#include "fonts/sfnt_data.h"
 
 #include "support/test_support.h"
 

@@ -2,9 +2,6 @@
 // FreeType and fontTools must load them, and every glyph must render exactly
 // as the same character does in the original face.
 
-#include <folium/fonts/sfnt_data.h>
-#include <folium/fonts/truetype.h>
-
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <gtest/gtest.h>
@@ -14,6 +11,9 @@
 #include <memory>
 
 #include "fonts/font_builder.h"
+#include "fonts/sfnt_data.h"
+#include "fonts/truetype.h"
+
 #include "support/test_support.h"
 
 namespace folium {

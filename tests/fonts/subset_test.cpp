@@ -1,11 +1,10 @@
 // Subset programs built from small fonts made here, checked field by field.
 
-#include <folium/fonts/sfnt_data.h>
-#include <folium/fonts/truetype.h>
-
 #include <gtest/gtest.h>
 
 #include "fonts/font_builder.h"
+#include "fonts/sfnt_data.h"
+#include "fonts/truetype.h"
 
 namespace folium {
 namespace {

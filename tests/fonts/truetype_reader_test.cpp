@@ -1,10 +1,10 @@
-#include <folium/core/exception.h>
-#include <folium/fonts/sfnt_data.h>
-#include <folium/fonts/truetype.h>
-
 #include <gtest/gtest.h>
 
+#include <folium/core/exception.h>
+
 #include "fonts/font_builder.h"
+#include "fonts/sfnt_data.h"
+#include "fonts/truetype.h"
 
 namespace folium {
 namespace {

@@ -8,7 +8,9 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BINARY_DIR} --prefix ${pref
 if(rc)
   message(FATAL_ERROR "cmake --install failed")
 endif()
-foreach(file bin/folium bin/foliumdt-info include/folium/registration.h)
+foreach(file bin/folium bin/foliumdt-info include/folium/registration.h
+             share/doc/folium/json-format.md share/doc/folium/folium-document.schema.json
+             share/doc/folium/json-examples/images.json share/doc/folium/json-examples/photo.jpg)
   if(NOT EXISTS ${prefix}/${file})
     message(FATAL_ERROR "${file} was not installed")
   endif()

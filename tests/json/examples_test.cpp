@@ -170,9 +170,12 @@ TEST(FoliumCommand, HelpAndVersion) {
   const test::TRun help = test::Run({FOLIUM_COMMAND, "--help"});
   EXPECT_EQ(help.ExitCode, 0);
   EXPECT_NE(help.Output.find("usage: folium render DOC.json -o OUT.pdf"), std::string::npos) << help.Output;
+  // Both help texts point to where the format's description is installed.
+  const std::string installedFormat = std::string(FOLIUM_INSTALLED_DOCS_DIR) + "/json-format.md";
+  EXPECT_NE(help.Output.find(installedFormat), std::string::npos) << help.Output;
   const test::TRun render = test::Run({FOLIUM_COMMAND, "render", "--help"});
   EXPECT_EQ(render.ExitCode, 0);
-  for (const char* says : {"standard input", "JSON pointer", "status 2", "@PAGE@", "header_rows", "docs/json-format.md"})
+  for (const char* says : {"standard input", "JSON pointer", "status 2", "@PAGE@", "header_rows", installedFormat.c_str()})
     EXPECT_NE(render.Output.find(says), std::string::npos) << says;
   const test::TRun version = test::Run({FOLIUM_COMMAND, "--version"});
   EXPECT_EQ(version.ExitCode, 0);

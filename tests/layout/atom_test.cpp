@@ -2,11 +2,11 @@
 
 #include <folium/layout/cell.h>
 #include <folium/layout/items.h>
-#include <folium/layout/measure.h>
 #include <folium/layout/row.h>
 #include <folium/layout/sequence.h>
 #include <folium/layout/table.h>
 
+#include "layout/measure.h"
 #include "layout/recording_writer.h"
 
 namespace folium {

@@ -2,16 +2,16 @@
 
 #include <folium/component/render_writers.h>
 #include <folium/layout/cell.h>
+#include <folium/layout/image.h>
 #include <folium/layout/row.h>
 #include <folium/layout/sequence.h>
 #include <folium/layout/table.h>
-#include <folium/layout/image.h>
 #include <folium/platform/bitmap.h>
-#include <folium/platform/emf.h>
 #include <folium/platform/stream.h>
 
 #include "layout/recording_writer.h"
 #include "pdf/pdf_fixture.h"
+#include "platform/emf.h"
 
 namespace folium {
 namespace {

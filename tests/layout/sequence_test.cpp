@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <folium/layout/cell.h>
-#include <folium/layout/measure.h>
 #include <folium/layout/row.h>
 #include <folium/layout/sequence.h>
 #include <folium/layout/table.h>
 #include <folium/layout/word.h>
 
+#include "layout/measure.h"
 #include "layout/recording_writer.h"
 
 namespace folium {

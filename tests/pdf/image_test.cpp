@@ -1,7 +1,7 @@
 // Image objects: JPEG data embedded unchanged with the right colour space, and
 // what poppler makes of each kind.
 
-#include <folium/pdf/image.h>
+#include "pdf/image.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include <folium/platform/picture.h>
 
 #include "pdf/pdf_fixture.h"
+
 #include "support/test_support.h"
 
 namespace folium {

@@ -14,13 +14,14 @@
 #include <folium/pdf/context.h>
 #include <folium/pdf/object.h>
 #include <folium/platform/bitmap.h>
-#include <folium/platform/emf_context.h>
 #include <folium/platform/metafile.h>
 #include <folium/platform/metafile_canvas.h>
 #include <folium/platform/stream.h>
 
 #include "pdf/pdf_fixture.h"
 #include "platform/emf_builder.h"
+#include "platform/emf_context.h"
+
 #include "support/test_support.h"
 
 namespace folium {

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include <folium/core/exception.h>
-#include <folium/security/standard_security.h>
 
 #include "pdf/pdf_fixture.h"
+#include "security/standard_security.h"
 
 namespace folium {
 namespace {

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include <folium/pdf/image.h>
 #include <folium/platform/bitmap.h>
 #include <folium/platform/color.h>
 #include <folium/platform/jpeg_image.h>
 #include <folium/platform/metafile.h>
 
+#include "pdf/image.h"
 #include "pdf/pdf_fixture.h"
 
 namespace folium {

@@ -11,7 +11,6 @@
 #include <folium/layout/cell.h>
 #include <folium/layout/image.h>
 #include <folium/pdf/context.h>
-#include <folium/pdf/image.h>
 #include <folium/pdf/page.h>
 #include <folium/platform/jpeg_image.h>
 #include <folium/platform/metafile.h>
@@ -19,7 +18,9 @@
 #include <folium/platform/picture.h>
 #include <folium/platform/stream.h>
 
+#include "pdf/image.h"
 #include "pdf/pdf_fixture.h"
+
 #include "support/test_support.h"
 
 namespace folium {

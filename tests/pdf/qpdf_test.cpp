@@ -8,9 +8,10 @@
 #include <folium/pdf/context.h>
 #include <folium/pdf/page.h>
 #include <folium/platform/stream.h>
-#include <folium/security/standard_security.h>
 
 #include "pdf/pdf_fixture.h"
+#include "security/standard_security.h"
+
 #include "support/test_support.h"
 
 namespace folium {

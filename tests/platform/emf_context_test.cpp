@@ -1,6 +1,3 @@
-#include <folium/platform/emf_context.h>
-#include <folium/platform/emf_text.h>
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -14,6 +11,8 @@
 #include <folium/platform/metafile_canvas.h>
 
 #include "platform/emf_builder.h"
+#include "platform/emf_context.h"
+#include "platform/emf_text.h"
 
 namespace folium {
 namespace {

@@ -8,10 +8,11 @@
 #include <filesystem>
 #include <string>
 
-#include <folium/core/byte_reader.h>
 #include <folium/core/codepage.h>
 #include <folium/core/exception.h>
 #include <folium/platform/font.h>
+
+#include "core/byte_reader.h"
 
 #include "support/test_support.h"
 

@@ -12,12 +12,13 @@
 
 #include <folium/core/exception.h>
 #include <folium/platform/bitmap.h>
-#include <folium/platform/emf.h>
-#include <folium/platform/emf_context.h>
 #include <folium/platform/metafile_canvas.h>
 #include <folium/platform/stream.h>
 
+#include "platform/emf.h"
 #include "platform/emf_builder.h"
+#include "platform/emf_context.h"
+
 #include "support/test_support.h"
 
 namespace folium {

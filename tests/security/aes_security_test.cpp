@@ -1,11 +1,12 @@
-#include <folium/security/aes_security.h>
+#include "security/aes_security.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include <folium/core/exception.h>
-#include <folium/security/standard_security.h>
+
+#include "security/standard_security.h"
 
 namespace folium {
 namespace {

@@ -1,11 +1,10 @@
-#include <folium/security/md5.h>
-#include <folium/security/rc4.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include <folium/core/number_text.h>
+#include "core/number_text.h"
+#include "security/md5.h"
+#include "security/rc4.h"
 
 namespace folium {
 namespace {

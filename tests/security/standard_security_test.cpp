@@ -1,4 +1,4 @@
-#include <folium/security/standard_security.h>
+#include "security/standard_security.h"
 
 #include <gtest/gtest.h>
 

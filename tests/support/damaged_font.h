@@ -7,8 +7,9 @@
 #include <cstdint>
 #include <string>
 
-#include <folium/core/byte_reader.h>
 #include <folium/platform/font_data.h>
+
+#include "core/byte_reader.h"
 
 #include "support/test_support.h"
 

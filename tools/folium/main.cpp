@@ -45,7 +45,9 @@ const char kHelp[] =
     "\n"
     "options:\n"
     "  --help     show this text (\"folium render --help\" shows the format in brief)\n"
-    "  --version  show the version of the Folium library\n";
+    "  --version  show the version of the Folium library\n"
+    "\n"
+    "The format: " FOLIUM_DOCS_DIR "/json-format.md.\n";
 
 const char kRenderHelp[] =
     "usage: folium render DOC.json -o OUT.pdf [--max-input SIZE]\n"
@@ -92,7 +94,8 @@ const char kRenderHelp[] =
     "   \"sections\": [[{\"paragraph\": \"Hello\", \"style\": \"h1\", \"anchor\": \"hello\"}]],\n"
     "   \"outline\": [{\"title\": \"Hello\", \"anchor\": \"hello\"}]}\n"
     "\n"
-    "The full format: docs/json-format.md and docs/folium-document.schema.json.\n";
+    "The full format: " FOLIUM_DOCS_DIR "/json-format.md and folium-document.schema.json\n"
+    "beside it, with an example of every feature in json-examples/.\n";
 
 // Descriptions larger than this are refused unless --max-input allows them:
 // a description that size is far beyond any document's, and reading on

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include <folium/export.h>
+
 namespace folium {
 
-class TFoliumContentsItem {
+class FOLIUM_API TFoliumContentsItem {
  public:
   TFoliumContentsItem() = default;
   TFoliumContentsItem(std::string ATitle, std::string ALink, TFoliumContentsItem* AParent);

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 
+#include <folium/export.h>
+
 namespace folium {
 
 class TFoliumPageInfo;
@@ -16,7 +18,7 @@ class TRenderTable;
 // The widest page margin SetMargins accepts, in points: the largest page side.
 inline constexpr int32_t kMaxMarginPoints = 14400;
 
-class TFoliumDocument {
+class FOLIUM_API TFoliumDocument {
  public:
   TFoliumDocument();
   TFoliumDocument(const TFoliumDocument&) = delete;

@@ -12,6 +12,7 @@
 #include <folium/component/contents_item.h>
 #include <folium/component/document.h>
 #include <folium/component/page_info.h>
+#include <folium/export.h>
 
 namespace folium {
 
@@ -25,7 +26,7 @@ enum TFoliumSecurityMode : uint8_t { secDisabled, sec40bit, sec128bit, sec256bit
 enum TFoliumSecurityOption : uint8_t { secPrint, secExtraction, secModify };
 
 // A set of TFoliumSecurityOption (bits 0 to 2).
-class TFoliumSecurityOptions {
+class FOLIUM_API TFoliumSecurityOptions {
  public:
   constexpr TFoliumSecurityOptions() noexcept = default;
   constexpr TFoliumSecurityOptions(std::initializer_list<TFoliumSecurityOption> options) noexcept {
@@ -48,12 +49,12 @@ class TFoliumSecurityOptions {
 };
 
 // The permission value P of the options.
-int32_t PermissionValue(TFoliumSecurityOptions options) noexcept;
+FOLIUM_API int32_t PermissionValue(TFoliumSecurityOptions options) noexcept;
 
 // The "Producer" of every document.
 inline constexpr const char* kFoliumProducer = "Folium Suite 2.0.0.0";
 
-class TFolium {
+class FOLIUM_API TFolium {
  public:
   TFolium();
   TFolium(const TFolium&) = delete;

@@ -6,11 +6,13 @@
 
 #include <cstdint>
 
+#include <folium/export.h>
+
 namespace folium {
 
 enum TFoliumPageSize : uint8_t { psCustom, psA4, psLetter, psLegal };
 
-class TFoliumPageInfo {
+class FOLIUM_API TFoliumPageInfo {
  public:
   TFoliumPageInfo();
 

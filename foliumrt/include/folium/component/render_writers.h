@@ -1,19 +1,21 @@
 #pragma once
 // The two writers the generation passes draw the layout through: TPdfWriter
-// puts everything on the PDF pages; TLinkResolver draws nothing and only
+// puts everything on the PDF pages (a program drawing a table or a cell on a
+// page of its own TPdfContext uses it too); TLinkResolver draws nothing and only
 // registers which layout atom carries each anchor, so page numbers of anchors
 // are known before any page is drawn.
 
 #include <cstdint>
 #include <string>
 
+#include <folium/export.h>
 #include <folium/layout/writer.h>
 
 namespace folium {
 
 class TPdfContext;
 
-class TPdfWriter : public TRenderWriter {
+class FOLIUM_API TPdfWriter : public TRenderWriter {
  public:
   explicit TPdfWriter(TPdfContext* _ctx) : ctx(_ctx) {}
 
@@ -32,7 +34,7 @@ class TPdfWriter : public TRenderWriter {
   TPdfContext* ctx;
 };
 
-class TLinkResolver : public TRenderWriter {
+class FOLIUM_API TLinkResolver : public TRenderWriter {
  public:
   explicit TLinkResolver(TPdfContext* _ctx) : ctx(_ctx) {}
 

@@ -10,9 +10,11 @@
 #include <string>
 #include <string_view>
 
+#include <folium/export.h>
+
 namespace folium {
 
-class TCompactText {
+class FOLIUM_API TCompactText {
  public:
   TCompactText() noexcept { FBytes[kTag] = 0; }
   explicit TCompactText(std::u16string_view text) : TCompactText() { Assign(text); }

@@ -7,14 +7,16 @@
 #include <memory>
 #include <string>
 
+#include <folium/export.h>
+
 namespace folium {
 
-struct THashIntItem {
+struct FOLIUM_API THashIntItem {
   int32_t Index;
   int32_t Value;
 };
 
-struct THashStrItem {
+struct FOLIUM_API THashStrItem {
   int32_t Index;
   std::string Value;
 };
@@ -23,7 +25,7 @@ namespace detail {
 
 // The common sorted-array machinery; Item has Index and Value fields.
 template <class Item, class Value>
-class TSortedMap {
+class FOLIUM_API TSortedMap {
  public:
   TSortedMap() = default;
   TSortedMap(const TSortedMap& other) { *this = other; }
@@ -63,9 +65,9 @@ class TSortedMap {
 }  // namespace detail
 
 // Integer values; the default value is 0 until set.
-class THashInt : public detail::TSortedMap<THashIntItem, int32_t> {};
+class FOLIUM_API THashInt : public detail::TSortedMap<THashIntItem, int32_t> {};
 
 // Byte-string values; the default value is empty until set.
-class THashStr : public detail::TSortedMap<THashStrItem, std::string> {};
+class FOLIUM_API THashStr : public detail::TSortedMap<THashStrItem, std::string> {};
 
 }  // namespace folium

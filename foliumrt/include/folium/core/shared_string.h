@@ -11,9 +11,11 @@
 #include <string>
 #include <string_view>
 
+#include <folium/export.h>
+
 namespace folium {
 
-class TSharedString {
+class FOLIUM_API TSharedString {
  public:
   TSharedString() noexcept = default;
   explicit TSharedString(std::string_view value) : FRep(Make(value)) {}
@@ -77,6 +79,6 @@ class TSharedString {
   Rep* FRep = nullptr;
 };
 
-std::ostream& operator<<(std::ostream& out, const TSharedString& value);
+FOLIUM_API std::ostream& operator<<(std::ostream& out, const TSharedString& value);
 
 }  // namespace folium

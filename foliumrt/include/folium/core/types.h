@@ -3,15 +3,17 @@
 
 #include <cstdint>
 
+#include <folium/export.h>
+
 namespace folium {
 
-struct TPoint {
+struct FOLIUM_API TPoint {
   int32_t x = 0;
   int32_t y = 0;
   friend bool operator==(const TPoint&, const TPoint&) = default;
 };
 
-struct TRect {
+struct FOLIUM_API TRect {
   int32_t Left = 0;
   int32_t Top = 0;
   int32_t Right = 0;

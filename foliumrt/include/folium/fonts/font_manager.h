@@ -41,13 +41,13 @@
 
 #include <folium/core/exception.h>
 #include <folium/core/hash.h>
-#include <folium/fonts/truetype.h>
+#include <folium/core/name_less.h>
+#include <folium/export.h>
 #include <folium/platform/font_services.h>
 
 namespace folium {
 
-class TEmfContext;
-class TFont;
+class TTrueTypeReader;
 
 // Style value: bit 0 bold, bit 1 italic.
 constexpr int32_t FontStyleFromFlags(bool bold, bool italic) noexcept {
@@ -55,16 +55,10 @@ constexpr int32_t FontStyleFromFlags(bool bold, bool italic) noexcept {
 }
 
 // s without its space characters (0x20).
-std::string RemoveSpaces(std::string_view s);
+FOLIUM_API std::string RemoveSpaces(std::string_view s);
 
 // Suffixes a referenced font's name takes for a style its face lacks, by style value.
 inline constexpr std::array<std::string_view, 4> StyleSuffix = {"", ",Bold", ",Italic", ",BoldItalic"};
-
-// ASCII case-insensitive ordering of byte strings, the order of the registry's collections.
-struct TNameLess {
-  using is_transparent = void;
-  bool operator()(std::string_view a, std::string_view b) const noexcept;
-};
 
 // Owning collection keyed by name: sorted, case-insensitive, no duplicate keys.
 template <class T>
@@ -104,7 +98,7 @@ T& TNameCollection<T>::First() const {
 }
 
 // One installed face.
-class TPhysicalFont {
+class FOLIUM_API TPhysicalFont {
  public:
   TPhysicalFont(std::string family, std::string uniqueName, int32_t style, int32_t fontType, const TLogFont& logFont);
   TPhysicalFont(const TPhysicalFont&) = delete;
@@ -158,7 +152,7 @@ class TPhysicalFont {
 };
 
 // The faces of one family by style value (0 regular .. 3 bold italic).
-class TPhysicalFamily {
+class FOLIUM_API TPhysicalFamily {
  public:
   explicit TPhysicalFamily(std::string family) : Family(std::move(family)) {}
   std::string Family;
@@ -167,7 +161,7 @@ class TPhysicalFamily {
 
 // A font as a document uses it: a family name and style, the face that serves it,
 // and the characters measured in it.
-class TLogicalFont {
+class FOLIUM_API TLogicalFont {
  public:
   // original null makes the font primary (its own OrigFont).
   TLogicalFont(std::string family, int32_t style, TPhysicalFont* physical, TLogicalFont* original);
@@ -222,14 +216,14 @@ class TLogicalFont {
 };
 
 // One entry of the list of installed faces.
-struct TFontFace {
+struct FOLIUM_API TFontFace {
   std::string Name;  // full name
   int32_t FontType = 0;
   TLogFont logfont;
 };
 
 // The installed faces, shared by every document of the process (see above).
-class TFontRegistry {
+class FOLIUM_API TFontRegistry {
  public:
   TFontRegistry() = default;
   TFontRegistry(const TFontRegistry&) = delete;
@@ -287,7 +281,7 @@ class TFontRegistry {
   std::map<std::pair<std::string, int32_t>, TPhysicalFont*> FByFile;  // file and face index -> face
 };
 
-class TFontManager {
+class FOLIUM_API TFontManager {
  public:
   // A manager over a registry of its own, empty until RegisterFont fills it.
   TFontManager();
@@ -367,23 +361,6 @@ class TFontManager {
   // The TrueType table reader and subsetter, acting on the face selected with
   // SetFontHandle (SetCurrentFont) and on the reader's table buffer.
   TTrueTypeReader& Reader() noexcept { return *FReader; }
-  TPDFStream& pageStream() noexcept { return FReader->GetPageStream(); }
-  bool OpenTtf(std::string_view name) { return FReader->OpenTtf(name); }
-  void NewPageStream(std::string data = {}) { FReader->NewPageStream(std::move(data)); }
-  std::string ReadTtfGlyf(int32_t offset, int32_t size) { return FReader->ReadTtfGlyf(offset, size); }
-  int32_t PosTtf() const noexcept { return FReader->PosTtf(); }
-  int32_t SizeTtf() const noexcept { return FReader->SizeTtf(); }
-  void SeekTtf(int32_t offs) { FReader->SeekTtf(offs); }
-  void SkipTtf(int32_t offs) { FReader->SkipTtf(offs); }
-  uint16_t ReadTtfWord() { return FReader->ReadTtfWord(); }
-  uint32_t ReadTtfDWord() { return FReader->ReadTtfDWord(); }
-  std::string ReadTtfShortString() { return FReader->ReadTtfShortString(); }
-  void WriteTtfWord(uint16_t value) { FReader->WriteTtfWord(value); }
-  void WriteTtfDWord(uint32_t value) { FReader->WriteTtfDWord(value); }
-  void WriteTtf(std::string_view data, int32_t size) { FReader->WriteTtf(data, size); }
-  void WriteTtfString(std::string_view data) { FReader->WriteTtfString(data); }
-  void WriteTtfUnicode(std::string_view data) { FReader->WriteTtfUnicode(data); }
-  std::unique_ptr<THashInt> ParseTtfCmapSection() { return FReader->ParseTtfCmapSection(); }
   // Selects font's face, then leaves the subset program of the characters of
   // subset (ascending) in the table buffer.
   void GenerateTtfSubset(TPhysicalFont& font, std::span<const int32_t> subset, std::string_view postScript);
@@ -442,22 +419,22 @@ class TFontManager {
 };
 
 // Fills manager's registry from the faces config enumerates, in enumeration order.
-void EnumerateFonts(TFontManager& manager, const TFontConfig& config);
+FOLIUM_API void EnumerateFonts(TFontManager& manager, const TFontConfig& config);
 
 // The installed faces the last enumeration of the process-wide registry found.
-const std::vector<TFontFace>& SystemFontFaces();
+FOLIUM_API const std::vector<TFontFace>& SystemFontFaces();
 
 // The process-wide registry of installed faces, filled from the machine's fonts
 // on first use.
-std::shared_ptr<TFontRegistry> FontRegistry();
+FOLIUM_API std::shared_ptr<TFontRegistry> FontRegistry();
 
 // The calling thread's current font manager: the one a TFontManagerScope made
 // current, else a manager of the thread's own over FontRegistry().
-TFontManager& FontManager();
+FOLIUM_API TFontManager& FontManager();
 
 // Makes a manager the calling thread's current one for the scope's lifetime
 // (a document's manager while it is generated); scopes nest.
-class TFontManagerScope {
+class FOLIUM_API TFontManagerScope {
  public:
   explicit TFontManagerScope(TFontManager& manager) noexcept;
   TFontManagerScope(const TFontManagerScope&) = delete;
@@ -469,23 +446,13 @@ class TFontManagerScope {
 };
 
 // Fills the process-wide registry again, from the machine's fonts.
-void EnumerateSystemFonts();
-
-// A new platform font describing the font and text colour selected in dc: its
-// height (logical units of dc, negative for the em height), bold from weight 700,
-// italic, underline and strike-out when their byte is exactly 1, character set,
-// face name, pitch and colour. Orientation receives the font's escapement in
-// tenths of a degree. A height beyond kMaxFontFromDCHeight either way is capped
-// there: a picture's font record is outside input, and faces are measured in
-// 32-bit pixels.
-constexpr int32_t kMaxFontFromDCHeight = 65536;
-std::unique_ptr<TFont> FontFromDC(const TEmfContext& dc, int32_t& Orientation);
+FOLIUM_API void EnumerateSystemFonts();
 
 // Replaces the process-wide registry by one filled from config (for instance a
 // configuration that sees only some font directories). The calling thread's own
 // manager starts over with it, and so does every other thread's when it next
 // asks for it; managers made before keep the registry they were made with.
 // Not while another thread generates a document.
-void RebuildFontManager(const TFontConfig& config);
+FOLIUM_API void RebuildFontManager(const TFontConfig& config);
 
 }  // namespace folium

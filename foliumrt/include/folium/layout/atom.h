@@ -8,6 +8,7 @@
 #include <string>
 
 #include <folium/core/shared_string.h>
+#include <folium/export.h>
 
 namespace folium {
 
@@ -27,7 +28,7 @@ enum TRenderTextAlign : uint8_t { rtaLeft, rtaRight, rtaCenter, rtaJustify, rtaT
 // Vertical placement of a cell's content inside its row.
 enum TRenderVerticalAlign : uint8_t { rvaTop, rvaCenter, rvaBottom };
 
-class TRenderAtom {
+class FOLIUM_API TRenderAtom {
  public:
   // What an atom is, for the walks that measure and draw: they ask it of every
   // item and must not pay a type-checked cast each time. The constructors of
@@ -126,7 +127,7 @@ class TRenderAtom {
 // Whether heights are measured with an early exit while splitting (default on).
 // Switching it off makes every measure walk the whole content, which gives the
 // same pages more slowly; tests compare the two.
-void SetLayoutEarlyExit(bool Value) noexcept;
-bool LayoutEarlyExit() noexcept;
+FOLIUM_API void SetLayoutEarlyExit(bool Value) noexcept;
+FOLIUM_API bool LayoutEarlyExit() noexcept;
 
 }  // namespace folium

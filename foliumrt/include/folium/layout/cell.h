@@ -10,6 +10,7 @@
 #include <string>
 
 #include <folium/core/types.h>
+#include <folium/export.h>
 #include <folium/layout/atom.h>
 #include <folium/layout/items.h>
 #include <folium/platform/metafile.h>
@@ -21,7 +22,7 @@ class TFont;
 class TRenderRow;
 class TRenderTable;
 
-class TRenderCell : public TRenderAtom {
+class FOLIUM_API TRenderCell : public TRenderAtom {
  public:
   TRenderCell(int32_t width, TRenderRow* row);
   ~TRenderCell() override;

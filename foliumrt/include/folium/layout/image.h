@@ -5,13 +5,14 @@
 #include <cstdint>
 #include <memory>
 
+#include <folium/export.h>
 #include <folium/layout/atom.h>
 
 namespace folium {
 
 class TGraphic;
 
-class TRenderImage : public TRenderAtom {
+class FOLIUM_API TRenderImage : public TRenderAtom {
  public:
   // The natural size: the graphic's width and height taken as points.
   TRenderImage(const TGraphic& graphic, bool raster);

@@ -10,12 +10,13 @@
 #include <vector>
 
 #include <folium/core/exception.h>
+#include <folium/export.h>
 #include <folium/layout/atom.h>
 
 namespace folium {
 
 // Whether a list entry owns its atom.
-struct TAtomDeleter {
+struct FOLIUM_API TAtomDeleter {
   bool Owns = true;
   void operator()(TRenderAtom* atom) const noexcept {
     if (Owns) delete atom;
@@ -25,7 +26,7 @@ struct TAtomDeleter {
 // A list entry: an atom, owned or borrowed, in one pointer. The entry owns
 // its atom unless made with TAtomDeleter{false}; a borrowed atom is marked in
 // the pointer's lowest bit, which an atom's alignment leaves free.
-class TAtomPtr {
+class FOLIUM_API TAtomPtr {
  public:
   TAtomPtr() noexcept = default;
   explicit TAtomPtr(TRenderAtom* atom, TAtomDeleter deleter = {}) noexcept
@@ -64,7 +65,7 @@ class TAtomPtr {
   uintptr_t FBits = 0;
 };
 
-class TRenderItems {
+class FOLIUM_API TRenderItems {
  public:
   TRenderItems() = default;
   TRenderItems(TRenderItems&&) noexcept = default;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include <folium/export.h>
 #include <folium/layout/atom.h>
 #include <folium/layout/items.h>
 
@@ -11,7 +12,7 @@ namespace folium {
 class TRenderCell;
 class TRenderTable;
 
-class TRenderRow : public TRenderAtom {
+class FOLIUM_API TRenderRow : public TRenderAtom {
  public:
   TRenderRow(int32_t width, TRenderTable* table);
   ~TRenderRow() override;

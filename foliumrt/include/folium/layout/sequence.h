@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include <folium/export.h>
 #include <folium/layout/atom.h>
 #include <folium/layout/items.h>
 
@@ -15,12 +16,12 @@ namespace folium {
 class TFont;
 
 // A forced line break inside a sequence: no width, no height.
-class TRenderSplit : public TRenderAtom {
+class FOLIUM_API TRenderSplit : public TRenderAtom {
  public:
   explicit TRenderSplit(TRenderAtom* parent) noexcept : TRenderAtom(0, parent) { FLineBreak = true; }
 };
 
-class TRenderSequence : public TRenderAtom {
+class FOLIUM_API TRenderSequence : public TRenderAtom {
  public:
   // An empty sequence with the alignment, then AddText when text is not empty
   // (which needs a font).

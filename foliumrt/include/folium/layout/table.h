@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <folium/core/types.h>
+#include <folium/export.h>
 #include <folium/layout/atom.h>
 #include <folium/layout/items.h>
 
@@ -21,7 +22,7 @@ class TRenderRow;
 // small enough that sums of widths and positions stay inside 32 bits.
 inline constexpr int64_t kMaxTableWidth = int64_t{1} << 24;
 
-class TRenderTable : public TRenderAtom {
+class FOLIUM_API TRenderTable : public TRenderAtom {
  public:
   // Column widths in points; a negative width, or a total above
   // kMaxTableWidth, is refused with EFolium.

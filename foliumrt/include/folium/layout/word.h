@@ -8,13 +8,14 @@
 #include <string>
 
 #include <folium/core/compact_text.h>
+#include <folium/export.h>
 #include <folium/layout/atom.h>
 
 namespace folium {
 
 class TFont;
 
-class TRenderWord : public TRenderAtom {
+class FOLIUM_API TRenderWord : public TRenderAtom {
  public:
   // The word in a private copy of font.
   TRenderWord(std::u16string word, const TFont& font);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include <folium/core/types.h>
+#include <folium/export.h>
 
 namespace folium {
 
@@ -13,7 +14,7 @@ class TFont;
 class TGraphic;
 class TRenderAtom;
 
-class TRenderWriter {
+class FOLIUM_API TRenderWriter {
  public:
   TRenderWriter() = default;
   TRenderWriter(const TRenderWriter&) = delete;

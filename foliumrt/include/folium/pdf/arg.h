@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include <folium/export.h>
+
 namespace folium {
 
 class TPdfObject;
@@ -38,7 +40,7 @@ enum TPdfVarType : int32_t {
 // const char* and std::string -> vtAnsiString (a byte string), char16_t ->
 // vtWideChar, std::u16string and u"" literals -> vtUnicodeString, int64_t ->
 // vtInt64, any PDF object pointer -> vtObject, other pointers -> vtPointer.
-struct TPdfArg {
+struct FOLIUM_API TPdfArg {
   TPdfVarType VType;
   int32_t VInteger = 0;
   bool VBoolean = false;

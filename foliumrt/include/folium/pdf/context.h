@@ -11,26 +11,29 @@
 #include <string_view>
 #include <vector>
 
+#include <folium/core/name_less.h>
 #include <folium/core/types.h>
-#include <folium/fonts/font_manager.h>
+#include <folium/export.h>
 #include <folium/pdf/object.h>
+#include <folium/pdf/permissions.h>
 
 namespace folium {
 
 class TStream;
 class TPdfPage;
 class TFont;
+class TLogicalFont;
 class TRenderAtom;
 
 // A local date and time with the time zone's standard bias in minutes
 // (UT = local time + bias; daylight saving time is not applied).
-struct TPdfDateTime {
+struct FOLIUM_API TPdfDateTime {
   int32_t Year = 2000, Month = 1, Day = 1, Hour = 0, Minute = 0, Second = 0;
   int32_t Bias = 0;
 };
 
 // The information dictionary's date text: (D:yyyymmddhhnnss+HH'MM' as bytes after "(".
-std::string PdfDateText(const TPdfDateTime& t);
+FOLIUM_API std::string PdfDateText(const TPdfDateTime& t);
 
 // Where contexts take their file identifier (16 bytes) and the current time
 // from. By default: the operating system's random source and the local clock
@@ -38,10 +41,10 @@ std::string PdfDateText(const TPdfDateTime& t);
 // pass an empty function to restore the default.
 using TFileIdSource = std::function<std::string()>;
 using TDateSource = std::function<TPdfDateTime()>;
-void SetFileIdSource(TFileIdSource source);
-void SetDateSource(TDateSource source);
+FOLIUM_API void SetFileIdSource(TFileIdSource source);
+FOLIUM_API void SetDateSource(TDateSource source);
 
-class TPdfContext {
+class FOLIUM_API TPdfContext {
  public:
   // width and height in points; KeyLength in bits: 0 (no encryption), 40 or
   // 128 (RC4) or 256 (AES-256); ACL the permission value P. Byte-string

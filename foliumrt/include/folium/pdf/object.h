@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include <folium/export.h>
 #include <folium/pdf/arg.h>
 
 namespace folium {
@@ -25,15 +26,15 @@ class TPdfContext;
 
 // The calling thread's current document context: set by a context's
 // constructor, cleared by its destructor.
-TPdfContext* PdfContext() noexcept;
+FOLIUM_API TPdfContext* PdfContext() noexcept;
 
 // Trace hook for diagnostics (unencrypted strings, drawing operations that have
 // no PDF form). Process-wide; the default, _debug, does nothing.
 using TDebugProc = void (*)(std::string_view fmt, TPdfArgs args);
-void _debug(std::string_view fmt, TPdfArgs args);
+FOLIUM_API void _debug(std::string_view fmt, TPdfArgs args);
 extern TDebugProc debug;
 
-class TPdfObject {
+class FOLIUM_API TPdfObject {
  protected:
   // Objects are made only through the factories, which register them with the
   // current context; the key keeps the constructors out of other hands.
@@ -111,7 +112,7 @@ class TPdfObject {
   TPdfObject* FParent = nullptr;
 };
 
-class TPdfArray : public TPdfObject {
+class FOLIUM_API TPdfArray : public TPdfObject {
  public:
   using TPdfObject::TPdfObject;
 
@@ -133,7 +134,7 @@ class TPdfArray : public TPdfObject {
   std::vector<TPdfObject*> FArray;
 };
 
-class TPdfDictionary : public TPdfObject {
+class FOLIUM_API TPdfDictionary : public TPdfObject {
  public:
   using TPdfObject::TPdfObject;
 
@@ -165,7 +166,7 @@ class TPdfDictionary : public TPdfObject {
   std::vector<std::pair<std::string, TPdfObject*>> FDict;
 };
 
-class TPdfStream : public TPdfDictionary {
+class FOLIUM_API TPdfStream : public TPdfDictionary {
  public:
   using TPdfDictionary::TPdfDictionary;
 
@@ -197,13 +198,13 @@ class TPdfStream : public TPdfDictionary {
 };
 
 // The "(" + bytes body of a text string, as TPdfObject::CreateText stores it.
-std::string PdfTextBody(std::u16string_view text);
+FOLIUM_API std::string PdfTextBody(std::u16string_view text);
 
 // zlib format, level 9; raises "Compression error" on a zlib failure.
-std::string CompressStr(std::string_view bytes);
+FOLIUM_API std::string CompressStr(std::string_view bytes);
 
 // Formats args into fmt as TPdfStream::WriteFmt does.
-std::string FormatPdf(std::string_view fmt, TPdfArgs args);
+FOLIUM_API std::string FormatPdf(std::string_view fmt, TPdfArgs args);
 inline std::string FormatPdf(std::string_view fmt, std::initializer_list<TPdfArg> args) {
   return FormatPdf(fmt, TPdfArgs(args.begin(), args.size()));
 }

@@ -12,16 +12,19 @@
 #include <vector>
 
 #include <folium/core/types.h>
+#include <folium/export.h>
 #include <folium/pdf/object.h>
 #include <folium/pdf/word.h>
-#include <folium/platform/emf_context.h>
+#include <folium/platform/emf_objects.h>
+#include <folium/platform/metafile.h>
 
 namespace folium {
 
+class TEmfContext;
+struct TEmfRecord;
 class TGraphic;
-class TMetafile;
 
-class TPdfPage : public TPdfStream {
+class FOLIUM_API TPdfPage : public TPdfStream {
  public:
   TPdfPage(TCreateKey key, TPoint PageSize);
   ~TPdfPage() override;
@@ -99,23 +102,23 @@ class TPdfPage : public TPdfStream {
   // Paints the path and records where it ends.
   void ClosePath(TPathPaint paint, int32_t lineWidth);
   // Translates one record and plays it onto the measuring context.
-  void ProcessMetaRecord(TEmfContext& dc, const TEmfRecord& rec);
+  FOLIUM_LOCAL void ProcessMetaRecord(TEmfContext& dc, const TEmfRecord& rec);
   // The steps of the translation. The context's transform, pen and brush
   // made those of the stream (pen and brush: false when they paint nothing).
-  void MetaTransform(const TEmfContext& dc);
-  bool MetaPen(const TEmfContext& dc);
-  bool MetaBrush(const TEmfContext& dc);
+  FOLIUM_LOCAL void MetaTransform(const TEmfContext& dc);
+  FOLIUM_LOCAL bool MetaPen(const TEmfContext& dc);
+  FOLIUM_LOCAL bool MetaBrush(const TEmfContext& dc);
   // The context's path as construction operators, and the path painted.
-  void MetaPath(const TEmfContext& dc);
-  void MetaStroke(const TEmfContext& dc);
-  void MetaFill(const TEmfContext& dc);
-  void MetaFillStroke(const TEmfContext& dc);
+  FOLIUM_LOCAL void MetaPath(const TEmfContext& dc);
+  FOLIUM_LOCAL void MetaStroke(const TEmfContext& dc);
+  FOLIUM_LOCAL void MetaFill(const TEmfContext& dc);
+  FOLIUM_LOCAL void MetaFillStroke(const TEmfContext& dc);
   // Records: a shape (played as the context's path), the header's
   // placement, a bitmap, a text.
-  void MetaShape(TEmfContext& dc, const TEmfRecord& rec, bool closed);
-  void MetaHeader(const TEmfContext& dc);
-  void MetaBitmap(const TEmfContext& dc, const TEmfRecord& rec);
-  void MetaText(TEmfContext& dc, const TEmfRecord& rec);
+  FOLIUM_LOCAL void MetaShape(TEmfContext& dc, const TEmfRecord& rec, bool closed);
+  FOLIUM_LOCAL void MetaHeader(const TEmfContext& dc);
+  FOLIUM_LOCAL void MetaBitmap(const TEmfContext& dc, const TEmfRecord& rec);
+  FOLIUM_LOCAL void MetaText(TEmfContext& dc, const TEmfRecord& rec);
 
   std::vector<TPdfWord> FWords;
   // The words' text, in blocks that never move once written (the words

@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <string_view>
 
+#include <folium/export.h>
+
 namespace folium {
 
 class TLogicalFont;
 
-struct TPdfWord {
+struct FOLIUM_API TPdfWord {
   std::u16string_view FWord;     // the word's text, kept by its page
   TLogicalFont* Font = nullptr;  // the current font when the word was added
   int32_t Height = 0;            // text size in points

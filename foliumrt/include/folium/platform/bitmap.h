@@ -8,12 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include <folium/export.h>
 #include <folium/platform/color.h>
 #include <folium/platform/graphic.h>
 
 namespace folium {
 
-class TBitmap : public TGraphic {
+class FOLIUM_API TBitmap : public TGraphic {
  public:
   TBitmap() = default;
   // A white raster of the given size.

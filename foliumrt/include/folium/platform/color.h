@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include <folium/export.h>
+
 namespace folium {
 
 using TColor = int32_t;
@@ -77,7 +79,7 @@ inline constexpr TColor clMenuBar = SystemColor(30);
 // light grey, clWindowText black), clNone becomes white (the paper: there is
 // nothing to paint), other negative values black; non-negative values pass
 // unchanged.
-TColor ColorToRGB(TColor color) noexcept;
+FOLIUM_API TColor ColorToRGB(TColor color) noexcept;
 
 // The red, green and blue parts of a plain colour.
 inline constexpr uint8_t GetRValue(TColor color) noexcept { return static_cast<uint8_t>(color & 0xFF); }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include <folium/export.h>
 #include <folium/platform/font_services.h>
 
 namespace folium {
@@ -22,7 +23,7 @@ inline constexpr int32_t kMaxFontSize = kMaxFontHeight * 72 / kScreenPixelsPerIn
 enum class TFontStyle : uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 
 // A set of font styles.
-class TFontStyles {
+class FOLIUM_API TFontStyles {
  public:
   constexpr TFontStyles() noexcept = default;
   constexpr TFontStyles(TFontStyle s) noexcept : FBits(static_cast<uint8_t>(s)) {}  // NOLINT: a style is a set of one
@@ -42,7 +43,7 @@ constexpr TFontStyles operator|(TFontStyle a, TFontStyle b) noexcept { return TF
 
 enum class TFontPitch { fpDefault, fpVariable, fpFixed };
 
-class TFont {
+class FOLIUM_API TFont {
  public:
   TFont() = default;
   TFont(const TFont& other) { Assign(other); }
@@ -91,6 +92,6 @@ class TFont {
 };
 
 // Text metrics of the font on the screen (96 dots per inch), in pixels.
-TTextMetric GetTextMetrics(const TFont& font);
+FOLIUM_API TTextMetric GetTextMetrics(const TFont& font);
 
 }  // namespace folium

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include <folium/export.h>
+
 namespace folium {
 
 // A table tag as a big-endian number: 'cmap' is 0x636D6170.
@@ -15,7 +17,7 @@ constexpr uint32_t MakeTag(std::string_view tag) noexcept {
 }
 
 // The raw tables of one face.
-class TFontDataSource {
+class FOLIUM_API TFontDataSource {
  public:
   TFontDataSource() = default;
   TFontDataSource(const TFontDataSource&) = delete;

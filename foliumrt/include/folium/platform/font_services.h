@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include <folium/export.h>
 #include <folium/platform/font_data.h>
 
 namespace folium {
@@ -34,7 +35,7 @@ constexpr int32_t kWeightBold = 700;
 // em of 12 pixels. FileName and FaceIndex say which installed face the record
 // stands for; a record without a file name is resolved by name (FaceName,
 // Weight, Italic) through fontconfig.
-struct TLogFont {
+struct FOLIUM_API TLogFont {
   int32_t Height = 0;
   int32_t Width = 0;
   int32_t Escapement = 0;
@@ -58,7 +59,7 @@ constexpr size_t kLogFontFullNameSize = 64;
 
 // One face as enumeration reports it: the description record (em height not set),
 // the face's full name, its style name and its kind.
-struct TEnumLogFont {
+struct FOLIUM_API TEnumLogFont {
   TLogFont LogFont;
   std::u16string FullName;  // at most kLogFontFullNameSize - 1 units
   std::u16string Style;
@@ -68,7 +69,7 @@ struct TEnumLogFont {
 class TFallbackFaces;
 
 // A fontconfig configuration: which font files are installed.
-class TFontConfig : public std::enable_shared_from_this<TFontConfig> {
+class FOLIUM_API TFontConfig : public std::enable_shared_from_this<TFontConfig> {
  public:
   TFontConfig(const TFontConfig&) = delete;
   TFontConfig& operator=(const TFontConfig&) = delete;
@@ -106,7 +107,7 @@ class TFontConfig : public std::enable_shared_from_this<TFontConfig> {
 
 // A fallback list (TFontConfig::FallbackFaces): faces, best first, with the
 // characters each one's character map covers as fontconfig recorded them.
-class TFallbackFaces {
+class FOLIUM_API TFallbackFaces {
  public:
   struct TFace {
     std::string FileName;
@@ -134,10 +135,10 @@ class TFallbackFaces {
 // Liberation Sans, Arimo, ...), best first, the family itself left out. Names are
 // UTF-8. Only the alias rules are consulted, never generic fallbacks, so a name
 // that no rule knows gives an empty list.
-std::vector<std::string> MetricAliases(std::string_view family);
+FOLIUM_API std::vector<std::string> MetricAliases(std::string_view family);
 
 // Text metrics of a face at its size, in pixels.
-struct TTextMetric {
+struct FOLIUM_API TTextMetric {
   int32_t Height = 0;            // ascent + descent
   int32_t Ascent = 0;
   int32_t Descent = 0;
@@ -147,7 +148,7 @@ struct TTextMetric {
 
 // One glyph rendered black on white: Pixels holds Width x Height bytes, row by
 // row from the top, 1 for ink and 0 for paper.
-struct TMonoBitmap {
+struct FOLIUM_API TMonoBitmap {
   int32_t Width = 0;
   int32_t Height = 0;
   std::vector<uint8_t> Pixels;
@@ -157,7 +158,7 @@ struct TMonoBitmap {
 };
 
 // A face opened at the size its record asks for.
-class TFontHandle : public TFontDataSource {
+class FOLIUM_API TFontHandle : public TFontDataSource {
  public:
   // Opens the face the record names. When the record has no file name, or its file
   // cannot be opened, the face is found by name through config (the machine's
@@ -210,6 +211,6 @@ class TFontHandle : public TFontDataSource {
 
 // MulDiv as the platform defines it: a * b / c rounded to the nearest integer,
 // halves away from zero; -1 when c is 0.
-int32_t MulDiv(int32_t a, int32_t b, int32_t c) noexcept;
+FOLIUM_API int32_t MulDiv(int32_t a, int32_t b, int32_t c) noexcept;
 
 }  // namespace folium

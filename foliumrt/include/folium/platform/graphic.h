@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include <folium/export.h>
+
 namespace folium {
 
 class TBitmap;
@@ -19,11 +21,11 @@ class TStream;
 // are loaded, before anything their size calls for is allocated.
 inline constexpr int32_t kMaxPictureSide = 65535;
 inline constexpr int64_t kMaxPicturePixels = int64_t{1} << 26;  // the default, about 67 million
-int64_t MaxPicturePixels() noexcept;
+FOLIUM_API int64_t MaxPicturePixels() noexcept;
 // Values below 1 restore the default.
-void SetMaxPicturePixels(int64_t pixels) noexcept;
+FOLIUM_API void SetMaxPicturePixels(int64_t pixels) noexcept;
 
-class TGraphic {
+class FOLIUM_API TGraphic {
  public:
   TGraphic(const TGraphic&) = delete;
   TGraphic& operator=(const TGraphic&) = delete;

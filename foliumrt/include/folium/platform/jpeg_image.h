@@ -8,11 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include <folium/export.h>
 #include <folium/platform/graphic.h>
 
 namespace folium {
 
-class TJPEGImage : public TGraphic {
+class FOLIUM_API TJPEGImage : public TGraphic {
  public:
   TJPEGImage() = default;
 

@@ -10,19 +10,20 @@
 #include <string_view>
 #include <vector>
 
+#include <folium/export.h>
 #include <folium/platform/graphic.h>
 
 namespace folium {
 
 // A rectangle of the metafile header, edges included as the format stores them.
-struct TMetafileRect {
+struct FOLIUM_API TMetafileRect {
   int32_t Left = 0;
   int32_t Top = 0;
   int32_t Right = 0;
   int32_t Bottom = 0;
 };
 
-class TMetafile : public TGraphic {
+class FOLIUM_API TMetafile : public TGraphic {
  public:
   TMetafile() = default;
 

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include <folium/platform/emf_context.h>
+#include <folium/export.h>
+#include <folium/platform/emf_objects.h>
 
 namespace folium {
 
@@ -19,7 +20,7 @@ class TBitmap;
 class TFontHandle;
 class TMetafile;
 
-class TMetafileCanvas {
+class FOLIUM_API TMetafileCanvas {
  public:
   explicit TMetafileCanvas(TMetafile& metafile);
   TMetafileCanvas(const TMetafileCanvas&) = delete;

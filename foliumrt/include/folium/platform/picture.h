@@ -7,13 +7,14 @@
 #include <string>
 #include <string_view>
 
+#include <folium/export.h>
 #include <folium/platform/graphic.h>
 
 namespace folium {
 
 class TStream;
 
-class TPicture {
+class FOLIUM_API TPicture {
  public:
   TPicture() = default;
   TPicture(const TPicture&) = delete;

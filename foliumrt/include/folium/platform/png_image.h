@@ -8,11 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include <folium/export.h>
 #include <folium/platform/graphic.h>
 
 namespace folium {
 
-class TPngImage : public TGraphic {
+class FOLIUM_API TPngImage : public TGraphic {
  public:
   TPngImage() = default;
 

@@ -6,11 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include <folium/export.h>
+
 namespace folium {
 
 enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
 
-class TStream {
+class FOLIUM_API TStream {
  public:
   TStream() = default;
   TStream(const TStream&) = delete;
@@ -41,7 +43,7 @@ class TStream {
 };
 
 // A stream held in memory; Data() gives its bytes.
-class TMemoryStream : public TStream {
+class FOLIUM_API TMemoryStream : public TStream {
  public:
   TMemoryStream() = default;
   explicit TMemoryStream(std::string data) : FData(std::move(data)) {}
@@ -63,7 +65,7 @@ class TMemoryStream : public TStream {
 };
 
 // An in-memory stream of 8-bit text; DataString() is its content.
-class TStringStream : public TMemoryStream {
+class FOLIUM_API TStringStream : public TMemoryStream {
  public:
   TStringStream() = default;
   explicit TStringStream(std::string data) : TMemoryStream(std::move(data)) {}
@@ -76,7 +78,7 @@ enum class TFileMode { fmCreate, fmOpenRead, fmOpenWrite, fmOpenReadWrite };
 // A file that is not a regular one (a pipe, a terminal, a character device)
 // is written in order: the position can be asked but not moved, and its size
 // is what has been written.
-class TFileStream : public TStream {
+class FOLIUM_API TFileStream : public TStream {
  public:
   TFileStream(const std::string& fileName, TFileMode mode);
   ~TFileStream() override;

@@ -6,14 +6,9 @@
 #include <string>
 #include <string_view>
 
-namespace folium {
+#include <folium/pdf/permissions.h>
 
-// Permission value P: the base grants nothing; each option adds its bits.
-// The top bit stays clear, so P is always written as a positive number.
-inline constexpr int32_t kPermissionsNone = 0x7FFFF0C0;
-inline constexpr int32_t kPermissionPrint = 0x804;       // print, high-quality print
-inline constexpr int32_t kPermissionExtraction = 0x210;  // copy text and graphics, accessibility
-inline constexpr int32_t kPermissionModify = 0x528;      // modify, annotate, fill forms, assemble
+namespace folium {
 
 // Derives the owner entry O, the user entry U (32 bytes each) and the document key
 // (keyLen bytes, 5 to 16) from the passwords, P and the 16-byte file identifier.

@@ -10,8 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include <folium/core/byte_reader.h>
+#include <folium/platform/emf_objects.h>
 #include <folium/platform/metafile.h>
+
+#include "core/byte_reader.h"
 
 namespace folium {
 
@@ -97,17 +99,6 @@ inline constexpr uint32_t EMR_EXTCREATEPEN = 95;
 // Limits that keep a small damaged file from costing much time or memory.
 inline constexpr uint32_t kMaxEmfRecords = 1u << 22;
 inline constexpr uint32_t kMaxEmfHandles = 65535;
-
-struct TEmfPoint {
-  int32_t X = 0;
-  int32_t Y = 0;
-  friend bool operator==(const TEmfPoint&, const TEmfPoint&) = default;
-};
-
-struct TEmfSize {
-  int32_t Cx = 0;
-  int32_t Cy = 0;
-};
 
 // The fields of the header record that playback uses.
 struct TEmfHeader {

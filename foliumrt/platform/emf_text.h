@@ -11,8 +11,8 @@
 #include <functional>
 #include <vector>
 
-#include <folium/platform/emf.h>
-#include <folium/platform/emf_context.h>
+#include "platform/emf.h"
+#include "platform/emf_context.h"
 
 namespace folium {
 
