@@ -253,12 +253,21 @@ void TRtfReader::CloseGroup() {
   }
 }
 
+// A font name without the spaces around it (producers write "{\\f0 Arial;}").
+std::u16string TrimmedName(std::u16string_view name) {
+  const size_t first = name.find_first_not_of(u' ');
+  if (first == std::u16string_view::npos) return {};
+  return std::u16string(name.substr(first, name.find_last_not_of(u' ') - first + 1));
+}
+
 TCharFormat TRtfReader::CurrentFormat() {
   const TGroupState& s = State();
   TCharFormat f;
   const auto font = FFonts.find(s.FontIndex < 0 ? FDefaultFont : s.FontIndex);
   if (font != FFonts.end()) {
-    if (!font->second.Name.empty()) f.Family = font->second.Name;
+    // Trimmed here as well: a run may take a font whose entry never ended.
+    std::u16string name = TrimmedName(font->second.Name);
+    if (!name.empty()) f.Family = std::move(name);
     f.Charset = font->second.Charset;
     f.Pitch = font->second.Pitch;
   }
@@ -379,8 +388,7 @@ void TRtfReader::EndFontEntry() {
   const int cp = CodePageOfCharset(entry.Charset);
   entry.Name += Decode(FFontName, cp != 0 ? cp : FCodePage);
   FFontName.clear();
-  const size_t first = entry.Name.find_first_not_of(u' ');
-  entry.Name = first == std::u16string::npos ? std::u16string() : entry.Name.substr(first, entry.Name.find_last_not_of(u' ') - first + 1);
+  entry.Name = TrimmedName(entry.Name);
   FFontEntry = -1;
 }
 

@@ -147,6 +147,12 @@ TEST(Rtf, RoundTripGivesTheSameModel) {
   const TStyledDocument description =
       ReadRtf(folium::test::ReadFile(STYLEDTEXT_DATA_DIR "/Description.rtf"));
   EXPECT_EQ(ReadRtf(WriteRtf(description)), description);
+  // Font names read as the writer writes them, even from an entry its group
+  // leaves open (found by fuzzing: the first read kept a leading space).
+  for (const char* rtf : {"{\\rtf{\\fonttbl{\\f{\\t} {}}\\~\\shp}s", "{\\rtf1{\\fonttbl{\\f0  Arial }}\\f0 x"}) {
+    const TStyledDocument read = ReadRtf(rtf);
+    EXPECT_EQ(ReadRtf(WriteRtf(read)), read) << rtf;
+  }
 }
 
 TEST(Rtf, MalformedInputGivesAnErrorOrABestEffortDocument) {
