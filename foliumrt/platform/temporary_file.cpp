@@ -69,6 +69,28 @@ void OnSignal(int signal) {
   std::raise(signal);
 }
 
+// Holds the cleanup signals back on this thread for its lifetime, so that a
+// file is never on disk unlisted when a handler runs: a signal that comes
+// while it is held is delivered when it ends.
+class TSignalsHeld {
+ public:
+  TSignalsHeld() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal : kCleanupSignals) sigaddset(&set, signal);
+    FHeld = ::pthread_sigmask(SIG_BLOCK, &set, &FOld) == 0;
+  }
+  ~TSignalsHeld() {
+    if (FHeld) ::pthread_sigmask(SIG_SETMASK, &FOld, nullptr);
+  }
+  TSignalsHeld(const TSignalsHeld&) = delete;
+  TSignalsHeld& operator=(const TSignalsHeld&) = delete;
+
+ private:
+  sigset_t FOld{};
+  bool FHeld = false;
+};
+
 }  // namespace
 
 void RemoveTemporaryFiles() noexcept {
@@ -89,6 +111,7 @@ void RemoveTemporaryFilesOnSignals() {
 
 TTemporaryFile::TTemporaryFile(const std::string& target, const std::string& displayName)
     : FPath(TemplateFor(target)), FTarget(target), FDisplayName(displayName) {
+  const TSignalsHeld held;
   const int fd = ::mkstemp(FPath.data());
   if (fd < 0) throw EFolium("Cannot create file \"" + FDisplayName + "\". " + std::strerror(errno));
   ::close(fd);
