@@ -29,6 +29,9 @@ using namespace folium;
 
 namespace {
 
+// The documents' file identifier and date sources (--reproducible fixes them).
+TPdfOptions gPdfOptions;
+
 std::string DataDir() {
   const char* dir = std::getenv("BENCH_DATA");
   return dir ? dir : "data";
@@ -93,6 +96,7 @@ void W1(const std::string& out, bool stats) {
   const std::vector<std::string> lines = ReadLines("w1_prose.txt");
   const size_t heapBefore = HeapInUse();
   TFolium pdf;
+  pdf.SetPdfOptions(gPdfOptions);
   pdf.SetPdfAuthor(u"bench");
   SetPageMargins(pdf, 5);
   TFoliumDocument& doc = pdf.GetDocument();
@@ -145,6 +149,7 @@ void W2(const std::string& out, bool stats, size_t rows) {
   }
   const size_t heapBefore = HeapInUse();
   TFolium pdf;
+  pdf.SetPdfOptions(gPdfOptions);
   pdf.SetPdfTitle(u"Benchmark W2: Table");
   pdf.SetPdfAuthor(u"bench");
   SetPageMargins(pdf, 5);
@@ -192,6 +197,7 @@ void Invoice(const std::string& path, const TInvoice& inv) {
   const TFont regular = Font(u"Liberation Sans", 9);
   const TFont bold = Font(u"Liberation Sans", 9, true);
   TFolium pdf;
+  pdf.SetPdfOptions(gPdfOptions);
   pdf.SetPdfTitle(u"Invoice " + Utf8ToWide(inv.Head[1]));
   pdf.SetPdfAuthor(u"bench");
   SetPageMargins(pdf, 15);
@@ -305,12 +311,12 @@ int main(int argc, char** argv) {
     } else if (opt == "--rows" && i + 1 < argc) {
       rows = static_cast<size_t>(std::max(1, std::atoi(argv[++i])));
     } else if (opt == "--reproducible") {
-      SetFileIdSource([] { return std::string("folium-workloads"); });
-      SetDateSource([] {
+      gPdfOptions.FileIdSource = [] { return std::string("folium-workloads"); };
+      gPdfOptions.DateSource = [] {
         TPdfDateTime t;
         t.Year = 2024;
         return t;
-      });
+      };
     } else if (opt == "--stats") {
       stats = true;
     } else {

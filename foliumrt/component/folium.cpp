@@ -214,7 +214,7 @@ void TFolium::GenerateToStream(TStream& stream) {
     ~TKeepWarnings() { owner.FWarnings = owner.FFonts->Warnings(); }
   } keepWarnings{*this};
   TPdfContext ctx(&stream, width, height, keyLength, p, std::u16string_view(FOwnerPassword),
-                  std::u16string_view(FUserPassword));
+                  std::u16string_view(FUserPassword), FPdfOptions);
   TPdfWriter writer(&ctx);
   TLinkResolver resolver(&ctx);
   // Pieces are freed in page order: every piece but the last shares its header

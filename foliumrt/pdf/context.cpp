@@ -21,8 +21,6 @@ namespace {
 
 // The context being generated on this thread.
 thread_local TPdfContext* gCurrent = nullptr;
-TFileIdSource gFileIdSource;
-TDateSource gDateSource;
 
 // 16 unpredictable bytes per document from the kernel's random source.
 std::string RandomFileId() {
@@ -73,9 +71,6 @@ std::string Zero(int32_t v, size_t digits) {
 
 TPdfContext* PdfContext() noexcept { return gCurrent; }
 
-void SetFileIdSource(TFileIdSource source) { gFileIdSource = std::move(source); }
-void SetDateSource(TDateSource source) { gDateSource = std::move(source); }
-
 std::string PdfDateText(const TPdfDateTime& t) {
   std::string s = "(D:" + Zero(t.Year, 4) + Zero(t.Month, 2) + Zero(t.Day, 2) + Zero(t.Hour, 2) +
                   Zero(t.Minute, 2) + Zero(t.Second, 2);
@@ -101,33 +96,37 @@ std::string HandlerPassword(int32_t KeyLength, std::u16string_view password) {
 }  // namespace
 
 TPdfContext::TPdfContext(TStream* stream, int32_t width, int32_t height, int32_t KeyLength, int32_t ACL,
-                         std::string_view OwnerPassword, std::string_view UserPassword)
+                         std::string_view OwnerPassword, std::string_view UserPassword,
+                         const TPdfOptions& options)
     : TPdfContext(stream, width, height, KeyLength, ACL,
                   KeyLength == 256 ? TPasswords{PrepareAesPassword(AnsiToWide(OwnerPassword)),
                                                 PrepareAesPassword(AnsiToWide(UserPassword))}
-                                   : TPasswords{std::string(OwnerPassword), std::string(UserPassword)}) {}
+                                   : TPasswords{std::string(OwnerPassword), std::string(UserPassword)},
+                  options) {}
 
 TPdfContext::TPdfContext(TStream* stream, int32_t width, int32_t height, int32_t KeyLength, int32_t ACL,
-                         std::u16string_view OwnerPassword, std::u16string_view UserPassword)
+                         std::u16string_view OwnerPassword, std::u16string_view UserPassword,
+                         const TPdfOptions& options)
     : TPdfContext(stream, width, height, KeyLength, ACL,
-                  TPasswords{HandlerPassword(KeyLength, OwnerPassword), HandlerPassword(KeyLength, UserPassword)}) {}
+                  TPasswords{HandlerPassword(KeyLength, OwnerPassword), HandlerPassword(KeyLength, UserPassword)},
+                  options) {}
 
 TPdfContext::TPdfContext(TStream* stream, int32_t width, int32_t height, int32_t KeyLength, int32_t ACL,
-                         const TPasswords& passwords)
-    : FStream(stream) {
+                         const TPasswords& passwords, const TPdfOptions& options)
+    : FStream(stream), FOptions(options), FPrevious(gCurrent) {
   gCurrent = this;
   try {
-    FPages = TPdfArray::Create();
-    FXObjects = TPdfArray::Create();
-    FPageTree = TPdfDictionary::Create({"Type", "Pages", "Kids", FPages});
-    FCatalog = TPdfDictionary::Create(
-        {"Type", "Catalog", "Pages", FPageTree, "ViewerPreferences", TPdfDictionary::Create({"FitWindow", "true"})});
-    FDocInfo = TPdfDictionary::Create();
+    FPages = NewArray();
+    FXObjects = NewArray();
+    FPageTree = NewDictionary({"Type", "Pages", "Kids", FPages});
+    FCatalog = NewDictionary(
+        {"Type", "Catalog", "Pages", FPageTree, "ViewerPreferences", NewDictionary({"FitWindow", "true"})});
+    FDocInfo = NewDictionary();
 
-    FFileId = gFileIdSource ? gFileIdSource() : RandomFileId();
+    FFileId = FOptions.FileIdSource ? FOptions.FileIdSource() : RandomFileId();
     if (FFileId.size() != 16) throw EFolium("The file identifier must be 16 bytes");
-    FTrailer = TPdfDictionary::Create(
-        {"Root", FCatalog, "Info", FDocInfo, "ID", TPdfArray::Create({"(" + FFileId, "(" + FFileId})});
+    FTrailer = NewDictionary(
+        {"Root", FCatalog, "Info", FDocInfo, "ID", NewArray({"(" + FFileId, "(" + FFileId})});
     FCatalog->GetRef();
     FDocInfo->GetRef();
 
@@ -136,7 +135,7 @@ TPdfContext::TPdfContext(TStream* stream, int32_t width, int32_t height, int32_t
     // Each document starts with fresh logical fonts.
     FontManager().Reset();
   } catch (...) {
-    gCurrent = nullptr;
+    gCurrent = FPrevious;
     throw;
   }
 }
@@ -144,14 +143,14 @@ TPdfContext::TPdfContext(TStream* stream, int32_t width, int32_t height, int32_t
 void TPdfContext::SetUpEncryption(int32_t KeyLength, int32_t ACL, const TPasswords& passwords) {
   if (KeyLength == 256) {
     const TAesKeys keys = CalculateAesKeys(passwords.Owner, passwords.User, ACL);
-    TPdfDictionary* filter = TPdfDictionary::Create({"AuthEvent", "DocOpen", "CFM", "AESV3", "Length", 32});
-    FCrypt = TPdfDictionary::Create({"Filter", "Standard", "V", 5, "Length", 256, "R", 6, "P", ACL, "O", "(" + keys.O,
+    TPdfDictionary* filter = NewDictionary({"AuthEvent", "DocOpen", "CFM", "AESV3", "Length", 32});
+    FCrypt = NewDictionary({"Filter", "Standard", "V", 5, "Length", 256, "R", 6, "P", ACL, "O", "(" + keys.O,
                                      "U", "(" + keys.U, "OE", "(" + keys.OE, "UE", "(" + keys.UE, "Perms",
-                                     "(" + keys.Perms, "CF", TPdfDictionary::Create({"StdCF", filter}), "StmF",
+                                     "(" + keys.Perms, "CF", NewDictionary({"StdCF", filter}), "StmF",
                                      "StdCF", "StrF", "StdCF"});
     // AES-256 belongs to PDF 1.7 with Adobe's extension level 8 (and to PDF 2.0).
-    FCatalog->Add("Extensions", TPdfDictionary::Create(
-                                    {"ADBE", TPdfDictionary::Create({"BaseVersion", "1.7", "ExtensionLevel", 8})}));
+    FCatalog->Add("Extensions", NewDictionary(
+                                    {"ADBE", NewDictionary({"BaseVersion", "1.7", "ExtensionLevel", 8})}));
     FEncryptKey = keys.Key;
     FAes = true;
   } else {
@@ -162,7 +161,7 @@ void TPdfContext::SetUpEncryption(int32_t KeyLength, int32_t ACL, const TPasswor
     const int32_t r = v + 1;
     std::string o, u, key;
     CalculateKeys(passwords.Owner, passwords.User, FFileId, ACL, n, o, u, key, r);
-    FCrypt = TPdfDictionary::Create({"Filter", "Standard", "V", v, "Length", n * 8, "R", r, "P", ACL,
+    FCrypt = NewDictionary({"Filter", "Standard", "V", v, "Length", n * 8, "R", r, "P", ACL,
                                      "O", "(" + o, "U", "(" + u});
     FEncryptKey = key;
   }
@@ -175,7 +174,70 @@ std::string TPdfContext::EncryptData(std::string_view data, int32_t objNum) cons
 }
 
 TPdfContext::~TPdfContext() {
-  if (gCurrent == this) gCurrent = nullptr;
+  // The thread's contexts form a stack through FPrevious; one that ends out
+  // of turn is taken out of it.
+  if (gCurrent == this) {
+    gCurrent = FPrevious;
+    return;
+  }
+  for (TPdfContext* c = gCurrent; c != nullptr; c = c->FPrevious) {
+    if (c->FPrevious == this) {
+      c->FPrevious = FPrevious;
+      break;
+    }
+  }
+}
+
+TPdfObject* TPdfContext::NewName(std::string_view name) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string body = "/";
+  body.reserve(name.size() + 1);
+  for (const char c : name) {
+    const auto b = static_cast<uint8_t>(c);
+    const bool delimiter = std::string_view("#()<>[]{}/%").find(c) != std::string_view::npos;
+    if (b < 0x21 || b > 0x7E || delimiter) {
+      body += '#';
+      body += kHex[b >> 4];
+      body += kHex[b & 0xF];
+    } else {
+      body += c;
+    }
+  }
+  return TPdfObject::NewValue(*this, std::move(body));
+}
+
+TPdfObject* TPdfContext::NewString(std::string_view bytes) {
+  std::string body = "(";
+  body += bytes;
+  return TPdfObject::NewValue(*this, std::move(body));
+}
+
+TPdfObject* TPdfContext::NewText(std::u16string_view text) { return TPdfObject::NewValue(*this, PdfTextBody(text)); }
+
+TPdfObject* TPdfContext::NewInteger(int32_t value) { return TPdfObject::NewValue(*this, IntToAnsiStr(value)); }
+
+TPdfObject* TPdfContext::NewReal(double value) {
+  return TPdfObject::NewValue(*this, FloatToAnsiStr(static_cast<long double>(value)));
+}
+
+TPdfObject* TPdfContext::NewBoolean(bool value) { return TPdfObject::NewValue(*this, value ? "true" : "false"); }
+
+TPdfArray* TPdfContext::NewArray(std::initializer_list<TPdfArg> items) {
+  TPdfArray* array = New<TPdfArray>();
+  array->Add(items);
+  return array;
+}
+
+TPdfDictionary* TPdfContext::NewDictionary(std::initializer_list<TPdfArg> entries) {
+  TPdfDictionary* dictionary = New<TPdfDictionary>();
+  dictionary->Add(entries);
+  return dictionary;
+}
+
+TPdfStream* TPdfContext::NewStream(std::initializer_list<TPdfArg> entries) {
+  TPdfStream* stream = New<TPdfStream>();
+  stream->Add(entries);
+  return stream;
 }
 
 void TPdfContext::AddObj(std::unique_ptr<TPdfObject> obj) { FObjects.push_back(std::move(obj)); }
@@ -196,12 +258,12 @@ void TPdfContext::Writeln(std::string_view value) {
 }
 
 TPdfPage* TPdfContext::AddPage() {
-  FCurContent = TPdfObject::New<TPdfPage>(FPageSize);
+  FCurContent = New<TPdfPage>(FPageSize);
   if (!FPageContents.empty()) FCurContent->ReserveWords(FPageContents.back()->GetWords().size());
   FPageContents.push_back(FCurContent);
-  FCurPage = TPdfDictionary::Create({"Type", "Page", "Parent", FPageTree, "Contents", FCurContent});
+  FCurPage = NewDictionary({"Type", "Page", "Parent", FPageTree, "Contents", FCurContent});
   FPages->Add(FCurPage);
-  FCurPage->Add("MediaBox", TPdfArray::Create({0, 0, FPageSize.x, FPageSize.y}));
+  FCurPage->Add("MediaBox", NewArray({0, 0, FPageSize.x, FPageSize.y}));
   FCurTextColor = 0;
   return FCurContent;
 }
@@ -209,7 +271,7 @@ TPdfPage* TPdfContext::AddPage() {
 int32_t TPdfContext::PatternNumber(const std::string& key, const std::function<TPdfObject*()>& make) {
   const auto found = FPatternKeys.find(key);
   if (found != FPatternKeys.end()) return found->second;
-  if (FPatterns == nullptr) FPatterns = TPdfArray::Create();
+  if (FPatterns == nullptr) FPatterns = NewArray();
   FPatterns->Add(make());
   return FPatternKeys[key] = FPatterns->Count();
 }
@@ -223,7 +285,7 @@ void TPdfContext::SetDocInfo(std::string_view Producer, std::string_view Creator
 void TPdfContext::SetDocInfo(std::u16string_view Producer, std::u16string_view Creator, std::u16string_view Title,
                              std::u16string_view Author, std::u16string_view Subject,
                              std::u16string_view Keywords) {
-  const std::string date = PdfDateText(gDateSource ? gDateSource() : LocalNow());
+  const std::string date = PdfDateText(FOptions.DateSource ? FOptions.DateSource() : LocalNow());
   FDocInfo->Add({"Producer", PdfTextBody(Producer), "Creator", PdfTextBody(Creator), "Title", PdfTextBody(Title),
                  "Author", PdfTextBody(Author), "Subject", PdfTextBody(Subject), "Keywords",
                  PdfTextBody(Keywords), "CreationDate", date, "ModDate", date});
@@ -232,10 +294,10 @@ void TPdfContext::SetDocInfo(std::u16string_view Producer, std::u16string_view C
 void TPdfContext::Generate(bool AEmbedded) {
   FStream->SetPosition(0);
   FStream->SetSize(0);
-  FPageTree->Add("Count", TPdfObject::Create(FPages->Count()));
+  FPageTree->Add("Count", NewInteger(FPages->Count()));
   CountContents(dynamic_cast<TPdfDictionary*>(FCatalog->GetItems("Outlines")));
 
-  TPdfDictionary* resources = TPdfDictionary::Create({"ProcSet", TPdfArray::Create({"PDF", "Text", "ImageC"})});
+  TPdfDictionary* resources = NewDictionary({"ProcSet", NewArray({"PDF", "Text", "ImageC"})});
   FPageTree->Add("Resources", resources);
 
   // Fonts are written for documents that show text; the registry's reset
@@ -245,13 +307,13 @@ void TPdfContext::Generate(bool AEmbedded) {
   if (hasWords) WriteFontResources(resources, AEmbedded);
 
   if (FXObjects->Count() > 0) {
-    TPdfDictionary* xobjects = TPdfDictionary::Create();
+    TPdfDictionary* xobjects = NewDictionary();
     for (int32_t i = 0; i < FXObjects->Count(); ++i)
       xobjects->Add("X" + IntToAnsiStr(i + 1), FXObjects->GetItems(i));
     resources->Add("XObject", xobjects);
   }
   if (FPatterns != nullptr) {
-    TPdfDictionary* patterns = TPdfDictionary::Create();
+    TPdfDictionary* patterns = NewDictionary();
     for (int32_t i = 0; i < FPatterns->Count(); ++i)
       patterns->Add("P" + IntToAnsiStr(i + 1), FPatterns->GetItems(i));
     resources->Add("Pattern", patterns);
@@ -283,7 +345,7 @@ void TPdfContext::Generate(bool AEmbedded) {
   Writeln("xref\n0 " + IntToAnsiStr(size));
   Write(xref);
   Writeln("trailer");
-  FTrailer->Add("Size", TPdfObject::Create(size));
+  FTrailer->Add("Size", NewInteger(size));
   FTrailer->PrintFull();
   Writeln("");
   Writeln("startxref");

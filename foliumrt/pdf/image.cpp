@@ -24,7 +24,7 @@ TPdfImage::TPdfImage(TCreateKey key, const TGraphic& image, int32_t width, int32
 void TPdfImage::Enlist() {
   TPdfArray* images = GetContext()->GetXObjects();
   images->Add(this);
-  Add("Name", TPdfObject::Create("X" + IntToAnsiStr(images->Count())));
+  Add("Name", GetContext()->NewName("X" + IntToAnsiStr(images->Count())));
 }
 
 // The frame as stored: the page turns it upright.
@@ -32,17 +32,17 @@ TPdfJpeg::TPdfJpeg(TCreateKey key, const TJPEGImage& image)
     : TPdfImage(key, image, image.GetFrameWidth(), image.GetFrameHeight()) {
   // A grey or CMYK JPEG declared RGB would render wrongly: the colour space
   // follows the frame's component count.
-  if (image.GetComponents() == 1) Add("ColorSpace", TPdfObject::Create("DeviceGray"));
-  if (image.GetComponents() == 4) Add("ColorSpace", TPdfObject::Create("DeviceCMYK"));
+  if (image.GetComponents() == 1) Add("ColorSpace", GetContext()->NewName("DeviceGray"));
+  if (image.GetComponents() == 4) Add("ColorSpace", GetContext()->NewName("DeviceCMYK"));
   Write(image.Data());
 }
 
-TPdfJpeg* TPdfJpeg::Create(const TJPEGImage& image) {
-  TPdfJpeg* obj = New<TPdfJpeg>(image);
+TPdfJpeg* TPdfJpeg::Create(TPdfContext& context, const TJPEGImage& image) {
+  TPdfJpeg* obj = New<TPdfJpeg>(context, image);
   obj->Enlist();
   // Adobe's CMYK JPEGs store inverted samples.
-  if (image.IsInvertedCmyk()) obj->Add("Decode", TPdfArray::Create({1, 0, 1, 0, 1, 0, 1, 0}));
-  obj->Add("Filter", TPdfObject::Create("DCTDecode"));
+  if (image.IsInvertedCmyk()) obj->Add("Decode", context.NewArray({1, 0, 1, 0, 1, 0, 1, 0}));
+  obj->Add("Filter", context.NewName("DCTDecode"));
   return obj;
 }
 
@@ -52,8 +52,8 @@ TPdfBitmap::TPdfBitmap(TCreateKey key, const TGraphic& image) : TPdfImage(key, i
   TBitmap raster(width, height);
   std::vector<uint8_t> alpha;
   if (image.DrawTransparent(raster, alpha)) {
-    TPdfStream* mask = TPdfStream::Create({"Type", "XObject", "Subtype", "Image", "Width", width, "Height", height,
-                                           "ColorSpace", "DeviceGray", "BitsPerComponent", 8});
+    TPdfStream* mask = GetContext()->NewStream({"Type", "XObject", "Subtype", "Image", "Width", width, "Height",
+                                                height, "ColorSpace", "DeviceGray", "BitsPerComponent", 8});
     mask->Write(std::string_view(reinterpret_cast<const char*>(alpha.data()), alpha.size()));
     Add("SMask", mask);
   }
@@ -69,8 +69,8 @@ TPdfBitmap::TPdfBitmap(TCreateKey key, const TGraphic& image) : TPdfImage(key, i
   }
 }
 
-TPdfBitmap* TPdfBitmap::Create(const TGraphic& image) {
-  TPdfBitmap* obj = New<TPdfBitmap>(image);
+TPdfBitmap* TPdfBitmap::Create(TPdfContext& context, const TGraphic& image) {
+  TPdfBitmap* obj = New<TPdfBitmap>(context, image);
   obj->Enlist();
   return obj;
 }

@@ -50,7 +50,7 @@ class TPdfJpeg : public TPdfImage {
  public:
   TPdfJpeg(TCreateKey key, const TJPEGImage& image);
   // The JPEG data unchanged, with the colour space its components call for.
-  static TPdfJpeg* Create(const TJPEGImage& image);
+  static TPdfJpeg* Create(TPdfContext& context, const TJPEGImage& image);
 };
 
 class TPdfBitmap : public TPdfImage {
@@ -59,7 +59,7 @@ class TPdfBitmap : public TPdfImage {
   // The picture drawn over white at its natural size, rows from the top; a
   // picture with transparent pixels gets its colours as they are and its
   // coverage as a soft mask (/SMask), so that what lies beneath shows.
-  static TPdfBitmap* Create(const TGraphic& image);
+  static TPdfBitmap* Create(TPdfContext& context, const TGraphic& image);
 };
 
 }  // namespace folium

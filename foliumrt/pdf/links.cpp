@@ -25,24 +25,24 @@ bool IsExternalLink(std::string_view link) {
 TPdfArray* TPdfContext::GetLinkData(std::string_view Name) {
   const auto it = FLinks.find(Name);
   if (it != FLinks.end()) return it->second;
-  TPdfArray* dest = TPdfArray::Create();
+  TPdfArray* dest = NewArray();
   FLinks.emplace(std::string(Name), dest);
   return dest;
 }
 
 void TPdfContext::SetLink(std::string_view Link, const TRect& Bounds) {
   const int32_t h = FCurContent->GetPageHeight();
-  TPdfDictionary* annot = TPdfDictionary::Create(
+  TPdfDictionary* annot = NewDictionary(
       {"Type", "Annot", "Subtype", "Link", "Rect",
-       TPdfArray::Create({Bounds.Left, h - Bounds.Top, Bounds.Right, h - Bounds.Bottom}), "Border",
-       TPdfArray::Create({0, 0, 0})});
+       NewArray({Bounds.Left, h - Bounds.Top, Bounds.Right, h - Bounds.Bottom}), "Border",
+       NewArray({0, 0, 0})});
   if (IsExternalLink(Link))
-    annot->Add("A", TPdfDictionary::Create({"Type", "Action", "S", "URI", "URI", "(" + std::string(Link)}));
+    annot->Add("A", NewDictionary({"Type", "Action", "S", "URI", "URI", "(" + std::string(Link)}));
   else
     annot->Add("Dest", GetLinkData(Link));
   auto* annots = dynamic_cast<TPdfArray*>(FCurPage->GetItems("Annots"));
   if (annots == nullptr) {
-    annots = TPdfArray::Create();
+    annots = NewArray();
     FCurPage->Add("Annots", annots);
   }
   annots->Add(annot);
@@ -71,7 +71,7 @@ void TPdfContext::AddContentsLink(std::string_view Title, std::string_view Link,
 void TPdfContext::AddContentsLink(std::u16string_view Title, std::string_view Link, int32_t Level) {
   auto* root = dynamic_cast<TPdfDictionary*>(FCatalog->GetItems("Outlines"));
   if (root == nullptr) {
-    root = TPdfDictionary::Create("Outlines");
+    root = NewDictionary({"Type", "Outlines"});
     FCatalog->Add("Outlines", root);
   }
   // A level deeper than the tree so far attaches to the deepest last entry.
@@ -83,7 +83,7 @@ void TPdfContext::AddContentsLink(std::u16string_view Title, std::string_view Li
     parent = last;
   }
   TPdfDictionary* item =
-      TPdfDictionary::Create({"Title", TPdfObject::CreateText(Title), "Parent", parent, "Dest", GetLinkData(Link)});
+      NewDictionary({"Title", NewText(Title), "Parent", parent, "Dest", GetLinkData(Link)});
   if (parent->GetItems("First") != nullptr) {
     TPdfObject* prev = parent->GetItems("Last");
     item->Add("Prev", prev);
@@ -103,7 +103,7 @@ void TPdfContext::CountContents(TPdfDictionary* item) {
     ++count;
     CountContents(child);
   }
-  item->Add("Count", TPdfObject::Create(count));
+  item->Add("Count", item->GetContext()->NewInteger(count));
 }
 
 }  // namespace folium

@@ -76,11 +76,11 @@ int32_t TilingPattern(TPdfContext& context, const TEmfBrushPattern& p, int32_t p
     // Each tile paints a margin of one cell more on every side, the cells
     // its neighbours have there: renderers that draw tiles one by one with
     // smoothed edges would otherwise leave faint seams between them.
-    TPdfStream* pattern = TPdfStream::Create(
+    TPdfStream* pattern = context.NewStream(
         {"Type", "Pattern", "PatternType", 1, "PaintType", 1, "TilingType", 1, "BBox",
-         TPdfArray::Create({-1, -1, p.Width + 1, p.Height + 1}), "XStep", p.Width, "YStep", p.Height, "Resources",
-         TPdfDictionary::Create(), "Matrix",
-         TPdfArray::Create({matrix[0], matrix[1], matrix[2], matrix[3], matrix[4], matrix[5]})});
+         context.NewArray({-1, -1, p.Width + 1, p.Height + 1}), "XStep", p.Width, "YStep", p.Height, "Resources",
+         context.NewDictionary(), "Matrix",
+         context.NewArray({matrix[0], matrix[1], matrix[2], matrix[3], matrix[4], matrix[5]})});
     if (!p.Transparent) {
       pattern->Write(RgbText(p.Background));
       pattern->WriteFmt(" -1 -1 %d %d re f", {p.Width + 2, p.Height + 2});

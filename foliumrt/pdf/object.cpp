@@ -24,6 +24,15 @@ bool NeedsHex(std::string_view bytes) noexcept {
   return false;
 }
 
+// The stored form of a value given as text: a string when it begins with
+// "(", a boolean for "true" and "false", a name otherwise.
+std::string ValueBody(std::string_view text) {
+  if ((!text.empty() && text[0] == '(') || text == "true" || text == "false") return std::string(text);
+  std::string body = "/";
+  body += text;
+  return body;
+}
+
 }  // namespace
 
 std::string PdfTextBody(std::u16string_view text) {
@@ -58,46 +67,33 @@ std::string PdfTextBody(std::u16string_view text) {
 
 TPdfObject::~TPdfObject() = default;
 
-TPdfContext* TPdfObject::RequireContext() {
+TPdfContext& TPdfObject::RequireContext() {
   TPdfContext* context = PdfContext();
   if (context == nullptr) Fatal("Default pdf context is not specified");
-  return context;
+  return *context;
 }
 
 void TPdfObject::Register(TPdfContext* context, std::unique_ptr<TPdfObject> obj) {
   context->AddObj(std::move(obj));
 }
 
+TPdfObject* TPdfObject::NewValue(TPdfContext& context, std::string body) {
+  TPdfObject* obj = New<TPdfObject>(context);
+  obj->FStringContent = std::move(body);
+  return obj;
+}
+
 void TPdfObject::Fatal(std::string_view msg) { throw EFolium("Internal error: " + std::string(msg)); }
 
-TPdfObject* TPdfObject::Create() { return New<TPdfObject>(); }
+TPdfObject* TPdfObject::Create() { return New<TPdfObject>(RequireContext()); }
 
-TPdfObject* TPdfObject::Create(std::string_view text) {
-  TPdfObject* obj = New<TPdfObject>();
-  if ((!text.empty() && text[0] == '(') || text == "true" || text == "false")
-    obj->FStringContent = text;
-  else
-    obj->FStringContent = "/" + std::string(text);
-  return obj;
-}
+TPdfObject* TPdfObject::Create(std::string_view text) { return NewValue(RequireContext(), ValueBody(text)); }
 
-TPdfObject* TPdfObject::CreateText(std::u16string_view text) {
-  TPdfObject* obj = New<TPdfObject>();
-  obj->FStringContent = PdfTextBody(text);
-  return obj;
-}
+TPdfObject* TPdfObject::CreateText(std::u16string_view text) { return NewValue(RequireContext(), PdfTextBody(text)); }
 
-TPdfObject* TPdfObject::Create(int32_t value) {
-  TPdfObject* obj = New<TPdfObject>();
-  obj->FStringContent = IntToAnsiStr(value);
-  return obj;
-}
+TPdfObject* TPdfObject::Create(int32_t value) { return NewValue(RequireContext(), IntToAnsiStr(value)); }
 
-TPdfObject* TPdfObject::Create(long double value) {
-  TPdfObject* obj = New<TPdfObject>();
-  obj->FStringContent = FloatToAnsiStr(value);
-  return obj;
-}
+TPdfObject* TPdfObject::Create(long double value) { return NewValue(RequireContext(), FloatToAnsiStr(value)); }
 
 void TPdfObject::Write(std::string_view bytes) { FContext->Write(bytes); }
 
@@ -162,28 +158,28 @@ void TPdfObject::PrintFull() {
   Write(out);
 }
 
-bool TPdfObject::ArgToObject(const TPdfArg& arg, bool allowReal, TPdfObject*& obj) {
+bool TPdfObject::ArgToObject(TPdfContext& context, const TPdfArg& arg, bool allowReal, TPdfObject*& obj) {
   switch (arg.VType) {
     case vtInteger:
-      obj = Create(arg.VInteger);
+      obj = NewValue(context, IntToAnsiStr(arg.VInteger));
       return true;
     case vtExtended:
       if (!allowReal) return false;
-      obj = Create(arg.VExtended);
+      obj = NewValue(context, FloatToAnsiStr(arg.VExtended));
       return true;
     case vtObject:
       if (arg.VObject == nullptr) throw EInvalidCast();
       obj = arg.VObject;
       return true;
     case vtWideChar:
-      obj = Create(WideToAnsi(std::u16string_view(&arg.VWideChar, 1)));
+      obj = NewValue(context, ValueBody(WideToAnsi(std::u16string_view(&arg.VWideChar, 1))));
       return true;
     case vtAnsiString:
-      obj = Create(arg.VAnsiString);
+      obj = NewValue(context, ValueBody(arg.VAnsiString));
       return true;
     case vtWideString:
     case vtUnicodeString:
-      obj = Create(WideToAnsi(arg.VUnicodeString));
+      obj = NewValue(context, ValueBody(WideToAnsi(arg.VUnicodeString)));
       return true;
     default:
       return false;
@@ -193,7 +189,7 @@ bool TPdfObject::ArgToObject(const TPdfArg& arg, bool allowReal, TPdfObject*& ob
 // --- TPdfArray
 
 TPdfArray* TPdfArray::Create(std::initializer_list<TPdfArg> list) {
-  TPdfArray* arr = New<TPdfArray>();
+  TPdfArray* arr = New<TPdfArray>(RequireContext());
   arr->Add(list);
   return arr;
 }
@@ -207,7 +203,7 @@ void TPdfArray::Add(TPdfObject* obj) {
 void TPdfArray::Add(TPdfArgs list) {
   for (const TPdfArg& arg : list) {
     TPdfObject* obj = nullptr;
-    if (!ArgToObject(arg, true, obj)) Fatal("Unknown type " + IntToAnsiStr(arg.VType) + " in open array");
+    if (!ArgToObject(*GetContext(), arg, true, obj)) Fatal("Unknown type " + IntToAnsiStr(arg.VType) + " in open array");
     Add(obj);
   }
 }
@@ -231,18 +227,18 @@ void TPdfArray::PrintFull() {
 // --- TPdfDictionary
 
 TPdfDictionary* TPdfDictionary::Create(std::string_view typ) {
-  TPdfDictionary* dict = New<TPdfDictionary>();
+  TPdfDictionary* dict = New<TPdfDictionary>(RequireContext());
   dict->InitType(typ);
   return dict;
 }
 
 TPdfDictionary* TPdfDictionary::Create(std::initializer_list<TPdfArg> list) {
-  TPdfDictionary* dict = New<TPdfDictionary>();
+  TPdfDictionary* dict = New<TPdfDictionary>(RequireContext());
   dict->Add(list);
   return dict;
 }
 
-void TPdfDictionary::InitType(std::string_view typ) { Add("Type", TPdfObject::Create(typ)); }
+void TPdfDictionary::InitType(std::string_view typ) { Add("Type", NewValue(*GetContext(), ValueBody(typ))); }
 
 void TPdfDictionary::Add(std::string_view name, TPdfObject* obj) {
   if (obj == nullptr) throw EInvalidCast();
@@ -270,7 +266,7 @@ void TPdfDictionary::Add(TPdfArgs list) {
       default: Fatal("Wrong sequence of dictionary params");
     }
     TPdfObject* obj = nullptr;
-    if (!ArgToObject(list[i + 1], false, obj))
+    if (!ArgToObject(*GetContext(), list[i + 1], false, obj))
       Fatal("Unknown type " + IntToAnsiStr(list[i + 1].VType) + " in dictionary open array");
     Add(name, obj);
   }
@@ -318,13 +314,13 @@ void TPdfDictionary::PrintFull() {
 // --- TPdfStream
 
 TPdfStream* TPdfStream::Create(std::string_view typ) {
-  TPdfStream* stream = New<TPdfStream>();
+  TPdfStream* stream = New<TPdfStream>(RequireContext());
   stream->InitType(typ);
   return stream;
 }
 
 TPdfStream* TPdfStream::Create(std::initializer_list<TPdfArg> list) {
-  TPdfStream* stream = New<TPdfStream>();
+  TPdfStream* stream = New<TPdfStream>(RequireContext());
   stream->Add(list);
   return stream;
 }
@@ -341,8 +337,8 @@ void TPdfStream::PrintFull() {
     // Compression is worth it only when it saves at least 20 bytes.
     std::string packed = CompressStr(FStream);
     if (packed.size() + 20 <= FStream.size()) {
-      Add("Length1", TPdfObject::Create(static_cast<int32_t>(FStream.size())));
-      Add("Filter", TPdfObject::Create("FlateDecode"));
+      Add("Length1", NewValue(*GetContext(), IntToAnsiStr(static_cast<int32_t>(FStream.size()))));
+      Add("Filter", NewValue(*GetContext(), "/FlateDecode"));
       out = std::move(packed);
       data = &out;
     }
@@ -351,7 +347,7 @@ void TPdfStream::PrintFull() {
     out = GetContext()->EncryptData(*data, GetRefID());
     data = &out;
   }
-  Add("Length", TPdfObject::Create(static_cast<int32_t>(data->size())));
+  Add("Length", NewValue(*GetContext(), IntToAnsiStr(static_cast<int32_t>(data->size()))));
   TPdfDictionary::PrintFull();
   GetContext()->Writeln(" stream");
   GetContext()->Write(*data);

@@ -226,8 +226,8 @@ void TPdfPage::WriteImage(int32_t left, int32_t top, int32_t width, int32_t heig
       if (same) n = i + 1;
     }
     if (n == 0) {
-      TPdfImage* image = jpeg != nullptr ? static_cast<TPdfImage*>(TPdfJpeg::Create(*jpeg))
-                                         : static_cast<TPdfImage*>(TPdfBitmap::Create(*graphic));
+      TPdfImage* image = jpeg != nullptr ? static_cast<TPdfImage*>(TPdfJpeg::Create(*GetContext(), *jpeg))
+                                         : static_cast<TPdfImage*>(TPdfBitmap::Create(*GetContext(), *graphic));
       image->SetContent(hash, std::move(content));
       n = images->Count();
     }

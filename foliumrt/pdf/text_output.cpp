@@ -123,7 +123,7 @@ int32_t TPdfContext::StringWidth(std::u16string_view str) {
 void TPdfContext::WriteFontResources(TPdfDictionary* resources, bool embedded) {
   TFontManager& fonts = FontManager();
   const int32_t numFonts = embedded ? fonts.PrepareForEmbedding() : fonts.PrepareForNative();
-  TPdfDictionary* fontRes = TPdfDictionary::Create();
+  TPdfDictionary* fontRes = NewDictionary();
   std::vector<std::string> post;
   THashInt widths;
   std::string fontName;
@@ -149,9 +149,9 @@ void TPdfContext::WriteFontResources(TPdfDictionary* resources, bool embedded) {
       return log.UsedChars.GetIndex(log.SubsetFirst + byCode[static_cast<size_t>(code)]);
     };
 
-    TPdfArray* w = TPdfArray::Create();
-    TPdfArray* differences = TPdfArray::Create();
-    TPdfStream* toUnicode = TPdfStream::Create();
+    TPdfArray* w = NewArray();
+    TPdfArray* differences = NewArray();
+    TPdfStream* toUnicode = NewStream();
     toUnicode->Write("/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CIDSystemInfo <<\n");
     toUnicode->WriteFmt("/Registry (%s+0) /Ordering (T42UV) /Supplement 0 >> def\n", {log.InternalName});
     toUnicode->WriteFmt("/CMapName /%s+0 def\n", {log.InternalName});
@@ -160,10 +160,10 @@ void TPdfContext::WriteFontResources(TPdfDictionary* resources, bool embedded) {
     ranges.reserve(static_cast<size_t>(n));
     for (int32_t code = firstCode; code <= lastCode; ++code) {
       const int32_t r = byCode[static_cast<size_t>(code)];
-      w->Add(TPdfObject::Create(r < 0 ? 0 : widths.Get(code)));
+      w->Add(NewInteger(r < 0 ? 0 : widths.Get(code)));
       if (r < 0) continue;
-      if (code == firstCode || byCode[static_cast<size_t>(code) - 1] < 0) differences->Add(TPdfObject::Create(code));
-      differences->Add(TPdfObject::Create(post.at(static_cast<size_t>(r))));
+      if (code == firstCode || byCode[static_cast<size_t>(code) - 1] < 0) differences->Add(NewInteger(code));
+      differences->Add(NewName(post.at(static_cast<size_t>(r))));
       const std::string hex = Hex2(code);
       ranges.push_back("<" + hex + "> <" + hex + "> <" + Utf16Hex(charOf(code)) + ">\n");
     }
@@ -176,34 +176,34 @@ void TPdfContext::WriteFontResources(TPdfDictionary* resources, bool embedded) {
     }
     toUnicode->Write("endcmap CMapName currentdict /CMap defineresource pop end end\n");
 
-    TPdfDictionary* desc = TPdfDictionary::Create(
-        {"Type", "FontDescriptor", "FontName", fontName, "Flags", 32, "FontBBox", TPdfArray::Create({0, 0, 0, 0})});
+    TPdfDictionary* desc = NewDictionary(
+        {"Type", "FontDescriptor", "FontName", fontName, "Flags", 32, "FontBBox", NewArray({0, 0, 0, 0})});
     desc->GetRef();
     if (!fontBody.empty()) {
-      TPdfStream* program = TPdfStream::Create();
+      TPdfStream* program = NewStream();
       program->Write(fontBody);
       if (fontBody.rfind("OTTO", 0) == 0) {
         // A CFF-flavoured OpenType subset.
-        program->Add("Subtype", TPdfObject::Create("OpenType"));
+        program->Add("Subtype", NewName("OpenType"));
         desc->Add("FontFile3", program);
       } else {
         desc->Add("FontFile2", program);
       }
     }
 
-    TPdfDictionary* font = TPdfDictionary::Create(
+    TPdfDictionary* font = NewDictionary(
         {"Type", "Font", "Subtype", "TrueType", "Name", log.InternalName, "BaseFont", fontName, "Encoding",
-         TPdfDictionary::Create({"Type", "Encoding", "Differences", differences}), "FontDescriptor", desc,
+         NewDictionary({"Type", "Encoding", "Differences", differences}), "FontDescriptor", desc,
          "FirstChar", firstCode, "LastChar", lastCode, "ToUnicode", toUnicode, "Widths", w});
     fontRes->Add(log.InternalName, font);
 
     if (log.PhysFont->IsRaster()) {
       // A raster face has no outlines to embed: each glyph becomes a Type3
       // procedure that fills the rendered character's ink with rectangles.
-      TPdfDictionary* procs = TPdfDictionary::Create();
+      TPdfDictionary* procs = NewDictionary();
       font->Add({"Subtype", "Type3", "CharProcs", procs, "FontMatrix",
-                 TPdfArray::Create({TPdfObject::Create(0.001), 0, 0, TPdfObject::Create(0.001), 0, 0}),
-                 "FontBBox", TPdfArray::Create({0, 0, 1000, 1000})});
+                 NewArray({NewReal(0.001), 0, 0, NewReal(0.001), 0, 0}),
+                 "FontBBox", NewArray({0, 0, 1000, 1000})});
       TFont canvasFont;
       canvasFont.SetName(AnsiToWide(log.Family));
       canvasFont.SetSize(-72);
@@ -214,7 +214,7 @@ void TPdfContext::WriteFontResources(TPdfDictionary* resources, bool embedded) {
       for (int32_t code = firstCode; code <= lastCode; ++code) {
         const int32_t r = byCode[static_cast<size_t>(code)];
         if (r < 0) continue;
-        TPdfStream* g = TPdfStream::Create();
+        TPdfStream* g = NewStream();
         procs->Add(post.at(static_cast<size_t>(r)), g);
         g->WriteFmt("%d 0 0 0 %d 1000 d1", {widths.Get(code), widths.Get(code)});
         const auto ch = static_cast<char16_t>(charOf(code));

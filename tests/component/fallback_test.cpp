@@ -115,10 +115,10 @@ TEST_F(FallbackTest, EachScriptFallsBackToAFaceThatShowsIt) {
 }
 
 TEST_F(FallbackTest, EveryScriptSetInArialComesBackFromThePdf) {
-  test::TReproducible fixed;
   for (const bool embedded : {true, false}) {
     SCOPED_TRACE(embedded ? "embedded" : "referenced");
     TFolium pdf;
+    pdf.SetPdfOptions(test::Reproducible());
     pdf.SetEmbeddedFonts(embedded);
     TFont arial;
     arial.SetName(u"Arial");

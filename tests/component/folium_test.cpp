@@ -41,6 +41,7 @@ class ComponentTest : public ::testing::Test {
   std::string Generate(TFolium& folium, const std::string& name, const std::string& password = "") {
     const std::string path = test::ScratchFile(name);
     folium.SetFileName(Utf8ToWide(path));
+    folium.SetPdfOptions(test::Reproducible());
     folium.GenerateToFile();
     test::ExpectQpdfCheck(path, password);
     return path;
@@ -51,8 +52,6 @@ class ComponentTest : public ::testing::Test {
     EXPECT_EQ(run.ExitCode, 0) << run.Output;
     return run.Output;
   }
-
-  test::TReproducible fixed;
 };
 
 TEST_F(ComponentTest, DefaultDocumentIsOneEmptyA4Page) {

@@ -170,11 +170,10 @@ TExtent ColourExtent(const test::TRaster& r, unsigned rgb) {
 }
 
 TEST(RenderCell, FreeDrawingUnitsArePointsFromTheCellCorner) {
-  test::TReproducible fixed;
   const std::string path = test::ScratchFile("canvas.pdf");
   {
     TFileStream file(path, TFileMode::fmCreate);
-    TPdfContext pdf(&file, 200, 120, 0, 0, "", "");
+    TPdfContext pdf(&file, 200, 120, 0, 0, "", "", test::Reproducible());
     pdf.AddPage();
     TPdfWriter writer(&pdf);
     TRenderTable table(std::vector<int32_t>{20, 150});

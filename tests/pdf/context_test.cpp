@@ -99,15 +99,12 @@ TEST(PdfDateText, StandardBiasBecomesTheOffset) {
 TEST(PdfContext, OutputIsReproducibleOnlyWithFixedSources) {
   auto make = [] {
     TMemoryStream s;
-    TPdfContext c(&s, 595, 842, 128, kPermissionsNone, "o", "u");
+    TPdfContext c(&s, 595, 842, 128, kPermissionsNone, "o", "u", test::Reproducible());
     c.SetDocInfo("P", "C", "T", "A", "S", "K");
     c.AddPage()->Write(" 0 0 m 10 10 l S");
     return Generated(c, s);
   };
-  {
-    test::TReproducible fixed;
-    EXPECT_EQ(make(), make());
-  }
+  EXPECT_EQ(make(), make());
   TMemoryStream a, b;
   TPdfContext ca(&a, 10, 10, 0, 0, "", "");
   const std::string idA = ca.GetFileId();
@@ -116,17 +113,57 @@ TEST(PdfContext, OutputIsReproducibleOnlyWithFixedSources) {
   EXPECT_NE(idA, cb.GetFileId());
 }
 
-TEST(PdfContext, TheLastContextCreatedIsCurrentUntilDestroyed) {
+TEST(PdfContext, TheLastContextCreatedIsCurrentUntilItEnds) {
   TMemoryStream s;
   auto first = std::make_unique<TPdfContext>(&s, 10, 10, 0, 0, "", "");
   {
     TPdfContext second(&s, 10, 10, 0, 0, "", "");
     EXPECT_EQ(PdfContext(), &second);
     EXPECT_EQ(TPdfObject::Create(1)->GetContext(), &second);
+    // The typed factories make objects for their own document, current or not.
+    EXPECT_EQ(first->NewInteger(1)->GetContext(), first.get());
   }
-  EXPECT_EQ(PdfContext(), nullptr);
+  // The first is current again when the second ends.
+  EXPECT_EQ(PdfContext(), first.get());
+  EXPECT_EQ(TPdfObject::Create(1)->GetContext(), first.get());
   first.reset();
   EXPECT_EQ(PdfContext(), nullptr);
+
+  // Ended out of turn: the one below the current one leaves the stack.
+  auto a = std::make_unique<TPdfContext>(&s, 10, 10, 0, 0, "", "");
+  auto b = std::make_unique<TPdfContext>(&s, 10, 10, 0, 0, "", "");
+  a.reset();
+  EXPECT_EQ(PdfContext(), b.get());
+  b.reset();
+  EXPECT_EQ(PdfContext(), nullptr);
+}
+
+// Each factory's full form, including values the text rule of Create cannot
+// make (the name /true, a string without a leading parenthesis in its text).
+TEST_F(PdfTest, TypedFactoriesWriteWhatTheirTypeSays) {
+  TPdfContext& c = *context;
+  struct TCase {
+    TPdfObject* obj;
+    std::string full;
+  } cases[] = {
+      {c.NewName("Type"), "/Type"},
+      {c.NewName("true"), "/true"},
+      {c.NewName("A B#(x)/%"), "/A#20B#23#28x#29#2F#25"},
+      {c.NewName("caf\xE9"), "/caf#E9"},
+      {c.NewName(""), "/"},
+      {c.NewString("true"), "(true)"},
+      {c.NewString("a(b)"), "(a\\(b\\))"},
+      {c.NewText(u"\u00E9"), "<FEFF00E9>"},
+      {c.NewInteger(-7), "-7"},
+      {c.NewReal(0.5), "0.5"},
+      {c.NewBoolean(false), "false"},
+      {c.NewArray({1, "Name"}), "[1 /Name]"},
+      {c.NewDictionary({"Key", c.NewString("v")}), "<</Key (v)>>"},
+  };
+  for (const TCase& k : cases) {
+    EXPECT_EQ(k.obj->GetContext(), &c);
+    EXPECT_EQ(Full(k.obj), k.full);
+  }
 }
 
 // Key lengths: requested bits, then the expected V, R and "Length".
@@ -137,10 +174,9 @@ struct TKeyCase {
 class EncryptionTest : public ::testing::TestWithParam<TKeyCase> {};
 
 TEST_P(EncryptionTest, DictionaryAndNumbering) {
-  test::TReproducible fixed;
   const TKeyCase k = GetParam();
   TMemoryStream s;
-  TPdfContext c(&s, 595, 842, k.bits, kPermissionsNone, "o", "u");
+  TPdfContext c(&s, 595, 842, k.bits, kPermissionsNone, "o", "u", test::Reproducible());
   c.AddPage();
   const std::string f = Generated(c, s);
   EXPECT_NE(f.find("3 0 obj <</Filter /Standard /V " + std::to_string(k.v) + " /Length " +

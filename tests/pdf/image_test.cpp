@@ -38,7 +38,7 @@ TEST_F(PdfTest, JpegGoesOutUnchangedWithItsColourSpace) {
     const std::string bytes = Picture(c.file);
     TJPEGImage jpeg;
     jpeg.LoadFromBytes(bytes);
-    TPdfJpeg* image = TPdfJpeg::Create(jpeg);
+    TPdfJpeg* image = TPdfJpeg::Create(*context, jpeg);
     image->GetRef();
     const std::string printed = Full(image);
     EXPECT_EQ(printed, "<</Type /XObject /Subtype /Image /Width 16 /Height 8 " + std::string(c.dictionary) +
@@ -59,7 +59,6 @@ TEST_F(PdfTest, JpegDrawnAsRasterBecomesABitmap) {
 }
 
 TEST(PdfImages, PopplerShowsEveryKindInItsColours) {
-  test::TReproducible fixed;
   const std::string path = test::ScratchFile("images.pdf");
   TPicture rgb, grey, cmyk, progressive, rgba, palette;
   rgb.LoadFromBytes(Picture("rgb.jpg"));
@@ -70,7 +69,7 @@ TEST(PdfImages, PopplerShowsEveryKindInItsColours) {
   palette.LoadFromBytes(Picture("palette.png"));
   {
     TFileStream file(path, TFileMode::fmCreate);
-    TPdfContext context(&file, 400, 400, 0, 0, "", "");
+    TPdfContext context(&file, 400, 400, 0, 0, "", "", test::Reproducible());
     TPdfPage* page = context.AddPage();
     page->WriteImage(0, 0, 160, 80, rgb.GetGraphic(), false);
     page->WriteImage(200, 0, 160, 80, grey.GetGraphic(), false);

@@ -353,11 +353,10 @@ TEST(MetafileTextPixels, TextLandsWhereTheMetafilePutsItUpright) {
     c.SetFont(font);
     c.TextOut(100, 200, u"T");
   }
-  test::TReproducible fixed;
   const std::string path = test::ScratchFile("metafile_text.pdf");
   {
     TFileStream file(path, TFileMode::fmCreate);
-    TPdfContext pdf(&file, 300, 300, 0, 0, "", "");
+    TPdfContext pdf(&file, 300, 300, 0, 0, "", "", test::Reproducible());
     pdf.AddPage()->WriteImage(0, 0, 300, 300, &m, false);
     pdf.Generate(true);
     file.Flush();
@@ -449,11 +448,10 @@ TEST(MetafileTranslationPixels, PopplerMatchesTheRasteriser) {
   TBitmap reference(100, 100);
   m.Draw(reference);
 
-  test::TReproducible fixed;
   const std::string path = test::ScratchFile("metafile.pdf");
   {
     TFileStream file(path, TFileMode::fmCreate);
-    TPdfContext pdf(&file, 100, 100, 0, 0, "", "");
+    TPdfContext pdf(&file, 100, 100, 0, 0, "", "", test::Reproducible());
     TPdfPage* page = pdf.AddPage();
     page->WriteImage(0, 0, 100, 100, &m, false);
     pdf.Generate(true);

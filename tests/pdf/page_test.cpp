@@ -168,7 +168,7 @@ TEST_F(PageTest, RasterDataIsRgbRowsFromTheTop) {
   b.SetPixel(0, 0, clRed);
   b.SetPixel(1, 0, clBlue);
   b.SetPixel(0, 1, RGB(1, 2, 3));
-  TPdfBitmap* image = TPdfBitmap::Create(b);
+  TPdfBitmap* image = TPdfBitmap::Create(*context, b);
   EXPECT_EQ(image->GetData(), std::string("\xFF\0\0\0\0\xFF\x01\x02\x03\xFF\xFF\xFF", 12));
   image->GetRef();
   const std::string printed = Full(image);

@@ -14,21 +14,17 @@ namespace folium::test {
 
 inline const std::string kFixedId = "0123456789abcdef";
 
-// Fixes the file identifier and the date for the lifetime of the object.
-struct TReproducible {
-  TReproducible() {
-    SetFileIdSource([] { return kFixedId; });
-    SetDateSource([] {
-      TPdfDateTime t;
-      t.Year = 2026; t.Month = 12; t.Day = 15; t.Hour = 9; t.Minute = 5; t.Second = 7; t.Bias = -60;
-      return t;
-    });
-  }
-  ~TReproducible() {
-    SetFileIdSource(nullptr);
-    SetDateSource(nullptr);
-  }
-};
+// A fixed file identifier and date.
+inline TPdfOptions Reproducible() {
+  TPdfOptions options;
+  options.FileIdSource = [] { return kFixedId; };
+  options.DateSource = [] {
+    TPdfDateTime t;
+    t.Year = 2026; t.Month = 12; t.Day = 15; t.Hour = 9; t.Minute = 5; t.Second = 7; t.Bias = -60;
+    return t;
+  };
+  return options;
+}
 
 class PdfTest : public ::testing::Test {
  protected:
@@ -38,7 +34,7 @@ class PdfTest : public ::testing::Test {
             const std::string& user = "user") {
     context.reset();
     stream = std::make_unique<TMemoryStream>();
-    context = std::make_unique<TPdfContext>(stream.get(), 595, 842, keyBits, p, owner, user);
+    context = std::make_unique<TPdfContext>(stream.get(), 595, 842, keyBits, p, owner, user, Reproducible());
   }
 
   // What obj writes as its full form.
@@ -57,7 +53,6 @@ class PdfTest : public ::testing::Test {
     return stream->Data().substr(before);
   }
 
-  TReproducible reproducible;
   std::unique_ptr<TMemoryStream> stream;
   std::unique_ptr<TPdfContext> context;
 };

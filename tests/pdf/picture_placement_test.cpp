@@ -41,12 +41,11 @@ size_t Count(const std::string& text, const std::string& what) {
 // blue bottom left, yellow bottom right. Each is placed as it is (its JPEG
 // data unchanged) and rasterised, and both must show it upright.
 TEST(PicturePlacement, ExifOrientationsShowUpright) {
-  test::TReproducible fixed;
   const std::string path = test::ScratchFile("orientations.pdf");
   TPicture pictures[8];
   {
     TFileStream file(path, TFileMode::fmCreate);
-    TPdfContext context(&file, 400, 800, 0, 0, "", "");
+    TPdfContext context(&file, 400, 800, 0, 0, "", "", test::Reproducible());
     TPdfPage* page = context.AddPage();
     for (int o = 1; o <= 8; ++o) {
       SCOPED_TRACE(o);
@@ -95,7 +94,6 @@ TEST(PicturePlacement, ExifOrientationsShowUpright) {
 // rasterised metafile, over a coloured background: what shows is each pixel
 // composited over it.
 TEST(PicturePlacement, TransparencyShowsWhatLiesBeneath) {
-  test::TReproducible fixed;
   const std::string path = test::ScratchFile("transparency.pdf");
   TPicture png, bmp;
   png.LoadFromBytes(Picture("alpha4.png"));
@@ -112,7 +110,7 @@ TEST(PicturePlacement, TransparencyShowsWhatLiesBeneath) {
   }
   {
     TFileStream file(path, TFileMode::fmCreate);
-    TPdfContext context(&file, 400, 300, 0, 0, "", "");
+    TPdfContext context(&file, 400, 300, 0, 0, "", "", test::Reproducible());
     TPdfPage* page = context.AddPage();
     page->WriteFillColor(0x0080FF);  // orange: 0x00BBGGRR
     page->WriteFillRect(0, 0, 400, 300);
@@ -141,12 +139,12 @@ TEST(PicturePlacement, TransparencyShowsWhatLiesBeneath) {
 // file holds the picture once.
 TEST(PicturePlacement, IdenticalPicturesAreWrittenOnce) {
   test::UseTestFonts();
-  test::TReproducible fixed;
   TJPEGImage jpeg;
   jpeg.LoadFromBytes(Picture("rgb.jpg"));
   TPicture png;
   png.LoadFromBytes(Picture("alpha4.png"));
   TFolium folium;
+  folium.SetPdfOptions(test::Reproducible());
   TRenderCell* section = folium.GetDocument().GetSection(0);
   for (int k = 0; k < 2000; ++k) section->AddTextItem(std::make_unique<TRenderImage>(jpeg, false));
   for (int k = 0; k < 3; ++k) section->AddTextItem(std::make_unique<TRenderImage>(*png.GetGraphic(), false));

@@ -28,7 +28,7 @@ class TextTest : public ::testing::Test {
 
   void SetUp() override {
     stream = std::make_unique<TMemoryStream>();
-    context = std::make_unique<TPdfContext>(stream.get(), 595, 842, 0, 0, "", "");
+    context = std::make_unique<TPdfContext>(stream.get(), 595, 842, 0, 0, "", "", test::Reproducible());
     page = context->AddPage();
   }
 
@@ -55,7 +55,6 @@ class TextTest : public ::testing::Test {
     return run.Output;
   }
 
-  test::TReproducible fixed;
   std::unique_ptr<TMemoryStream> stream;
   std::unique_ptr<TPdfContext> context;
   TPdfPage* page = nullptr;

@@ -205,7 +205,7 @@ class Type3Test : public ::testing::Test {
 
   void SetUp() override {
     stream = std::make_unique<TMemoryStream>();
-    context = std::make_unique<TPdfContext>(stream.get(), 595, 842, 0, 0, "", "");
+    context = std::make_unique<TPdfContext>(stream.get(), 595, 842, 0, 0, "", "", test::Reproducible());
     page = context->AddPage();
   }
 
@@ -225,7 +225,6 @@ class Type3Test : public ::testing::Test {
     return path;
   }
 
-  test::TReproducible fixed;
   std::unique_ptr<TMemoryStream> stream;
   std::unique_ptr<TPdfContext> context;
   TPdfPage* page = nullptr;

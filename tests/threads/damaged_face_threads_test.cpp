@@ -30,8 +30,6 @@ TEST(ThreadedGeneration, DamagedFaceFallsBackInEveryDocument) {
   std::filesystem::copy_file("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
                              dir + "/LiberationSans-Regular.ttf", std::filesystem::copy_options::overwrite_existing);
   RebuildFontManager(*TFontConfig::FromDirectories({dir}, dir + "/cache"));
-  // A fixed date: the clock's time zone is not what this test is about.
-  test::TReproducible fixed;
 
   constexpr int kThreads = 4;
   std::vector<std::string> files(kThreads), errors(kThreads);
@@ -42,6 +40,8 @@ TEST(ThreadedGeneration, DamagedFaceFallsBackInEveryDocument) {
       const auto i = static_cast<size_t>(t);
       try {
         TFolium folium;
+        // A fixed date: the clock's time zone is not what this test is about.
+        folium.SetPdfOptions(test::Reproducible());
         TFont font;
         font.SetName(u"DejaVu Sans");
         folium.GetDocument().GetSection(0)->AddText(u"Thread " + std::u16string(1, static_cast<char16_t>(u'A' + t)),

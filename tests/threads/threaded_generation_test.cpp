@@ -39,6 +39,7 @@ TFont Font(const char16_t* name, int32_t size, TFontStyles style = {}) {
 // header repeats over pages, a picture, a free drawing, links and bookmarks.
 std::string Document(int n, bool embedded) {
   TFolium pdf;
+  pdf.SetPdfOptions(test::Reproducible());
   pdf.SetEmbeddedFonts(embedded);
   pdf.SetPdfTitle(u"Document " + Utf8ToWide(std::to_string(n)));
   TFoliumDocument& doc = pdf.GetDocument();
@@ -90,7 +91,6 @@ std::string Document(int n, bool embedded) {
 
 TEST(ThreadedGeneration, EveryFileEqualsItsSingleThreadedTwin) {
   test::UseTestFonts();
-  test::TReproducible fixed;
   constexpr int kDocuments = 8;
   constexpr int kThreads = 4;
   // Threads first, so they also fill the registry's shared caches (fallback

@@ -29,6 +29,7 @@
 #include <folium/pdf/arg.h>
 #include <folium/pdf/context.h>
 #include <folium/pdf/object.h>
+#include <folium/pdf/options.h>
 #include <folium/pdf/page.h>
 #include <folium/pdf/permissions.h>
 #include <folium/pdf/word.h>

@@ -7,12 +7,14 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <folium/component/contents_item.h>
 #include <folium/component/document.h>
 #include <folium/component/page_info.h>
 #include <folium/export.h>
+#include <folium/pdf/options.h>
 
 namespace folium {
 
@@ -88,6 +90,11 @@ class FOLIUM_API TFolium {
   void SetSecurityOwnerPassword(std::u16string Value) { FOwnerPassword = std::move(Value); }
   TFoliumSecurityOptions GetSecurityOptions() const noexcept { return FSecurityOptions; }
   void SetSecurityOptions(TFoliumSecurityOptions Value) noexcept { FSecurityOptions = Value; }
+  // Where the documents take their file identifier and date from (by
+  // default the random source and the clock); fixed sources give the same
+  // bytes for the same document every time.
+  const TPdfOptions& GetPdfOptions() const noexcept { return FPdfOptions; }
+  void SetPdfOptions(TPdfOptions options) { FPdfOptions = std::move(options); }
 
   // The document, started with the current page settings when it has no
   // table or when the page width changed since it was started (which
@@ -130,6 +137,7 @@ class FOLIUM_API TFolium {
   TFoliumSecurityMode FSecurity = secDisabled;
   std::u16string FUserPassword, FOwnerPassword;
   TFoliumSecurityOptions FSecurityOptions;
+  TPdfOptions FPdfOptions;
   std::unique_ptr<TFoliumDocument> FDocument;
   std::unique_ptr<TFoliumContentsItem> FContents;
   std::vector<std::string> FWarnings;

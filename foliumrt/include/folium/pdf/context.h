@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <tuple>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +17,7 @@
 #include <folium/core/types.h>
 #include <folium/export.h>
 #include <folium/pdf/object.h>
+#include <folium/pdf/options.h>
 #include <folium/pdf/permissions.h>
 
 namespace folium {
@@ -25,24 +28,8 @@ class TFont;
 class TLogicalFont;
 class TRenderAtom;
 
-// A local date and time with the time zone's standard bias in minutes
-// (UT = local time + bias; daylight saving time is not applied).
-struct FOLIUM_API TPdfDateTime {
-  int32_t Year = 2000, Month = 1, Day = 1, Hour = 0, Minute = 0, Second = 0;
-  int32_t Bias = 0;
-};
-
 // The information dictionary's date text: (D:yyyymmddhhnnss+HH'MM' as bytes after "(".
 FOLIUM_API std::string PdfDateText(const TPdfDateTime& t);
-
-// Where contexts take their file identifier (16 bytes) and the current time
-// from. By default: the operating system's random source and the local clock
-// with the time zone's standard bias. Replace them for reproducible output;
-// pass an empty function to restore the default.
-using TFileIdSource = std::function<std::string()>;
-using TDateSource = std::function<TPdfDateTime()>;
-FOLIUM_API void SetFileIdSource(TFileIdSource source);
-FOLIUM_API void SetDateSource(TDateSource source);
 
 class FOLIUM_API TPdfContext {
  public:
@@ -51,13 +38,42 @@ class FOLIUM_API TPdfContext {
   // passwords are text in the 8-bit code page. With RC4 a UTF-16 password
   // must fit that code page (EFolium otherwise); with AES-256 any password
   // that SASLprep accepts serves.
+  //
+  // The new context becomes its thread's current one (what the static
+  // TPdfObject factories use) until it ends; then the context that was
+  // current before it is current again.
   TPdfContext(TStream* stream, int32_t width, int32_t height, int32_t KeyLength, int32_t ACL,
-              std::string_view OwnerPassword, std::string_view UserPassword);
+              std::string_view OwnerPassword, std::string_view UserPassword, const TPdfOptions& options = {});
   TPdfContext(TStream* stream, int32_t width, int32_t height, int32_t KeyLength, int32_t ACL,
-              std::u16string_view OwnerPassword, std::u16string_view UserPassword);
+              std::u16string_view OwnerPassword, std::u16string_view UserPassword,
+              const TPdfOptions& options = {});
   TPdfContext(const TPdfContext&) = delete;
   TPdfContext& operator=(const TPdfContext&) = delete;
   ~TPdfContext();
+
+  // Typed factories: objects owned by this document.
+  // A name: "/" and the bytes of name; a byte outside "!" to "~", and each of
+  // # ( ) < > [ ] { } / %, is written as # and two hexadecimal digits.
+  TPdfObject* NewName(std::string_view name);
+  // A string of bytes, escaped or in hexadecimal as needed and encrypted when
+  // the document is protected.
+  TPdfObject* NewString(std::string_view bytes);
+  // A text string: printable ASCII keeps its bytes, any other text is UTF-16BE
+  // after the byte-order mark.
+  TPdfObject* NewText(std::u16string_view text);
+  TPdfObject* NewInteger(int32_t value);
+  TPdfObject* NewReal(double value);
+  TPdfObject* NewBoolean(bool value);
+  // Containers, filled as TPdfArray::Add and TPdfDictionary::Add fill them
+  // from a list (a text element is a name, a boolean or, after "(", a string).
+  TPdfArray* NewArray(std::initializer_list<TPdfArg> items = {});
+  TPdfDictionary* NewDictionary(std::initializer_list<TPdfArg> entries = {});
+  TPdfStream* NewStream(std::initializer_list<TPdfArg> entries = {});
+  // An object of a derived kind (a page, an image) owned by this document.
+  template <class T, class... Args>
+  T* New(Args&&... args) {
+    return TPdfObject::New<T>(*this, std::forward<Args>(args)...);
+  }
 
   void AddObj(std::unique_ptr<TPdfObject> obj);
   // The object number of obj (1-based), numbering it when it has none.
@@ -139,7 +155,7 @@ class FOLIUM_API TPdfContext {
     std::string Owner, User;
   };
   TPdfContext(TStream* stream, int32_t width, int32_t height, int32_t KeyLength, int32_t ACL,
-              const TPasswords& passwords);
+              const TPasswords& passwords, const TPdfOptions& options);
   // Builds the encryption dictionary and the document key.
   void SetUpEncryption(int32_t KeyLength, int32_t ACL, const TPasswords& passwords);
   // Gives every outline entry with children the number of its children.
@@ -150,6 +166,8 @@ class FOLIUM_API TPdfContext {
   void MergeText(bool embedded);
 
   TStream* FStream;
+  TPdfOptions FOptions;
+  TPdfContext* FPrevious = nullptr;  // the thread's current context before this one
   std::vector<std::unique_ptr<TPdfObject>> FObjects;
   std::vector<TPdfObject*> FIndirects;
   TPdfDictionary* FCatalog = nullptr;

@@ -1,8 +1,10 @@
 #pragma once
 // The write-only PDF object model: names, booleans, strings, numbers, arrays,
-// dictionaries and streams, printed in PDF syntax. Every object belongs to the
-// document context that was current when it was made; the context owns and
-// frees them all together, containers only link to their members.
+// dictionaries and streams, printed in PDF syntax. Every object belongs to one
+// document context, which owns and frees them all together; containers only
+// link to their members. The context's typed factories (TPdfContext::NewName,
+// NewDictionary, ...) make objects for that document; the static Create forms
+// here make them for the thread's current context.
 //
 // An object becomes indirect (gets an object number) the first time a
 // reference to it is printed. Dictionaries with a "Type" or "Parent" key and
@@ -36,30 +38,32 @@ extern TDebugProc debug;
 
 class FOLIUM_API TPdfObject {
  protected:
-  // Objects are made only through the factories, which register them with the
-  // current context; the key keeps the constructors out of other hands.
+  // Objects are made only through the factories, which register them with
+  // their context; the key keeps the constructors out of other hands.
   class TCreateKey {
-    TCreateKey() = default;
+    explicit TCreateKey(TPdfContext* context) noexcept : FContext(context) {}
+    TPdfContext* FContext;
     friend class TPdfObject;
   };
 
  public:
-  // Objects belong to the context that is current when they are made.
-  explicit TPdfObject(TCreateKey) : FContext(PdfContext()) {}
+  explicit TPdfObject(TCreateKey key) noexcept : FContext(key.FContext) {}
   TPdfObject(const TPdfObject&) = delete;
   TPdfObject& operator=(const TPdfObject&) = delete;
   virtual ~TPdfObject();
 
-  // Makes an object of class T owned by the current context.
-  // Fails with "Default pdf context is not specified" when there is none.
+  // Makes an object of class T owned by context.
   template <class T, class... Args>
-  static T* New(Args&&... args) {
-    TPdfContext* context = RequireContext();
-    auto obj = std::make_unique<T>(TCreateKey{}, std::forward<Args>(args)...);
+  static T* New(TPdfContext& context, Args&&... args) {
+    auto obj = std::make_unique<T>(TCreateKey(&context), std::forward<Args>(args)...);
     T* raw = obj.get();
-    Register(context, std::move(obj));
+    Register(&context, std::move(obj));
     return raw;
   }
+
+  // The static factories below make objects owned by the thread's current
+  // context, and fail with "Default pdf context is not specified" when there
+  // is none.
 
   // A value with no body (printing it fails).
   static TPdfObject* Create();
@@ -94,19 +98,24 @@ class FOLIUM_API TPdfObject {
   TPdfObject* GetParent() const noexcept { return FParent; }
 
  protected:
-  static TPdfContext* RequireContext();
+  static TPdfContext& RequireContext();
   static void Register(TPdfContext* context, std::unique_ptr<TPdfObject> obj);
-  // Converts one list element to an object by the rules for values
-  // (vtInteger, vtObject and the text tags); false for any other tag.
-  static bool ArgToObject(const TPdfArg& arg, bool allowReal, TPdfObject*& obj);
+  // A value of context whose full form is body as stored (see FStringContent).
+  static TPdfObject* NewValue(TPdfContext& context, std::string body);
+  // Converts one list element to an object of context by the rules for
+  // values (vtInteger, vtObject and the text tags); false for any other tag.
+  static bool ArgToObject(TPdfContext& context, const TPdfArg& arg, bool allowReal, TPdfObject*& obj);
   void SetParent(TPdfObject* parent) noexcept { FParent = parent; }
   void Write(std::string_view bytes);
 
  private:
   friend class TPdfArray;
   friend class TPdfDictionary;
+  friend class TPdfContext;
 
   TPdfContext* FContext = nullptr;
+  // A name as "/" + its bytes, a string as "(" + its bytes (escaped or
+  // encrypted when printed), anything else as it is printed.
   std::string FStringContent;
   int32_t FRefID = 0;
   TPdfObject* FParent = nullptr;
@@ -116,7 +125,7 @@ class FOLIUM_API TPdfArray : public TPdfObject {
  public:
   using TPdfObject::TPdfObject;
 
-  static TPdfArray* Create() { return New<TPdfArray>(); }
+  static TPdfArray* Create() { return New<TPdfArray>(RequireContext()); }
   static TPdfArray* Create(std::initializer_list<TPdfArg> list);
 
   void Add(TPdfObject* obj);
@@ -138,7 +147,7 @@ class FOLIUM_API TPdfDictionary : public TPdfObject {
  public:
   using TPdfObject::TPdfObject;
 
-  static TPdfDictionary* Create() { return New<TPdfDictionary>(); }
+  static TPdfDictionary* Create() { return New<TPdfDictionary>(RequireContext()); }
   // A dictionary whose "Type" is the name typ.
   static TPdfDictionary* Create(std::string_view typ);
   static TPdfDictionary* Create(const char* typ) { return Create(std::string_view(typ)); }
@@ -170,7 +179,7 @@ class FOLIUM_API TPdfStream : public TPdfDictionary {
  public:
   using TPdfDictionary::TPdfDictionary;
 
-  static TPdfStream* Create() { return New<TPdfStream>(); }
+  static TPdfStream* Create() { return New<TPdfStream>(RequireContext()); }
   static TPdfStream* Create(std::string_view typ);
   static TPdfStream* Create(const char* typ) { return Create(std::string_view(typ)); }
   static TPdfStream* Create(std::initializer_list<TPdfArg> list);

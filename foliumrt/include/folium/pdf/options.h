@@ -1,0 +1,33 @@
+#pragma once
+// What a document takes from outside its content: its file identifier and
+// its date.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include <folium/export.h>
+
+namespace folium {
+
+// A local date and time with the time zone's standard bias in minutes
+// (UT = local time + bias; daylight saving time is not applied).
+struct FOLIUM_API TPdfDateTime {
+  int32_t Year = 2000, Month = 1, Day = 1, Hour = 0, Minute = 0, Second = 0;
+  int32_t Bias = 0;
+};
+
+// Where a document takes its file identifier (16 bytes) and its date from.
+using TFileIdSource = std::function<std::string()>;
+using TDateSource = std::function<TPdfDateTime()>;
+
+// Settings of one document that its content does not carry. An empty source
+// means the default: the operating system's random source for the file
+// identifier, the local clock with the time zone's standard bias for the
+// dates. Set both for reproducible output.
+struct FOLIUM_API TPdfOptions {
+  TFileIdSource FileIdSource;
+  TDateSource DateSource;
+};
+
+}  // namespace folium
