@@ -213,8 +213,10 @@ void TFolium::GenerateToStream(TStream& stream) {
     TFolium& owner;
     ~TKeepWarnings() { owner.FWarnings = owner.FFonts->Warnings(); }
   } keepWarnings{*this};
+  TPdfOptions options = FPdfOptions;
+  options.Fonts = &Fonts();
   TPdfContext ctx(&stream, width, height, keyLength, p, std::u16string_view(FOwnerPassword),
-                  std::u16string_view(FUserPassword), FPdfOptions);
+                  std::u16string_view(FUserPassword), options);
   TPdfWriter writer(&ctx);
   TLinkResolver resolver(&ctx);
   // Pieces are freed in page order: every piece but the last shares its header

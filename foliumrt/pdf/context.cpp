@@ -113,7 +113,8 @@ TPdfContext::TPdfContext(TStream* stream, int32_t width, int32_t height, int32_t
 
 TPdfContext::TPdfContext(TStream* stream, int32_t width, int32_t height, int32_t KeyLength, int32_t ACL,
                          const TPasswords& passwords, const TPdfOptions& options)
-    : FStream(stream), FOptions(options), FPrevious(gCurrent) {
+    : FStream(stream), FOptions(options), FFonts(options.Fonts ? options.Fonts : &FontManager()),
+      FPrevious(gCurrent) {
   gCurrent = this;
   try {
     FPages = NewArray();
@@ -133,7 +134,7 @@ TPdfContext::TPdfContext(TStream* stream, int32_t width, int32_t height, int32_t
     if (KeyLength != 0) SetUpEncryption(KeyLength, ACL, passwords);
     FPageSize = TPoint{width, height};
     // Each document starts with fresh logical fonts.
-    FontManager().Reset();
+    FFonts->Reset();
   } catch (...) {
     gCurrent = FPrevious;
     throw;

@@ -377,7 +377,7 @@ void TPdfPage::MetaText(TEmfContext& dc, const TEmfRecord& rec) {
   TEmfTextMetrics metrics;
   metrics.Ascent = context->GetCurFontBaseLine();
   metrics.Height = (dc.GetTextAlign() & TA_BASELINE) == TA_BOTTOM ? GetTextMetrics(*font).Height : em;
-  TFontManager& fonts = FontManager();
+  TFontManager& fonts = context->GetFonts();
   metrics.Advance = [&](char16_t c) { return fonts.StringWidthW(std::u16string_view(&c, 1)) * em / 1000; };
   const TEmfTextLayout layout = LayoutText(dc, record, text, metrics);
   // The text block of a word is written with y downwards, as the page's

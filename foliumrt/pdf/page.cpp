@@ -46,7 +46,7 @@ void TPdfPage::AddWordW(std::u16string_view Word, int32_t x, int32_t y) {
     FWordTextFree = size;
   }
   std::copy(Word.begin(), Word.end(), FWordTextNext);
-  TFontManager& fonts = FontManager();
+  TFontManager& fonts = GetContext()->GetFonts();
   TPdfWord& word = FWords.emplace_back();
   word.FWord = std::u16string_view(FWordTextNext, Word.size());
   FWordTextNext += Word.size();

@@ -99,7 +99,7 @@ void TPdfContext::SetFont(const TFont& Font) {
     if (it == FTextFonts.end()) {
       const TFontStyles styles = Font.GetStyle();
       TTextFont text;
-      text.Logical = &FontManager().SelectFont(WideToAnsi(Font.GetName()), styles.Contains(TFontStyle::fsBold),
+      text.Logical = &FFonts->SelectFont(WideToAnsi(Font.GetName()), styles.Contains(TFontStyle::fsBold),
                                                styles.Contains(TFontStyle::fsItalic));
       const TTextMetric tm = GetTextMetrics(Font);
       text.EmHeight = tm.Height - tm.InternalLeading;
@@ -110,18 +110,18 @@ void TPdfContext::SetFont(const TFont& Font) {
     FLastTextFontKey = &it->first;
     FLastTextFont = &it->second;
   }
-  FontManager().SetCurrentFont(FLastTextFont->Logical);
+  FFonts->SetCurrentFont(FLastTextFont->Logical);
   FCurTextColor = Font.GetColor();
   FCurFontHeight = FLastTextFont->EmHeight;
   FCurFontBaseLine = FLastTextFont->BaseLine;
 }
 
 int32_t TPdfContext::StringWidth(std::u16string_view str) {
-  return FontManager().StringWidthW(str) * FCurFontHeight / 1000;
+  return FFonts->StringWidthW(str) * FCurFontHeight / 1000;
 }
 
 void TPdfContext::WriteFontResources(TPdfDictionary* resources, bool embedded) {
-  TFontManager& fonts = FontManager();
+  TFontManager& fonts = *FFonts;
   const int32_t numFonts = embedded ? fonts.PrepareForEmbedding() : fonts.PrepareForNative();
   TPdfDictionary* fontRes = NewDictionary();
   std::vector<std::string> post;
@@ -651,7 +651,7 @@ class TTextWriter {
 }  // namespace
 
 void TPdfContext::MergeText(bool embedded) {
-  const TFontManager& fonts = FontManager();
+  const TFontManager& fonts = *FFonts;
   FCurTextColor = 0;
   std::string codes;
   // The font a character is written with (the word's own, or for a character

@@ -148,6 +148,8 @@ class FOLIUM_API TPdfContext {
   // The 16-byte file identifier.
   const std::string& GetFileId() const noexcept { return FFileId; }
   int32_t IndirectCount() const noexcept { return static_cast<int32_t>(FIndirects.size()); }
+  // The font set the document's text is measured with and embedded from.
+  TFontManager& GetFonts() const noexcept { return *FFonts; }
 
  private:
   // Passwords as the chosen security handler hashes them.
@@ -167,6 +169,7 @@ class FOLIUM_API TPdfContext {
 
   TStream* FStream;
   TPdfOptions FOptions;
+  TFontManager* FFonts;
   TPdfContext* FPrevious = nullptr;  // the thread's current context before this one
   std::vector<std::unique_ptr<TPdfObject>> FObjects;
   std::vector<TPdfObject*> FIndirects;

@@ -10,6 +10,8 @@
 
 namespace folium {
 
+class TFontManager;
+
 // A local date and time with the time zone's standard bias in minutes
 // (UT = local time + bias; daylight saving time is not applied).
 struct FOLIUM_API TPdfDateTime {
@@ -28,6 +30,11 @@ using TDateSource = std::function<TPdfDateTime()>;
 struct FOLIUM_API TPdfOptions {
   TFileIdSource FileIdSource;
   TDateSource DateSource;
+  // The font set the document measures its text with and embeds: its logical
+  // fonts, used characters and subsets. Not owned; it must outlive the
+  // document. Null: the calling thread's FontManager() when the document is
+  // made. A document starts its font set afresh.
+  TFontManager* Fonts = nullptr;
 };
 
 }  // namespace folium
