@@ -69,8 +69,8 @@ std::string FollowLinks(std::string path, const std::string& name) {
     const bool exists = ::lstat(path.c_str(), &st) == 0;
     if (!exists || !S_ISLNK(st.st_mode)) {
       if (!exists && hops > 0 && (errno == ENOENT || errno == ENOTDIR))
-        throw EFolium(TErrorCode::kFileError, "Cannot create file \"" + name + "\". It is a symbolic link to \"" + path +
-                      "\", which does not exist");
+        throw EFolium(TErrorCode::kFileError, "Cannot create file \"" + name + "\". It is a symbolic link to \"" +
+                                                  path + "\", which does not exist");
       return path;
     }
     std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
@@ -158,7 +158,8 @@ void CheckRoomForBody(TRenderTable& table, int32_t pageHeight) {
   if (table.HasFooter && count > (table.HasHeader ? 1 : 0)) fixed += table.GetRow(count - 1)->GetHeight();
   if (fixed >= pageHeight)
     throw EFolium(TErrorCode::kDoesNotFit, "The page header and footer leave no room for the body: together they are " +
-                  std::to_string(fixed) + " points high, and the page " + std::to_string(pageHeight));
+                                               std::to_string(fixed) + " points high, and the page " +
+                                               std::to_string(pageHeight));
 }
 
 }  // namespace

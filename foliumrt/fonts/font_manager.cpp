@@ -85,7 +85,8 @@ const std::string& TPhysicalFont::SourceFile() {
 
 TFontHandle& TPhysicalFont::GetHandle() {
   Open();
-  if (!FHandle) throw EFormatError(TErrorCode::kFontUnavailable, "Font file \"" + FSourceFile + "\" cannot be used: " + FDamage);
+  if (!FHandle)
+    throw EFormatError(TErrorCode::kFontUnavailable, "Font file \"" + FSourceFile + "\" cannot be used: " + FDamage);
   return *FHandle;
 }
 

@@ -68,7 +68,9 @@ void TPdfObject::Register(TPdfContext* context, std::unique_ptr<TPdfObject> obj)
   context->AddObj(std::move(obj));
 }
 
-void TPdfObject::Fatal(std::string_view msg) { throw EFolium(TErrorCode::kMisuse, "Internal error: " + std::string(msg)); }
+void TPdfObject::Fatal(std::string_view msg) {
+  throw EFolium(TErrorCode::kMisuse, "Internal error: " + std::string(msg));
+}
 
 TPdfObject* TPdfObject::Create() { return New<TPdfObject>(); }
 

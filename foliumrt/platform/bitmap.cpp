@@ -16,7 +16,8 @@ void TBitmap::SetSize(int32_t width, int32_t height) {
   height = std::max(height, 0);
   if (width == FWidth && height == FHeight) return;
   if (width > kMaxPictureSide || height > kMaxPictureSide || int64_t{width} * height > MaxPicturePixels())
-    throw EFolium(TErrorCode::kLimitExceeded, "Bitmap too large: " + std::to_string(width) + " x " + std::to_string(height) + " pixels");
+    throw EFolium(TErrorCode::kLimitExceeded,
+                  "Bitmap too large: " + std::to_string(width) + " x " + std::to_string(height) + " pixels");
   std::vector<uint8_t> pixels(static_cast<size_t>(width) * 3 * static_cast<size_t>(height), 0xFF);
   const size_t common = static_cast<size_t>(std::min(width, FWidth)) * 3;
   for (int32_t y = 0; y < std::min(height, FHeight); ++y)

@@ -35,8 +35,8 @@ void TEmfRecord::NeedSize(uint32_t size) const {
 void TEmfRecord::Fail(std::string_view problem) const { Fail(TErrorCode::kMalformedInput, problem); }
 
 void TEmfRecord::Fail(TErrorCode code, std::string_view problem) const {
-  throw EFormatError(code, "Malformed EMF picture: record " + Num(Index) + " (type " + Num(Type) + ") " +
-                               std::string(problem));
+  throw EFormatError(
+      code, "Malformed EMF picture: record " + Num(Index) + " (type " + Num(Type) + ") " + std::string(problem));
 }
 
 TEmfReader::TEmfReader(std::string_view bytes) : FBytes(bytes) {

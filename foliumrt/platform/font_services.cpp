@@ -487,7 +487,8 @@ std::unique_ptr<TFontHandle> TFontHandle::Create(const TLogFont& logFont, const 
       }
     }
   }
-  if (!impl->Face) throw EFolium(TErrorCode::kFontUnavailable, "Cannot open the font \"" + WideToUtf8(lf.FaceName) + "\"");
+  if (!impl->Face)
+    throw EFolium(TErrorCode::kFontUnavailable, "Cannot open the font \"" + WideToUtf8(lf.FaceName) + "\"");
 
   FT_Face face = impl->Face->get();
   std::lock_guard lock(impl->Face->Lock);
@@ -535,7 +536,8 @@ std::unique_ptr<TFontHandle> TFontHandle::Create(const TLogFont& logFont, const 
       if (d < bestD || (d == bestD && strikeSize(i) > strikeSize(best))) best = i;
     }
     if (best < 0 || FT_Select_Size(face, best) != 0 || face->size->metrics.y_ppem < 1)
-      throw EFolium(TErrorCode::kFontUnavailable, "Cannot open the font \"" + WideToUtf8(lf.FaceName) + "\": no usable bitmap strike");
+      throw EFolium(TErrorCode::kFontUnavailable,
+                    "Cannot open the font \"" + WideToUtf8(lf.FaceName) + "\": no usable bitmap strike");
     impl->StrikePpem = face->size->metrics.y_ppem;
     impl->WinAscent = static_cast<int32_t>(std::clamp<FT_Pos>(face->size->metrics.ascender >> 6, 0, 0xFFFF));
     impl->WinDescent = static_cast<int32_t>(std::clamp<FT_Pos>(-(face->size->metrics.descender >> 6), 0, 0xFFFF));

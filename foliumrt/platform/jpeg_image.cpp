@@ -307,7 +307,9 @@ void TJPEGImage::Decode(const std::string& data, TBitmap* target, int orientatio
     case 1: info.out_color_space = JCS_GRAYSCALE; break;
     case 3: info.out_color_space = JCS_RGB; break;
     case 4: info.out_color_space = JCS_CMYK; break;
-    default: r.Fail(TErrorCode::kUnsupported, "unsupported number of colour components " + std::to_string(info.num_components));
+    default:
+      r.Fail(TErrorCode::kUnsupported,
+             "unsupported number of colour components " + std::to_string(info.num_components));
   }
   if (!JpegDecodeRows(*session, target, orientation)) r.Fail(session->Message);
 }

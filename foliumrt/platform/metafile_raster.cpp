@@ -533,7 +533,9 @@ class TMetafileRaster : public TGraphic {
     if (Empty()) return false;
     return DrawWithCoverage(target, alpha, [this](TBitmap& bitmap) { Draw(bitmap); });
   }
-  void LoadFromBytes(std::string_view) override { throw EFolium(TErrorCode::kUnsupported, "A metafile's raster cannot be loaded"); }
+  void LoadFromBytes(std::string_view) override {
+    throw EFolium(TErrorCode::kUnsupported, "A metafile's raster cannot be loaded");
+  }
   void SaveToStream(TStream& stream) const override { FMetafile->SaveToStream(stream); }
   std::unique_ptr<TGraphic> Clone() const override {
     return std::make_unique<TMetafileRaster>(*FMetafile, FWidth, FHeight);

@@ -41,8 +41,8 @@ TPngHeader ReadPngHeader(std::string_view bytes) {
   if (width == 0 || height == 0) r.Fail("width or height is 0");
   if (width > uint32_t(kMaxPictureSide) || height > uint32_t(kMaxPictureSide) ||
       int64_t{width} * height > MaxPicturePixels())
-    r.Fail(TErrorCode::kLimitExceeded, "image too large (" + std::to_string(width) + " x " + std::to_string(height) + " pixels, more than " +
-           std::to_string(MaxPicturePixels()) + ")");
+    r.Fail(TErrorCode::kLimitExceeded, "image too large (" + std::to_string(width) + " x " + std::to_string(height) +
+                                           " pixels, more than " + std::to_string(MaxPicturePixels()) + ")");
   bool valid = false;
   switch (h.ColorType) {
     case 0: valid = h.BitDepth == 1 || h.BitDepth == 2 || h.BitDepth == 4 || h.BitDepth == 8 || h.BitDepth == 16; break;

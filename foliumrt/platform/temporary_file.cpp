@@ -113,7 +113,8 @@ TTemporaryFile::TTemporaryFile(const std::string& target, const std::string& dis
     : FPath(TemplateFor(target)), FTarget(target), FDisplayName(displayName) {
   const TSignalsHeld held;
   const int fd = ::mkstemp(FPath.data());
-  if (fd < 0) throw EFolium(TErrorCode::kFileError, "Cannot create file \"" + FDisplayName + "\". " + std::strerror(errno));
+  if (fd < 0)
+    throw EFolium(TErrorCode::kFileError, "Cannot create file \"" + FDisplayName + "\". " + std::strerror(errno));
   ::close(fd);
   FSlot = Claim(FPath);
 }

@@ -46,7 +46,8 @@ std::string Crypt(const EVP_CIPHER* cipher, bool encrypt, std::string_view key, 
 std::string Digest(const EVP_MD* md, std::string_view data) {
   unsigned char out[EVP_MAX_MD_SIZE];
   unsigned int n = 0;
-  if (EVP_Digest(data.data(), data.size(), out, &n, md, nullptr) != 1) throw EFolium(TErrorCode::kEncryption, "Cannot compute a digest");
+  if (EVP_Digest(data.data(), data.size(), out, &n, md, nullptr) != 1)
+    throw EFolium(TErrorCode::kEncryption, "Cannot compute a digest");
   return std::string(reinterpret_cast<char*>(out), n);
 }
 
@@ -69,7 +70,9 @@ std::string PrepareAesPassword(std::u16string_view password) {
   // emoji among them, pass unchanged: readers hash the UTF-8 they are given.
   UErrorCode status = U_ZERO_ERROR;
   UStringPrepProfile* profile = usprep_openByType(USPREP_RFC4013_SASLPREP, &status);
-  if (U_FAILURE(status)) throw EFolium(TErrorCode::kEncryption, std::string("Cannot load the password preparation profile: ") + u_errorName(status));
+  if (U_FAILURE(status))
+    throw EFolium(TErrorCode::kEncryption,
+                  std::string("Cannot load the password preparation profile: ") + u_errorName(status));
   std::unique_ptr<UStringPrepProfile, decltype(&usprep_close)> owner(profile, &usprep_close);
   std::vector<UChar> out(password.size() * 4 + 16);
   UParseError parseError{};
@@ -141,7 +144,8 @@ std::string EncryptAes(std::string_view Data, std::string_view Key) {
 }
 
 std::string DecryptAes(std::string_view Data, std::string_view Key) {
-  if (Data.size() < 32 || Data.size() % 16 != 0) throw EFolium(TErrorCode::kMalformedInput, "AES decryption failed: the data is not valid cipher text");
+  if (Data.size() < 32 || Data.size() % 16 != 0)
+    throw EFolium(TErrorCode::kMalformedInput, "AES decryption failed: the data is not valid cipher text");
   return Crypt(EVP_aes_256_cbc(), false, Key, Data.substr(0, 16), Data.substr(16), true);
 }
 

@@ -58,7 +58,8 @@ std::vector<std::u16string> LoadLines(const std::string& path) {
   char buffer[65536];
   size_t n;
   while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) bytes.append(buffer, n);
-  if (std::ferror(file.get())) throw EFolium(TErrorCode::kFileError, "Cannot read file \"" + path + "\". " + std::strerror(errno));
+  if (std::ferror(file.get()))
+    throw EFolium(TErrorCode::kFileError, "Cannot read file \"" + path + "\". " + std::strerror(errno));
   if (!folium::samples::IsText(bytes))
     throw folium::samples::ENotText("File \"" + path + "\" is not a text file (UTF-8, without control characters).");
 

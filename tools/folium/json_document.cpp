@@ -470,10 +470,13 @@ class TBuilder {
       height = std::max<int64_t>(1, naturalHeight * width / naturalWidth);
     }
     if (width > available)
-      (w ? *w : *h).Problem("the picture would be " + std::to_string(width) + " points wide; the space available is " +
-                                std::to_string(available) + " points",
-                            TErrorCode::kDoesNotFit);
-    if (height > kMaxPoints) (h ? *h : *w).Problem("the picture would be " + std::to_string(height) + " points high", TErrorCode::kLimitExceeded);
+      (w ? *w : *h)
+          .Problem("the picture would be " + std::to_string(width) + " points wide; the space available is " +
+                       std::to_string(available) + " points",
+                   TErrorCode::kDoesNotFit);
+    if (height > kMaxPoints)
+      (h ? *h : *w)
+          .Problem("the picture would be " + std::to_string(height) + " points high", TErrorCode::kLimitExceeded);
     const bool raster = o.Has("raster") && Bool(*o.Get("raster"));
     return std::make_unique<TRenderImage>(static_cast<int32_t>(width), static_cast<int32_t>(height), graphic, raster);
   }
@@ -746,7 +749,8 @@ void BuildDocument(std::string_view text, TFolium& folium, const TReadOptions& o
     const std::string what = e.what();
     const size_t open = what.find('\''), close = what.rfind('\'');
     const std::string number = open != std::string::npos && close > open ? what.substr(open + 1, close - open - 1) : "";
-    throw EJsonError(position.Pointer(), "the number " + Quote(number) + " is too large to be read", TErrorCode::kLimitExceeded);
+    throw EJsonError(position.Pointer(), "the number " + Quote(number) + " is too large to be read",
+                     TErrorCode::kLimitExceeded);
   } catch (const Json::exception& e) {
     throw EJsonError(position.Pointer(), "not valid JSON: " + ParseMessage(e.what()));
   }

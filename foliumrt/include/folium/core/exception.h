@@ -26,7 +26,7 @@ enum class TErrorCode : int32_t {
   kLimitExceeded = 8,    // Input past the library's limits: too large, too many records, nested too deep.
   kUnsupported = 9,      // Input in a format or using a feature the library does not handle.
   kDoesNotFit = 10,      // Content that cannot be laid out: no room on the page for the body, or for a block.
-  kSystem = 11,          // The system or a library beneath failed: memory, FreeType, fontconfig, random bytes, compression.
+  kSystem = 11,          // The system or a library beneath failed: memory, FreeType, fontconfig, randomness.
 };
 
 // Base of every exception the library throws. what() is the message as the

@@ -85,7 +85,8 @@ class TNameCollection {
 
 template <class T>
 T& TNameCollection<T>::Add(std::string key, std::unique_ptr<T> item) {
-  if (FItems.find(key) != FItems.end()) throw EFolium(TErrorCode::kInvalidArgument, "String list does not allow duplicates");
+  if (FItems.find(key) != FItems.end())
+    throw EFolium(TErrorCode::kInvalidArgument, "String list does not allow duplicates");
   T& result = *item;
   FItems.emplace(std::move(key), std::move(item));
   return result;
