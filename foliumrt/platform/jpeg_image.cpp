@@ -148,6 +148,7 @@ struct TJpegSession {
   jpeg_progress_mgr Progress;
   std::jmp_buf Jump;
   char Message[JMSG_LENGTH_MAX];
+  TErrorCode Code = TErrorCode::kMalformedInput;  // the kind of the failure Message describes
 };
 
 TJpegSession& SessionOf(j_common_ptr info) { return *static_cast<TJpegSession*>(info->client_data); }
@@ -172,6 +173,7 @@ void ProgressMonitor(j_common_ptr info) {
   if (d->input_scan_number > kMaxScans) {
     TJpegSession& s = SessionOf(info);
     std::snprintf(s.Message, sizeof s.Message, "more than %d scans", kMaxScans);
+    s.Code = TErrorCode::kLimitExceeded;
     std::longjmp(s.Jump, 1);
   }
 }
@@ -297,7 +299,7 @@ void TJPEGImage::Decode(const std::string& data, TBitmap* target, int orientatio
   session->Progress.progress_monitor = ProgressMonitor;
   const std::unique_ptr<jpeg_decompress_struct, TJpegDestroy> guard(&session->Info);
   const TByteReader r(data, "JPEG picture");
-  if (!JpegReadHeader(*session, data)) r.Fail(session->Message);
+  if (!JpegReadHeader(*session, data)) r.Fail(session->Code, session->Message);
   jpeg_decompress_struct& info = session->Info;
   if (int64_t{info.image_width} * info.image_height > MaxPicturePixels())
     r.Fail(TErrorCode::kLimitExceeded, "image too large to decode (" + std::to_string(info.image_width) + " x " +
@@ -311,7 +313,7 @@ void TJPEGImage::Decode(const std::string& data, TBitmap* target, int orientatio
       r.Fail(TErrorCode::kUnsupported,
              "unsupported number of colour components " + std::to_string(info.num_components));
   }
-  if (!JpegDecodeRows(*session, target, orientation)) r.Fail(session->Message);
+  if (!JpegDecodeRows(*session, target, orientation)) r.Fail(session->Code, session->Message);
 }
 
 }  // namespace folium

@@ -155,7 +155,7 @@ TEST(TJPEGImage, DecodingErrorsBecomeExceptions) {
   const TCase cases[] = {
       {"cut in the scan", good.substr(0, scan + 30), "data ends before the end-of-image marker"},
       {"missing quantisation tables", noTables, "Quantization table 0x00 was not defined"},
-      {"endless scans", manyScans, "more than 500 scans"},
+      {"endless scans", manyScans, "more than 500 scans", TErrorCode::kLimitExceeded},
       {"too large to rasterise", huge, "image too large to decode (65280 x 65280 pixels", TErrorCode::kLimitExceeded},
   };
   // The headers are sound, but the data is decoded once when the picture is
