@@ -82,7 +82,8 @@ void DrawChart(TMetafileCanvas& canvas) {
 void PlaceEmf(const std::string& out, const std::string& emf, bool raster) {
   TPicture picture;
   picture.LoadFromFile(emf);
-  if (dynamic_cast<TMetafile*>(picture.GetGraphic()) == nullptr) throw EFolium("not an EMF file: " + emf);
+  if (dynamic_cast<TMetafile*>(picture.GetGraphic()) == nullptr)
+    throw EFolium(TErrorCode::kUnsupported, "not an EMF file: " + emf);
   const double shrink =
       std::min({1.0, 595.0 / std::max(picture.GetWidth(), 1), 842.0 / std::max(picture.GetHeight(), 1)});
   const int32_t width = std::max(1, int32_t(picture.GetWidth() * shrink));

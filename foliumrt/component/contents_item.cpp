@@ -24,7 +24,8 @@ TFoliumContentsItem* TFoliumContentsItem::Add(std::u16string ATitle, std::string
 void TFoliumContentsItem::Clear() noexcept { FItems.clear(); }
 
 TFoliumContentsItem* TFoliumContentsItem::GetItem(int32_t Index) const {
-  if (Index < 0 || Index >= GetCounter()) throw EFolium("List index out of bounds (" + std::to_string(Index) + ")");
+  if (Index < 0 || Index >= GetCounter())
+    throw EFolium(TErrorCode::kInvalidArgument, "List index out of bounds (" + std::to_string(Index) + ")");
   return FItems[static_cast<size_t>(Index)].get();
 }
 

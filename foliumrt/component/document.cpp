@@ -12,7 +12,7 @@ namespace folium {
 
 namespace {
 TRenderTable& Started(const std::unique_ptr<TRenderTable>& table) {
-  if (!table) throw EFolium("The document is not started");
+  if (!table) throw EFolium(TErrorCode::kMisuse, "The document is not started");
   return *table;
 }
 }  // namespace
@@ -44,8 +44,9 @@ TRenderCell* TFoliumDocument::GetFooter() { return Started(FTable).LastRow()->Ge
 TRenderCell* TFoliumDocument::GetSection(int32_t Index) {
   TRenderTable& table = Started(FTable);
   if (Index < -1)
-    throw EFolium("Cell indexes (0," + std::to_string(Index + 1) + ") out of bounds: there is no section " +
-                  std::to_string(Index) + " (sections count from 0, and -1 is the page header)");
+    throw EFolium(TErrorCode::kInvalidArgument, "Cell indexes (0," + std::to_string(Index + 1) +
+                                                    ") out of bounds: there is no section " + std::to_string(Index) +
+                                                    " (sections count from 0, and -1 is the page header)");
   table.ForceRows(Index);
   return table.GetCells(0, Index + 1);
 }
@@ -54,9 +55,10 @@ void TFoliumDocument::SetMargins(int32_t left, int32_t top, int32_t right, int32
   TRenderTable& table = Started(FTable);
   for (const int32_t margin : {left, top, right, bottom})
     if (margin < 0 || margin > kMaxMarginPoints)
-      throw EFolium("Invalid page margins (" + std::to_string(left) + ", " + std::to_string(top) + ", " +
-                    std::to_string(right) + ", " + std::to_string(bottom) + " points): each must lie between 0 and " +
-                    std::to_string(kMaxMarginPoints));
+      throw EFolium(TErrorCode::kInvalidArgument,
+                    "Invalid page margins (" + std::to_string(left) + ", " + std::to_string(top) + ", " +
+                        std::to_string(right) + ", " + std::to_string(bottom) +
+                        " points): each must lie between 0 and " + std::to_string(kMaxMarginPoints));
   table.Padding = TRect{left, top, right, bottom};
 }
 

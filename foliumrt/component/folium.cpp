@@ -69,8 +69,8 @@ std::string FollowLinks(std::string path, const std::string& name) {
     const bool exists = ::lstat(path.c_str(), &st) == 0;
     if (!exists || !S_ISLNK(st.st_mode)) {
       if (!exists && hops > 0 && (errno == ENOENT || errno == ENOTDIR))
-        throw EFolium("Cannot create file \"" + name + "\". It is a symbolic link to \"" + path +
-                      "\", which does not exist");
+        throw EFolium(TErrorCode::kFileError, "Cannot create file \"" + name + "\". It is a symbolic link to \"" +
+                                                  path + "\", which does not exist");
       return path;
     }
     std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
@@ -83,7 +83,7 @@ std::string FollowLinks(std::string path, const std::string& name) {
     }
     path = std::move(link);
   }
-  throw EFolium("Cannot create file \"" + path + "\". " + std::strerror(ELOOP));
+  throw EFolium(TErrorCode::kFileError, "Cannot create file \"" + path + "\". " + std::strerror(ELOOP));
 }
 
 // Whether a page holds anything drawable of its own. The header and footer rows
@@ -157,8 +157,9 @@ void CheckRoomForBody(TRenderTable& table, int32_t pageHeight) {
   if (table.HasHeader) fixed += table.GetRow(0)->GetHeight();
   if (table.HasFooter && count > (table.HasHeader ? 1 : 0)) fixed += table.GetRow(count - 1)->GetHeight();
   if (fixed >= pageHeight)
-    throw EFolium("The page header and footer leave no room for the body: together they are " +
-                  std::to_string(fixed) + " points high, and the page " + std::to_string(pageHeight));
+    throw EFolium(TErrorCode::kDoesNotFit, "The page header and footer leave no room for the body: together they are " +
+                                               std::to_string(fixed) + " points high, and the page " +
+                                               std::to_string(pageHeight));
 }
 
 }  // namespace
@@ -252,7 +253,7 @@ void TFolium::GenerateToStream(TStream& stream) {
         // Freed last, after the pages that share its header and footer rows.
         pieces.push_back(std::move(table));
         pieces.push_back(std::move(rest));
-        throw EFolium("Page layout makes no progress: the content cannot be placed on a page");
+        throw EFolium(TErrorCode::kDoesNotFit, "Page layout makes no progress: the content cannot be placed on a page");
       }
       stalledSize = size;
     } else {
@@ -277,7 +278,7 @@ void TFolium::GenerateToStream(TStream& stream) {
 }
 
 void TFolium::GenerateToFile() {
-  if (FFileName.empty()) throw EFolium("FileName property is not assigned");
+  if (FFileName.empty()) throw EFolium(TErrorCode::kMisuse, "FileName property is not assigned");
   const std::string name = WideToUtf8(FFileName);
   struct stat st {};
   if (::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
@@ -290,7 +291,7 @@ void TFolium::GenerateToFile() {
       return;
     }
     const char* what = S_ISDIR(st.st_mode) ? "It is a folder" : S_ISSOCK(st.st_mode) ? "It is a socket" : "It is a block device";
-    throw EFolium("Cannot create file \"" + name + "\". " + what + ", not a file");
+    throw EFolium(TErrorCode::kFileError, "Cannot create file \"" + name + "\". " + what + ", not a file");
   }
   const std::string target = FollowLinks(name, name);
   // A unique temporary file in the target's folder, so the final rename is atomic.

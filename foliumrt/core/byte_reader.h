@@ -71,8 +71,11 @@ class TByteReader {
   uint16_t U16LEAt(size_t offset) const { Check(offset, 2); return static_cast<uint16_t>(FData[offset] | (FData[offset + 1] << 8)); }
   uint32_t U32LEAt(size_t offset) const { Check(offset, 4); return LoadLE32(FData + offset); }
 
-  [[noreturn]] void Fail(std::string_view problem) const {
-    throw EFormatError("Malformed " + std::string(FWhat) + ": " + std::string(problem));
+  [[noreturn]] void Fail(std::string_view problem) const { Fail(TErrorCode::kMalformedInput, problem); }
+  // The same message, for input that is well formed but past a limit or beyond
+  // what the reader handles.
+  [[noreturn]] void Fail(TErrorCode code, std::string_view problem) const {
+    throw EFormatError(code, "Malformed " + std::string(FWhat) + ": " + std::string(problem));
   }
 
  private:

@@ -103,13 +103,13 @@ int32_t TSortedMap<Item, Value>::IndexOfIndex(int32_t key) const noexcept {
 
 template <class Item, class Value>
 int32_t TSortedMap<Item, Value>::GetIndex(int32_t position) const {
-  if (position < 0 || position >= FCount) throw EFolium("Index out of bounds");
+  if (position < 0 || position >= FCount) throw EFolium(TErrorCode::kInvalidArgument, "Index out of bounds");
   return FList[position].Index;
 }
 
 template <class Item, class Value>
 const Value& TSortedMap<Item, Value>::GetValueAt(int32_t position) const {
-  if (position < 0 || position >= FCount) throw EFolium("Index out of bounds");
+  if (position < 0 || position >= FCount) throw EFolium(TErrorCode::kInvalidArgument, "Index out of bounds");
   return FList[position].Value;
 }
 

@@ -205,7 +205,9 @@ std::string FaceProblem(TFontDataSource& Face, int32_t FaceIndex) {
 
 void CheckFace(TFontDataSource& Face, int32_t FaceIndex, std::string_view FileName) {
   const std::string problem = FaceProblem(Face, FaceIndex);
-  if (!problem.empty()) throw EFormatError("Font file \"" + std::string(FileName) + "\" cannot be used: " + problem);
+  if (!problem.empty())
+    throw EFormatError(TErrorCode::kFontUnavailable,
+                       "Font file \"" + std::string(FileName) + "\" cannot be used: " + problem);
 }
 
 }  // namespace folium

@@ -85,7 +85,8 @@ const std::string& TPhysicalFont::SourceFile() {
 
 TFontHandle& TPhysicalFont::GetHandle() {
   Open();
-  if (!FHandle) throw EFormatError("Font file \"" + FSourceFile + "\" cannot be used: " + FDamage);
+  if (!FHandle)
+    throw EFormatError(TErrorCode::kFontUnavailable, "Font file \"" + FSourceFile + "\" cannot be used: " + FDamage);
   return *FHandle;
 }
 
@@ -364,7 +365,8 @@ TFontRegistry::TResolved TFontRegistry::Resolve(std::string_view family, int32_t
     for (TPhysicalFamily* alias : Aliases(name))
       if (serves(alias)) return r;
   }
-  Families.First();  // an empty registry raises the list index error
+  // No font installed at all: the list index error, as the empty list raises it.
+  if (Families.Count() == 0) throw EFolium(TErrorCode::kFontUnavailable, "List index out of bounds (0)");
   for (const auto& [key, fam] : Families)
     if (serves(fam.get())) return r;
   // Every installed face is damaged.
@@ -373,7 +375,7 @@ TFontRegistry::TResolved TFontRegistry::Resolve(std::string_view family, int32_t
                         ", and no other installed font can stand in for \"" + std::string(family) + "\"";
   if (r.Skipped.size() > 1)
     message += " (" + std::to_string(r.Skipped.size()) + " damaged font files were passed over)";
-  throw EFolium(message);
+  throw EFolium(TErrorCode::kFontUnavailable, message);
 }
 
 TPhysicalFamily& TFontRegistry::ResolveFamily(std::string_view family) { return *Resolve(family, 0).Family; }
@@ -458,7 +460,7 @@ void TFontManager::GenerateTtfSubset(TPhysicalFont& font, std::span<const int32_
 }
 
 void TFontManager::GetPostScriptNames(std::span<const int32_t> subset, std::vector<std::string>& post) {
-  if (!FCurrentFont || !FHandle) throw EFolium("No font selected");
+  if (!FCurrentFont || !FHandle) throw EFolium(TErrorCode::kMisuse, "No font selected");
   TPhysicalFont& font = *FCurrentFont->PhysFont;
   font.GetUnicodeMap();
   const auto lock = font.MapReadLock();
@@ -544,7 +546,7 @@ std::string CodePointName(int32_t code) { return "U+" + IntToAnsiHex(code, 4); }
 
 int32_t TFontManager::CharWidth(int32_t code) {
   TLogicalFont* f = FCurrentFont;
-  if (!f) throw EFolium("No font selected");
+  if (!f) throw EFolium(TErrorCode::kMisuse, "No font selected");
   if (f == FDefaultFont) FDefaultFontUsed = true;
   const int32_t known = f->KnownWidth(code);
   if (known != 0) return known;  // a zero width is measured again
@@ -627,7 +629,7 @@ int32_t TFontManager::StringWidthW(std::u16string_view s) {
 int32_t TFontManager::StringWidth(std::string_view s) { return StringWidthW(AnsiToWide(s)); }
 
 THashInt& TFontManager::AvailableCharacters() {
-  if (!FCurrentFont) throw EFolium("No font selected");
+  if (!FCurrentFont) throw EFolium(TErrorCode::kMisuse, "No font selected");
   return FCurrentFont->PhysFont->GetUnicodeMap();
 }
 

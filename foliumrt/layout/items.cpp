@@ -8,7 +8,8 @@ namespace folium {
 TRenderItems::~TRenderItems() = default;
 
 void TRenderItems::CheckIndex(int32_t Index) const {
-  if (Index < 0 || Index >= Count()) throw EFolium("List index out of bounds (" + std::to_string(Index) + ")");
+  if (Index < 0 || Index >= Count())
+    throw EFolium(TErrorCode::kInvalidArgument, "List index out of bounds (" + std::to_string(Index) + ")");
 }
 
 TRenderAtom* TRenderItems::GetItems(int32_t Index) const {
@@ -82,7 +83,8 @@ TAtomPtr TRenderItems::ExtractLast() {
 }
 
 TRenderItems TRenderItems::ExtractFrom(int32_t Index) {
-  if (Index < 0 || Index > Count()) throw EFolium("List index out of bounds (" + std::to_string(Index) + ")");
+  if (Index < 0 || Index > Count())
+    throw EFolium(TErrorCode::kInvalidArgument, "List index out of bounds (" + std::to_string(Index) + ")");
   TRenderItems tail;
   const size_t cut = FFirst + static_cast<size_t>(Index);
   if (Index == Count()) return tail;

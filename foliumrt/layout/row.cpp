@@ -17,9 +17,10 @@ TRenderTable* TRenderRow::GetParent() const { return AtomAs<TRenderTable>(FParen
 
 TRenderCell* TRenderRow::GetCell(int32_t Index) const {
   if (Index < 0 || Index >= FCells.Count())
-    throw EFolium("List index out of bounds (" + std::to_string(Index) + "): no cell " + std::to_string(Index) +
-                  " in a row of " + std::to_string(FCells.Count()) +
-                  (FCells.Empty() ? " cells (its table was made without columns)" : " cells"));
+    throw EFolium(TErrorCode::kInvalidArgument,
+                  "List index out of bounds (" + std::to_string(Index) + "): no cell " + std::to_string(Index) +
+                      " in a row of " + std::to_string(FCells.Count()) +
+                      (FCells.Empty() ? " cells (its table was made without columns)" : " cells"));
   return ItemAs<TRenderCell>(FCells, Index);
 }
 

@@ -165,7 +165,7 @@ void TRenderSequence::AddWord(std::u16string_view Word, TWordMaker& Maker, bool 
 
 void TRenderSequence::AddText(std::u16string_view text, const TFont* font, const std::string& link) {
   if (text.empty()) return;
-  if (font == nullptr) throw EFolium("Text added without a font");
+  if (font == nullptr) throw EFolium(TErrorCode::kInvalidArgument, "Text added without a font");
   const int32_t before = FItems.Count();
   // Nothing else measures until the text is cut: the font is selected once,
   // for the first word.

@@ -17,13 +17,13 @@ int32_t SumOf(const std::vector<int32_t>& widths) {
   int64_t sum = 0;
   for (size_t k = 0; k < widths.size(); ++k) {
     if (widths[k] < 0)
-      throw EFolium("Invalid column width " + std::to_string(widths[k]) + " (column " + std::to_string(k) +
-                    "): a width must not be negative");
+      throw EFolium(TErrorCode::kInvalidArgument, "Invalid column width " + std::to_string(widths[k]) + " (column " +
+                                                      std::to_string(k) + "): a width must not be negative");
     sum += widths[k];
   }
   if (sum > kMaxTableWidth)
-    throw EFolium("Invalid column widths: the table would be " + std::to_string(sum) + " points wide, more than " +
-                  std::to_string(kMaxTableWidth));
+    throw EFolium(TErrorCode::kInvalidArgument, "Invalid column widths: the table would be " + std::to_string(sum) +
+                                                    " points wide, more than " + std::to_string(kMaxTableWidth));
   return static_cast<int32_t>(sum);
 }
 
@@ -78,8 +78,9 @@ TRenderRow* TRenderTable::LastRow() {
 
 TRenderRow* TRenderTable::GetRow(int32_t Index) const {
   if (Index < 0 || Index >= FRows.Count())
-    throw EFolium("List index out of bounds (" + std::to_string(Index) + "): no row " + std::to_string(Index) +
-                  " in a table of " + std::to_string(FRows.Count()) + " rows");
+    throw EFolium(TErrorCode::kInvalidArgument, "List index out of bounds (" + std::to_string(Index) + "): no row " +
+                                                    std::to_string(Index) + " in a table of " +
+                                                    std::to_string(FRows.Count()) + " rows");
   return ItemAs<TRenderRow>(FRows, Index);
 }
 
@@ -93,8 +94,9 @@ int32_t TRenderTable::RowHeightUpTo(int32_t Index, int32_t Limit) { return Walk(
 
 TRenderCell* TRenderTable::GetCells(int32_t x, int32_t y) {
   if (y < 0 || x < 0 || x >= GetColCount())
-    throw EFolium("Cell indexes (" + std::to_string(x) + "," + std::to_string(y) + ") out of bounds: the table has " +
-                  std::to_string(GetColCount()) + " columns, and rows count from 0");
+    throw EFolium(TErrorCode::kInvalidArgument, "Cell indexes (" + std::to_string(x) + "," + std::to_string(y) +
+                                                    ") out of bounds: the table has " + std::to_string(GetColCount()) +
+                                                    " columns, and rows count from 0");
   while (y >= FRows.Count()) AddRow();
   return GetRow(y)->GetCell(x);
 }

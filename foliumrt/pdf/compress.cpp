@@ -28,11 +28,11 @@ std::string CompressStr(std::string_view bytes) {
   // small stream.
   thread_local std::unique_ptr<libdeflate_compressor, TCompressorDeleter> compressor(
       libdeflate_alloc_compressor(kCompressionLevel));
-  if (!compressor) throw EFolium("Compression error");
+  if (!compressor) throw EFolium(TErrorCode::kSystem, "Compression error");
   std::string out;
   out.resize(libdeflate_zlib_compress_bound(compressor.get(), bytes.size()));
   const size_t n = libdeflate_zlib_compress(compressor.get(), bytes.data(), bytes.size(), out.data(), out.size());
-  if (n == 0) throw EFolium("Compression error");
+  if (n == 0) throw EFolium(TErrorCode::kSystem, "Compression error");
   out.resize(n);
   return out;
 }

@@ -29,7 +29,7 @@ std::string RandomFileId() {
   while (got < id.size()) {
     const ssize_t n = getrandom(id.data() + got, id.size() - got, 0);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw EFolium("Cannot obtain random bytes for the file identifier");
+    if (n <= 0) throw EFolium(TErrorCode::kSystem, "Cannot obtain random bytes for the file identifier");
     got += static_cast<size_t>(n);
   }
   return id;
@@ -125,7 +125,7 @@ TPdfContext::TPdfContext(TStream* stream, int32_t width, int32_t height, int32_t
     FDocInfo = NewDictionary();
 
     FFileId = FOptions.FileIdSource ? FOptions.FileIdSource() : RandomFileId();
-    if (FFileId.size() != 16) throw EFolium("The file identifier must be 16 bytes");
+    if (FFileId.size() != 16) throw EFolium(TErrorCode::kInvalidArgument, "The file identifier must be 16 bytes");
     FTrailer = NewDictionary(
         {"Root", FCatalog, "Info", FDocInfo, "ID", NewArray({"(" + FFileId, "(" + FFileId})});
     FCatalog->GetRef();

@@ -11,7 +11,8 @@ namespace folium {
 namespace {
 
 [[noreturn]] void BadFormat(std::string_view fmt) {
-  throw EFolium("Format '" + std::string(fmt) + "' invalid or incompatible with argument");
+  throw EFolium(TErrorCode::kInvalidArgument,
+                "Format '" + std::string(fmt) + "' invalid or incompatible with argument");
 }
 
 bool ArgAsInteger(const TPdfArg& a, int64_t& v) {

@@ -365,8 +365,8 @@ void TPdfPage::MetaText(TEmfContext& dc, const TEmfRecord& rec) {
   emf::TExtTextOut record = emf::ExtTextOut(rec);
   const size_t units = std::max(record.Text.size(), record.Ansi.size());
   if (units > kMaxTextUnits)
-    rec.Fail("has " + std::to_string(units) + " characters, more than " + std::to_string(kMaxTextUnits) +
-             " in one text");
+    rec.Fail(TErrorCode::kLimitExceeded, "has " + std::to_string(units) + " characters, more than " +
+                                             std::to_string(kMaxTextUnits) + " in one text");
   MetaTransform(dc);
   int32_t escapement = 0;
   const std::unique_ptr<TFont> font = FontFromDC(dc, escapement);

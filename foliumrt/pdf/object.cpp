@@ -83,7 +83,9 @@ TPdfObject* TPdfObject::NewValue(TPdfContext& context, std::string body) {
   return obj;
 }
 
-void TPdfObject::Fatal(std::string_view msg) { throw EFolium("Internal error: " + std::string(msg)); }
+void TPdfObject::Fatal(std::string_view msg) {
+  throw EFolium(TErrorCode::kMisuse, "Internal error: " + std::string(msg));
+}
 
 TPdfObject* TPdfObject::Create() { return New<TPdfObject>(RequireContext()); }
 
@@ -209,7 +211,7 @@ void TPdfArray::Add(TPdfArgs list) {
 }
 
 TPdfObject* TPdfArray::GetItems(int32_t index) const {
-  if (index < 0 || index >= Count()) throw EFolium("Index out of bounds");
+  if (index < 0 || index >= Count()) throw EFolium(TErrorCode::kInvalidArgument, "Index out of bounds");
   return FArray[static_cast<size_t>(index)];
 }
 

@@ -16,7 +16,8 @@ void TBitmap::SetSize(int32_t width, int32_t height) {
   height = std::max(height, 0);
   if (width == FWidth && height == FHeight) return;
   if (width > kMaxPictureSide || height > kMaxPictureSide || int64_t{width} * height > MaxPicturePixels())
-    throw EFolium("Bitmap too large: " + std::to_string(width) + " x " + std::to_string(height) + " pixels");
+    throw EFolium(TErrorCode::kLimitExceeded,
+                  "Bitmap too large: " + std::to_string(width) + " x " + std::to_string(height) + " pixels");
   std::vector<uint8_t> pixels(static_cast<size_t>(width) * 3 * static_cast<size_t>(height), 0xFF);
   const size_t common = static_cast<size_t>(std::min(width, FWidth)) * 3;
   for (int32_t y = 0; y < std::min(height, FHeight); ++y)
@@ -33,18 +34,18 @@ uint8_t* TBitmap::ScanLine(int32_t row) {
 }
 
 const uint8_t* TBitmap::ScanLine(int32_t row) const {
-  if (row < 0 || row >= FHeight) throw EFolium("Scan line index out of range");
+  if (row < 0 || row >= FHeight) throw EFolium(TErrorCode::kInvalidArgument, "Scan line index out of range");
   return FPixels.data() + static_cast<size_t>(row) * RowBytes();
 }
 
 TColor TBitmap::GetPixel(int32_t x, int32_t y) const {
-  if (x < 0 || x >= FWidth || y < 0 || y >= FHeight) throw EFolium("Index out of bounds");
+  if (x < 0 || x >= FWidth || y < 0 || y >= FHeight) throw EFolium(TErrorCode::kInvalidArgument, "Index out of bounds");
   const uint8_t* p = ScanLine(y) + static_cast<size_t>(x) * 3;
   return RGB(p[2], p[1], p[0]);
 }
 
 void TBitmap::SetPixel(int32_t x, int32_t y, TColor color) {
-  if (x < 0 || x >= FWidth || y < 0 || y >= FHeight) throw EFolium("Index out of bounds");
+  if (x < 0 || x >= FWidth || y < 0 || y >= FHeight) throw EFolium(TErrorCode::kInvalidArgument, "Index out of bounds");
   color = ColorToRGB(color);
   uint8_t* p = ScanLine(y) + static_cast<size_t>(x) * 3;
   p[0] = GetBValue(color);

@@ -62,7 +62,8 @@ TDibHeader ReadHeader(const TByteReader& info) {
   h.HeaderSize = info.U32LEAt(0);
   switch (h.HeaderSize) {
     case 12: case 40: case 52: case 56: case 108: case 124: break;
-    default: info.Fail("unsupported header size " + std::to_string(h.HeaderSize));
+    default:
+      info.Fail(TErrorCode::kUnsupported, "unsupported header size " + std::to_string(h.HeaderSize));
   }
   if (!info.Has(0, h.HeaderSize)) info.Fail("header shorter than its stated size");
   TByteReader r = info.Sub(0, h.HeaderSize);
@@ -93,15 +94,17 @@ TDibHeader ReadHeader(const TByteReader& info) {
   h.TopDown = height < 0;
   if (h.TopDown) height = -height;
   if (h.Width > kMaxPictureSide || height > kMaxPictureSide || int64_t{h.Width} * height > MaxPicturePixels())
-    info.Fail("image too large (" + std::to_string(h.Width) + " x " + std::to_string(height) + " pixels)");
+    info.Fail(TErrorCode::kLimitExceeded,
+              "image too large (" + std::to_string(h.Width) + " x " + std::to_string(height) + " pixels)");
   h.Height = static_cast<int32_t>(height);
 
   if (h.HeaderSize > 12 && (h.Compression == kBiJpeg || h.Compression == kBiPng))
-    info.Fail(std::string("BMP with embedded ") + (h.Compression == kBiJpeg ? "JPEG" : "PNG") +
-              " data is not supported");
+    info.Fail(TErrorCode::kUnsupported, std::string("BMP with embedded ") +
+                                            (h.Compression == kBiJpeg ? "JPEG" : "PNG") + " data is not supported");
   switch (h.BitCount) {
     case 1: case 4: case 8: case 16: case 24: case 32: break;
-    default: info.Fail("unsupported bit count " + std::to_string(h.BitCount));
+    default:
+      info.Fail(TErrorCode::kUnsupported, "unsupported bit count " + std::to_string(h.BitCount));
   }
   switch (h.Compression) {
     case kBiRgb: break;
@@ -125,7 +128,8 @@ TDibHeader ReadHeader(const TByteReader& info) {
         h.TableOffset += 4 * count;
       }
       break;
-    default: info.Fail("unsupported compression " + std::to_string(h.Compression));
+    default:
+      info.Fail(TErrorCode::kUnsupported, "unsupported compression " + std::to_string(h.Compression));
   }
   if (h.Compression == kBiRgb && h.BitCount == 16) h.Masks = {0x7C00, 0x03E0, 0x001F};
   if (h.Compression == kBiRgb && h.BitCount == 32) h.Masks = {0xFF0000, 0x00FF00, 0x0000FF};

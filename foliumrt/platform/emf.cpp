@@ -32,9 +32,11 @@ void TEmfRecord::NeedSize(uint32_t size) const {
   if (Bytes.size() < size) Fail("shorter than its fields (" + Num(Bytes.size()) + " bytes)");
 }
 
-void TEmfRecord::Fail(std::string_view problem) const {
-  throw EFormatError("Malformed EMF picture: record " + Num(Index) + " (type " + Num(Type) + ") " +
-                     std::string(problem));
+void TEmfRecord::Fail(std::string_view problem) const { Fail(TErrorCode::kMalformedInput, problem); }
+
+void TEmfRecord::Fail(TErrorCode code, std::string_view problem) const {
+  throw EFormatError(
+      code, "Malformed EMF picture: record " + Num(Index) + " (type " + Num(Type) + ") " + std::string(problem));
 }
 
 TEmfReader::TEmfReader(std::string_view bytes) : FBytes(bytes) {
@@ -79,7 +81,7 @@ bool TEmfReader::Next(TEmfRecord& record) {
   if (size % 4 != 0) r.Fail(where() + " has size " + Num(size) + ", not a multiple of 4");
   if (size < 8) r.Fail(where() + " has size " + Num(size) + ", too small for its type and size");
   if (size > FHeader.Bytes - FPos) r.Fail(where() + " runs past the end of the file");
-  if (FCount >= kMaxEmfRecords) r.Fail("more than " + Num(kMaxEmfRecords) + " records");
+  if (FCount >= kMaxEmfRecords) r.Fail(TErrorCode::kLimitExceeded, "more than " + Num(kMaxEmfRecords) + " records");
   if (FCount > 0 && type == EMR_HEADER) r.Fail(where() + " is a second header");
   record.Type = type;
   record.Size = size;

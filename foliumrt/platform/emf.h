@@ -123,6 +123,8 @@ struct TEmfRecord {
   // Fails with a message naming the record when it is shorter than size bytes.
   void NeedSize(uint32_t size) const;
   [[noreturn]] void Fail(std::string_view problem) const;
+  // The same message, for a record that is well formed but past a limit.
+  [[noreturn]] void Fail(TErrorCode code, std::string_view problem) const;
 };
 
 // Parses the header and walks the records strictly: every record must have a

@@ -383,7 +383,8 @@ std::vector<TTargetPoint> TEmfContext::GetTargetPath() const {
 void TEmfContext::AddPoint(double x, double y, uint8_t type) {
   if (!FPathOpen) return;
   if (FPath.size() >= kMaxPathPoints)
-    throw EFormatError("Malformed EMF picture: a path of more than " + Num(int64_t{kMaxPathPoints}) + " points");
+    throw EFormatError(TErrorCode::kLimitExceeded,
+                       "Malformed EMF picture: a path of more than " + Num(int64_t{kMaxPathPoints}) + " points");
   const TMatrix& m = FFull;
   FPath.push_back(TStoredPoint{x, y, m.A * x + m.C * y + m.E, m.B * x + m.D * y + m.F, FGeneration, type});
   FFigureOpen = true;
@@ -762,7 +763,8 @@ void TEmfContext::PlayMoveTo(const TEmfRecord& record, TByteReader& r) {
 }
 
 void TEmfContext::PlaySaveDC(const TEmfRecord& record, TByteReader& /*r*/) {
-  if (FSaved.size() >= kMaxSaveLevel) record.Fail("saves more than " + Num(kMaxSaveLevel) + " states");
+  if (FSaved.size() >= kMaxSaveLevel)
+    record.Fail(TErrorCode::kLimitExceeded, "saves more than " + Num(kMaxSaveLevel) + " states");
   FSaved.push_back(FState);
 }
 

@@ -56,7 +56,7 @@ using TFtLibraryPtr = std::shared_ptr<std::remove_pointer_t<FT_Library>>;
 TFtLibraryPtr FreeType() {
   static const TFtLibraryPtr library = [] {
     FT_Library l = nullptr;
-    if (FT_Init_FreeType(&l) != 0) throw EFolium("Cannot initialise FreeType");
+    if (FT_Init_FreeType(&l) != 0) throw EFolium(TErrorCode::kSystem, "Cannot initialise FreeType");
     return TFtLibraryPtr(l, TFtLibraryDeleter());
   }();
   return library;
@@ -193,7 +193,7 @@ std::shared_ptr<TFontConfig> TFontConfig::System() {
   }
   loaded = loaded && FcConfigBuildFonts(impl->Config.get());
   if (!loaded) impl->Config.reset(FcInitLoadConfigAndFonts());
-  if (!impl->Config) throw EFolium("Cannot load the fontconfig configuration");
+  if (!impl->Config) throw EFolium(TErrorCode::kSystem, "Cannot load the fontconfig configuration");
   return std::shared_ptr<TFontConfig>(new TFontConfig(std::move(impl)));
 }
 
@@ -210,7 +210,7 @@ std::shared_ptr<TFontConfig> TFontConfig::FromDirectories(const std::vector<std:
   if (!impl->Config ||
       !FcConfigParseAndLoadFromMemory(impl->Config.get(), reinterpret_cast<const FcChar8*>(xml.c_str()), FcTrue) ||
       !FcConfigBuildFonts(impl->Config.get()))
-    throw EFolium("Cannot build the fontconfig configuration");
+    throw EFolium(TErrorCode::kSystem, "Cannot build the fontconfig configuration");
   return std::shared_ptr<TFontConfig>(new TFontConfig(std::move(impl)));
 }
 
@@ -221,7 +221,7 @@ std::vector<TEnumLogFont> TFontConfig::EnumerateFaces() const {
   TFcObjectSetPtr objects(FcObjectSetBuild(FC_FAMILY, FC_FAMILYLANG, FC_FULLNAME, FC_FULLNAMELANG, FC_STYLE,
                                            FC_STYLELANG, FC_WEIGHT, FC_SLANT, FC_FILE, FC_INDEX, FC_OUTLINE,
                                            FC_VARIABLE, FC_SPACING, FC_FONTVERSION, FC_FONTFORMAT, nullptr));
-  if (!all || !objects) throw EFolium("Out of memory");
+  if (!all || !objects) throw EFolium(TErrorCode::kSystem, "Out of memory");
   std::lock_guard lock(FcMutex());
   TFcFontSetPtr set(FcFontList(FImpl->Config.get(), all.get(), objects.get()));
   struct TFound {
@@ -344,7 +344,7 @@ std::unique_ptr<TFallbackFaces> TFontConfig::FallbackFaces(std::u16string_view f
                                                            bool italic) const {
   auto impl = std::make_unique<TFallbackFaces::TImpl>();
   TFcPatternPtr p(FcPatternCreate());
-  if (!p) throw EFolium("Out of memory");
+  if (!p) throw EFolium(TErrorCode::kSystem, "Out of memory");
   const std::string name = WideToUtf8(family);
   FcPatternAddString(p.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
   FcPatternAddInteger(p.get(), FC_WEIGHT, FcWeightFromOpenType(std::clamp(weight, 1, 1000)));
@@ -487,7 +487,8 @@ std::unique_ptr<TFontHandle> TFontHandle::Create(const TLogFont& logFont, const 
       }
     }
   }
-  if (!impl->Face) throw EFolium("Cannot open the font \"" + WideToUtf8(lf.FaceName) + "\"");
+  if (!impl->Face)
+    throw EFolium(TErrorCode::kFontUnavailable, "Cannot open the font \"" + WideToUtf8(lf.FaceName) + "\"");
 
   FT_Face face = impl->Face->get();
   std::lock_guard lock(impl->Face->Lock);
@@ -535,7 +536,8 @@ std::unique_ptr<TFontHandle> TFontHandle::Create(const TLogFont& logFont, const 
       if (d < bestD || (d == bestD && strikeSize(i) > strikeSize(best))) best = i;
     }
     if (best < 0 || FT_Select_Size(face, best) != 0 || face->size->metrics.y_ppem < 1)
-      throw EFolium("Cannot open the font \"" + WideToUtf8(lf.FaceName) + "\": no usable bitmap strike");
+      throw EFolium(TErrorCode::kFontUnavailable,
+                    "Cannot open the font \"" + WideToUtf8(lf.FaceName) + "\": no usable bitmap strike");
     impl->StrikePpem = face->size->metrics.y_ppem;
     impl->WinAscent = static_cast<int32_t>(std::clamp<FT_Pos>(face->size->metrics.ascender >> 6, 0, 0xFFFF));
     impl->WinDescent = static_cast<int32_t>(std::clamp<FT_Pos>(-(face->size->metrics.descender >> 6), 0, 0xFFFF));

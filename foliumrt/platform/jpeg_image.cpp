@@ -63,17 +63,17 @@ void ReadFrame(const TByteReader& r, TByteReader seg, uint8_t marker, TJpegHeade
   // Baseline, extended and progressive frames, Huffman or arithmetic coded;
   // lossless and hierarchical processes are refused (PDF readers cannot show them).
   if (marker != 0xC0 && marker != 0xC1 && marker != 0xC2 && marker != 0xC9 && marker != 0xCA)
-    r.Fail("unsupported lossless or hierarchical coding process");
+    r.Fail(TErrorCode::kUnsupported, "unsupported lossless or hierarchical coding process");
   h.Precision = seg.U8();
   h.Height = seg.U16BE();
   h.Width = seg.U16BE();
   h.Components = seg.U8();
   if (seg.Size() != 6 + 3 * size_t(h.Components)) r.Fail("frame header length does not match its component count");
-  if (h.Precision != 8) r.Fail("unsupported sample precision " + std::to_string(h.Precision));
+  if (h.Precision != 8) r.Fail(TErrorCode::kUnsupported, "unsupported sample precision " + std::to_string(h.Precision));
   if (h.Components != 1 && h.Components != 3 && h.Components != 4)
-    r.Fail("unsupported number of colour components " + std::to_string(h.Components));
+    r.Fail(TErrorCode::kUnsupported, "unsupported number of colour components " + std::to_string(h.Components));
   if (h.Width == 0) r.Fail("width is 0");
-  if (h.Height == 0) r.Fail("height 0 (left to a later DNL marker) is not supported");
+  if (h.Height == 0) r.Fail(TErrorCode::kUnsupported, "height 0 (left to a later DNL marker) is not supported");
   for (int i = 0; i < h.Components; ++i) {
     seg.Skip(1);
     const uint8_t sampling = seg.U8();
@@ -148,6 +148,7 @@ struct TJpegSession {
   jpeg_progress_mgr Progress;
   std::jmp_buf Jump;
   char Message[JMSG_LENGTH_MAX];
+  TErrorCode Code = TErrorCode::kMalformedInput;  // the kind of the failure Message describes
 };
 
 TJpegSession& SessionOf(j_common_ptr info) { return *static_cast<TJpegSession*>(info->client_data); }
@@ -172,6 +173,7 @@ void ProgressMonitor(j_common_ptr info) {
   if (d->input_scan_number > kMaxScans) {
     TJpegSession& s = SessionOf(info);
     std::snprintf(s.Message, sizeof s.Message, "more than %d scans", kMaxScans);
+    s.Code = TErrorCode::kLimitExceeded;
     std::longjmp(s.Jump, 1);
   }
 }
@@ -297,18 +299,21 @@ void TJPEGImage::Decode(const std::string& data, TBitmap* target, int orientatio
   session->Progress.progress_monitor = ProgressMonitor;
   const std::unique_ptr<jpeg_decompress_struct, TJpegDestroy> guard(&session->Info);
   const TByteReader r(data, "JPEG picture");
-  if (!JpegReadHeader(*session, data)) r.Fail(session->Message);
+  if (!JpegReadHeader(*session, data)) r.Fail(session->Code, session->Message);
   jpeg_decompress_struct& info = session->Info;
   if (int64_t{info.image_width} * info.image_height > MaxPicturePixels())
-    r.Fail("image too large to decode (" + std::to_string(info.image_width) + " x " + std::to_string(info.image_height) +
-           " pixels, more than " + std::to_string(MaxPicturePixels()) + ")");
+    r.Fail(TErrorCode::kLimitExceeded, "image too large to decode (" + std::to_string(info.image_width) + " x " +
+                                           std::to_string(info.image_height) + " pixels, more than " +
+                                           std::to_string(MaxPicturePixels()) + ")");
   switch (info.num_components) {
     case 1: info.out_color_space = JCS_GRAYSCALE; break;
     case 3: info.out_color_space = JCS_RGB; break;
     case 4: info.out_color_space = JCS_CMYK; break;
-    default: r.Fail("unsupported number of colour components " + std::to_string(info.num_components));
+    default:
+      r.Fail(TErrorCode::kUnsupported,
+             "unsupported number of colour components " + std::to_string(info.num_components));
   }
-  if (!JpegDecodeRows(*session, target, orientation)) r.Fail(session->Message);
+  if (!JpegDecodeRows(*session, target, orientation)) r.Fail(session->Code, session->Message);
 }
 
 }  // namespace folium

@@ -48,7 +48,7 @@ void TMetafile::LoadFromBytes(std::string_view bytes) {
     if (record.Type == EMR_GDICOMMENT) plus = plus || IsEmfPlus(record);
     drawing = Draws(record.Type);
   }
-  if (plus && !drawing) throw EFormatError("EMF+ only metafiles are not supported");
+  if (plus && !drawing) throw EFormatError(TErrorCode::kUnsupported, "EMF+ only metafiles are not supported");
   FData.assign(bytes);
   FBounds = header.Bounds;
   FFrame = header.Frame;

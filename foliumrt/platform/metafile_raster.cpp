@@ -483,7 +483,7 @@ void TMetafile::Paint(TBitmap& target, int32_t width, int32_t height) const {
   if (Empty() || target.Empty() || width <= 0 || height <= 0) return;
   const int32_t tw = target.GetWidth(), th = target.GetHeight();
   TCairoSurface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, tw, th));
-  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) throw EFolium("Out of memory");
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) throw EFolium(TErrorCode::kSystem, "Out of memory");
   unsigned char* data = cairo_image_surface_get_data(surface.get());
   const int stride = cairo_image_surface_get_stride(surface.get());
   // Start from the target's pixels, so what the picture leaves alone stays.
@@ -533,7 +533,9 @@ class TMetafileRaster : public TGraphic {
     if (Empty()) return false;
     return DrawWithCoverage(target, alpha, [this](TBitmap& bitmap) { Draw(bitmap); });
   }
-  void LoadFromBytes(std::string_view) override { throw EFolium("A metafile's raster cannot be loaded"); }
+  void LoadFromBytes(std::string_view) override {
+    throw EFolium(TErrorCode::kUnsupported, "A metafile's raster cannot be loaded");
+  }
   void SaveToStream(TStream& stream) const override { FMetafile->SaveToStream(stream); }
   std::unique_ptr<TGraphic> Clone() const override {
     return std::make_unique<TMetafileRaster>(*FMetafile, FWidth, FHeight);

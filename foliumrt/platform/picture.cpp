@@ -23,7 +23,8 @@ std::unique_ptr<TGraphic> TPicture::CreateGraphic(std::string_view bytes) {
   else if (r.Has(40, 4) && r.U32LEAt(0) == 1 && bytes.substr(40, 4) == " EMF")
     graphic = std::make_unique<TMetafile>();
   else
-    throw EFormatError("Unknown picture format: the data is not a BMP, JPEG, PNG or EMF picture");
+    throw EFormatError(TErrorCode::kUnsupported,
+                       "Unknown picture format: the data is not a BMP, JPEG, PNG or EMF picture");
   graphic->LoadFromBytes(bytes);
   return graphic;
 }

@@ -41,8 +41,8 @@ TPngHeader ReadPngHeader(std::string_view bytes) {
   if (width == 0 || height == 0) r.Fail("width or height is 0");
   if (width > uint32_t(kMaxPictureSide) || height > uint32_t(kMaxPictureSide) ||
       int64_t{width} * height > MaxPicturePixels())
-    r.Fail("image too large (" + std::to_string(width) + " x " + std::to_string(height) + " pixels, more than " +
-           std::to_string(MaxPicturePixels()) + ")");
+    r.Fail(TErrorCode::kLimitExceeded, "image too large (" + std::to_string(width) + " x " + std::to_string(height) +
+                                           " pixels, more than " + std::to_string(MaxPicturePixels()) + ")");
   bool valid = false;
   switch (h.ColorType) {
     case 0: valid = h.BitDepth == 1 || h.BitDepth == 2 || h.BitDepth == 4 || h.BitDepth == 8 || h.BitDepth == 16; break;
@@ -142,9 +142,9 @@ class TPngReader {
     FSource.Data = reinterpret_cast<const uint8_t*>(data.data());
     FSource.Size = data.size();
     FPng.reset(png_create_read_struct(PNG_LIBPNG_VER_STRING, &FSource, PngError, PngWarning));
-    if (!FPng) throw EFolium("Out of memory");
+    if (!FPng) throw EFolium(TErrorCode::kSystem, "Out of memory");
     FInfo = std::unique_ptr<png_info, TPngInfoDestroy>(png_create_info_struct(FPng.get()), TPngInfoDestroy{FPng.get()});
-    if (!FInfo) throw EFolium("Out of memory");
+    if (!FInfo) throw EFolium(TErrorCode::kSystem, "Out of memory");
     if (!PngReadInfo(FPng.get(), FInfo.get())) FCheck.Fail(FSource.Message);
     Width = png_get_image_width(FPng.get(), FInfo.get());
     Height = png_get_image_height(FPng.get(), FInfo.get());

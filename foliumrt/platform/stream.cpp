@@ -26,11 +26,11 @@ int64_t TStream::GetSize() {
 }
 
 void TStream::ReadBuffer(void* buffer, int64_t count) {
-  if (count != 0 && Read(buffer, count) != count) throw EFolium("Stream read error");
+  if (count != 0 && Read(buffer, count) != count) throw EFolium(TErrorCode::kFileError, "Stream read error");
 }
 
 void TStream::WriteBuffer(const void* buffer, int64_t count) {
-  if (count != 0 && Write(buffer, count) != count) throw EFolium("Stream write error");
+  if (count != 0 && Write(buffer, count) != count) throw EFolium(TErrorCode::kFileError, "Stream write error");
 }
 
 std::string TStream::ReadRest() {
@@ -122,7 +122,7 @@ TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : FFileNam
   FHandle = ::open(fileName.c_str(), flags, 0666);
   if (FHandle < 0) {
     const char* what = mode == TFileMode::fmCreate ? "Cannot create file \"" : "Cannot open file \"";
-    throw EFolium(what + fileName + "\". " + std::strerror(errno));
+    throw EFolium(TErrorCode::kFileError, what + fileName + "\". " + std::strerror(errno));
   }
   // A pipe, a terminal or a device takes bytes in order and has no size to set.
   struct stat st {};
@@ -150,7 +150,7 @@ void TFileStream::Flush() {
     if (n <= 0) {
       const int error = n < 0 ? errno : ENOSPC;  // a write of nothing means the device is full
       FBuffer.erase(0, done);
-      throw EFolium(WriteError(error));
+      throw EFolium(TErrorCode::kFileError, WriteError(error));
     }
     done += static_cast<size_t>(n);
   }
@@ -159,7 +159,7 @@ void TFileStream::Flush() {
 
 void TFileStream::Sync() {
   Flush();
-  if (::fsync(FHandle) != 0) throw EFolium(WriteError(errno));
+  if (::fsync(FHandle) != 0) throw EFolium(TErrorCode::kFileError, WriteError(errno));
 }
 
 int64_t TFileStream::Read(void* buffer, int64_t count) {
@@ -196,12 +196,12 @@ int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
     // Only "where it is" can be asked of a stream that cannot move; its end
     // is where it is.
     if (origin == TSeekOrigin::soBeginning ? offset == FPosition : offset == 0) return FPosition;
-    throw EFolium("Stream seek error");
+    throw EFolium(TErrorCode::kFileError, "Stream seek error");
   }
   Flush();
   const int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET : origin == TSeekOrigin::soCurrent ? SEEK_CUR : SEEK_END;
   const off_t pos = ::lseek(FHandle, static_cast<off_t>(offset), whence);
-  if (pos < 0) throw EFolium("Stream seek error");
+  if (pos < 0) throw EFolium(TErrorCode::kFileError, "Stream seek error");
   FPosition = pos;
   return FPosition;
 }
@@ -210,7 +210,7 @@ int64_t TFileStream::GetSize() {
   Flush();
   if (FSequential) return FPosition;
   struct stat st {};
-  if (::fstat(FHandle, &st) != 0) throw EFolium("Stream read error");
+  if (::fstat(FHandle, &st) != 0) throw EFolium(TErrorCode::kFileError, "Stream read error");
   return static_cast<int64_t>(st.st_size);
 }
 
@@ -218,9 +218,9 @@ void TFileStream::SetSize(int64_t size) {
   Flush();
   if (FSequential) {
     if (size == FPosition) return;  // nothing to cut: an empty pipe stays empty
-    throw EFolium(WriteError(ESPIPE));
+    throw EFolium(TErrorCode::kFileError, WriteError(ESPIPE));
   }
-  if (::ftruncate(FHandle, static_cast<off_t>(size)) != 0) throw EFolium(WriteError(errno));
+  if (::ftruncate(FHandle, static_cast<off_t>(size)) != 0) throw EFolium(TErrorCode::kFileError, WriteError(errno));
   if (FPosition > size) Seek(size, TSeekOrigin::soBeginning);
 }
 

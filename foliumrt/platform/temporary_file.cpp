@@ -113,7 +113,8 @@ TTemporaryFile::TTemporaryFile(const std::string& target, const std::string& dis
     : FPath(TemplateFor(target)), FTarget(target), FDisplayName(displayName) {
   const TSignalsHeld held;
   const int fd = ::mkstemp(FPath.data());
-  if (fd < 0) throw EFolium("Cannot create file \"" + FDisplayName + "\". " + std::strerror(errno));
+  if (fd < 0)
+    throw EFolium(TErrorCode::kFileError, "Cannot create file \"" + FDisplayName + "\". " + std::strerror(errno));
   ::close(fd);
   FSlot = Claim(FPath);
 }
@@ -127,7 +128,7 @@ void TTemporaryFile::SetMode(unsigned mode) { ::chmod(FPath.c_str(), static_cast
 
 void TTemporaryFile::Commit() {
   if (std::rename(FPath.c_str(), FTarget.c_str()) != 0)
-    throw EFolium("Cannot create file \"" + FDisplayName + "\". " + std::strerror(errno));
+    throw EFolium(TErrorCode::kFileError, "Cannot create file \"" + FDisplayName + "\". " + std::strerror(errno));
   FDone = true;
   Release(FSlot);
   FSlot = -1;

@@ -18,7 +18,7 @@ using TCipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_
 
 TCipherContext NewCipherContext() {
   TCipherContext ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
-  if (!ctx) throw EFolium("Cannot create a cipher context");
+  if (!ctx) throw EFolium(TErrorCode::kEncryption, "Cannot create a cipher context");
   return ctx;
 }
 
@@ -30,14 +30,15 @@ std::string Crypt(const EVP_CIPHER* cipher, bool encrypt, std::string_view key, 
   TCipherContext ctx = NewCipherContext();
   if (EVP_CipherInit_ex(ctx.get(), cipher, nullptr, Bytes(key), iv.empty() ? nullptr : Bytes(iv), encrypt ? 1 : 0) !=
       1)
-    throw EFolium("Cannot start the AES cipher");
+    throw EFolium(TErrorCode::kEncryption, "Cannot start the AES cipher");
   EVP_CIPHER_CTX_set_padding(ctx.get(), padding ? 1 : 0);
   std::string out(data.size() + 32, '\0');
   int n = 0, tail = 0;
   auto* o = reinterpret_cast<unsigned char*>(out.data());
   if (EVP_CipherUpdate(ctx.get(), o, &n, Bytes(data), static_cast<int>(data.size())) != 1 ||
       EVP_CipherFinal_ex(ctx.get(), o + n, &tail) != 1)
-    throw EFolium(encrypt ? "AES encryption failed" : "AES decryption failed: the data is not valid cipher text");
+    throw EFolium(encrypt ? TErrorCode::kEncryption : TErrorCode::kMalformedInput,
+                  encrypt ? "AES encryption failed" : "AES decryption failed: the data is not valid cipher text");
   out.resize(static_cast<size_t>(n + tail));
   return out;
 }
@@ -45,7 +46,8 @@ std::string Crypt(const EVP_CIPHER* cipher, bool encrypt, std::string_view key, 
 std::string Digest(const EVP_MD* md, std::string_view data) {
   unsigned char out[EVP_MAX_MD_SIZE];
   unsigned int n = 0;
-  if (EVP_Digest(data.data(), data.size(), out, &n, md, nullptr) != 1) throw EFolium("Cannot compute a digest");
+  if (EVP_Digest(data.data(), data.size(), out, &n, md, nullptr) != 1)
+    throw EFolium(TErrorCode::kEncryption, "Cannot compute a digest");
   return std::string(reinterpret_cast<char*>(out), n);
 }
 
@@ -59,7 +61,7 @@ std::string Wrap(std::string_view key, std::string_view data) {
 std::string RandomBytes(size_t count) {
   std::string out(count, '\0');
   if (count > 0 && RAND_bytes(reinterpret_cast<unsigned char*>(out.data()), static_cast<int>(count)) != 1)
-    throw EFolium("Cannot obtain random bytes for encryption");
+    throw EFolium(TErrorCode::kEncryption, "Cannot obtain random bytes for encryption");
   return out;
 }
 
@@ -68,7 +70,9 @@ std::string PrepareAesPassword(std::u16string_view password) {
   // emoji among them, pass unchanged: readers hash the UTF-8 they are given.
   UErrorCode status = U_ZERO_ERROR;
   UStringPrepProfile* profile = usprep_openByType(USPREP_RFC4013_SASLPREP, &status);
-  if (U_FAILURE(status)) throw EFolium(std::string("Cannot load the password preparation profile: ") + u_errorName(status));
+  if (U_FAILURE(status))
+    throw EFolium(TErrorCode::kEncryption,
+                  std::string("Cannot load the password preparation profile: ") + u_errorName(status));
   std::unique_ptr<UStringPrepProfile, decltype(&usprep_close)> owner(profile, &usprep_close);
   std::vector<UChar> out(password.size() * 4 + 16);
   UParseError parseError{};
@@ -80,8 +84,8 @@ std::string PrepareAesPassword(std::u16string_view password) {
                       : status == U_STRINGPREP_UNASSIGNED_ERROR ? "a character that Unicode leaves unassigned"
                       : status == U_STRINGPREP_CHECK_BIDI_ERROR ? "right-to-left text mixed in a way that is not allowed"
                                                                 : u_errorName(status);
-    throw EFolium(std::string("The password cannot be used for 256-bit security: it holds ") + why +
-                  " (at character " + std::to_string(parseError.offset + 1) + ")");
+    throw EFolium(TErrorCode::kEncryption, std::string("The password cannot be used for 256-bit security: it holds ") +
+                                               why + " (at character " + std::to_string(parseError.offset + 1) + ")");
   }
   std::string utf8 = WideToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(out.data()), static_cast<size_t>(n)));
   if (utf8.size() > 127) utf8.resize(127);
@@ -140,7 +144,8 @@ std::string EncryptAes(std::string_view Data, std::string_view Key) {
 }
 
 std::string DecryptAes(std::string_view Data, std::string_view Key) {
-  if (Data.size() < 32 || Data.size() % 16 != 0) throw EFolium("AES decryption failed: the data is not valid cipher text");
+  if (Data.size() < 32 || Data.size() % 16 != 0)
+    throw EFolium(TErrorCode::kMalformedInput, "AES decryption failed: the data is not valid cipher text");
   return Crypt(EVP_aes_256_cbc(), false, Key, Data.substr(0, 16), Data.substr(16), true);
 }
 

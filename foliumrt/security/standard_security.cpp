@@ -101,9 +101,10 @@ std::string PasswordToAnsi(std::u16string_view password) {
     if (ch.size() == 2) cp = 0x10000 + ((cp - 0xD800) << 10) + (ch[1] - 0xDC00);
     char code[16];
     std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(cp));
-    throw EFolium("The password holds \"" + WideToUtf8(ch) + "\" (" + code +
-                  "), which 40-bit and 128-bit security cannot use: they take only characters of the "
-                  "Windows-1252 code page. Choose 256-bit security or another password");
+    throw EFolium(TErrorCode::kEncryption,
+                  "The password holds \"" + WideToUtf8(ch) + "\" (" + code +
+                      "), which 40-bit and 128-bit security cannot use: they take only characters of the "
+                      "Windows-1252 code page. Choose 256-bit security or another password");
   }
   return bytes;
 }

@@ -4,6 +4,7 @@
 // picture or a PDF on the page; they refuse such files instead. Free of any
 // window toolkit, so that the document code can use it.
 
+#include <string>
 #include <string_view>
 
 #include <folium/core/exception.h>
@@ -15,7 +16,7 @@ namespace folium::samples {
 // wrong (the command line exits 2, not 1).
 class ENotText : public EFolium {
  public:
-  using EFolium::EFolium;
+  explicit ENotText(const std::string& message) : EFolium(TErrorCode::kUnsupported, message) {}
 };
 
 // Which bytes a text file may be written in.

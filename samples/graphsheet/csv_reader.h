@@ -17,7 +17,7 @@ namespace graphsheet {
 
 class ECsvError : public folium::EFolium {
  public:
-  using folium::EFolium::EFolium;
+  explicit ECsvError(const std::string& message) : EFolium(folium::TErrorCode::kMalformedInput, message) {}
 };
 
 struct TCsvRecord {

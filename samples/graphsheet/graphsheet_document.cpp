@@ -78,7 +78,8 @@ class TChartFile {
       }
     }
     std::string pattern = (fs::temp_directory_path() / "graphsheet-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw EFolium("Cannot create a folder for " + std::string(kChartFileName));
+    if (mkdtemp(pattern.data()) == nullptr)
+      throw EFolium(TErrorCode::kFileError, "Cannot create a folder for " + std::string(kChartFileName));
     FOwnFolder = pattern;
     FPath = FOwnFolder / kChartFileName;
   }
@@ -103,9 +104,10 @@ std::vector<TCountry> ReadCountries(std::string_view text, const std::string& fi
   try {
     records = ReadCsv(text);
   } catch (const ECsvError& e) {
-    throw EFolium(fileName + ", " + e.what());
+    throw EFolium(e.Code(), fileName + ", " + e.what());
   }
-  if (records.empty()) throw EFolium(fileName + ": the file is empty; its first line must name the columns");
+  if (records.empty())
+    throw EFolium(TErrorCode::kMalformedInput, fileName + ": the file is empty; its first line must name the columns");
   // The header names the columns.
   const char* const names[3] = {"Name", "Area", "Population"};
   size_t column[3];
@@ -114,7 +116,8 @@ std::vector<TCountry> ReadCountries(std::string_view text, const std::string& fi
     const auto found = std::find_if(header.begin(), header.end(),
                                     [&](const std::string& h) { return Lower(h) == Lower(names[k]); });
     if (found == header.end())
-      throw EFolium(fileName + ", line " + std::to_string(records[0].Line) + ": no column \"" + names[k] + "\"");
+      throw EFolium(TErrorCode::kMalformedInput,
+                    fileName + ", line " + std::to_string(records[0].Line) + ": no column \"" + names[k] + "\"");
     column[k] = size_t(found - header.begin());
   }
   std::vector<TCountry> countries;
@@ -122,13 +125,15 @@ std::vector<TCountry> ReadCountries(std::string_view text, const std::string& fi
     const TCsvRecord& row = records[i];
     const std::string where = fileName + ", line " + std::to_string(row.Line) + ": ";
     for (int k = 0; k < 3; ++k)
-      if (column[k] >= row.Fields.size()) throw EFolium(where + "the row has no \"" + names[k] + "\" value");
+      if (column[k] >= row.Fields.size())
+        throw EFolium(TErrorCode::kMalformedInput, where + "the row has no \"" + names[k] + "\" value");
     TCountry country;
     country.Name = Utf8ToWide(row.Fields[column[0]]);
     int64_t* numbers[2] = {&country.Area, &country.Population};
     for (int k = 1; k < 3; ++k)
       if (!ParseWholeNumber(row.Fields[column[k]], *numbers[k - 1]))
-        throw EFolium(where + "\"" + names[k] + "\" is not a whole number: \"" + Shortened(row.Fields[column[k]]) + "\"");
+        throw EFolium(TErrorCode::kMalformedInput, where + "\"" + names[k] + "\" is not a whole number: \"" +
+                                                       Shortened(row.Fields[column[k]]) + "\"");
     countries.push_back(std::move(country));
   }
   return countries;
@@ -138,11 +143,12 @@ std::vector<TCountry> LoadCountries(const std::filesystem::path& file) {
   std::error_code error;
   const std::uintmax_t size = std::filesystem::file_size(file, error);
   std::ifstream in(file, std::ios::binary);
-  if (error || !in) throw EFolium("Cannot read \"" + file.string() + "\"");
-  if (size > kMaxDataFileSize) throw EFolium("\"" + file.string() + "\" is too large for a data table");
+  if (error || !in) throw EFolium(TErrorCode::kFileError, "Cannot read \"" + file.string() + "\"");
+  if (size > kMaxDataFileSize)
+    throw EFolium(TErrorCode::kLimitExceeded, "\"" + file.string() + "\" is too large for a data table");
   std::string bytes(size_t(size), '\0');
   in.read(bytes.data(), std::streamsize(bytes.size()));
-  if (!in) throw EFolium("Cannot read \"" + file.string() + "\"");
+  if (!in) throw EFolium(TErrorCode::kFileError, "Cannot read \"" + file.string() + "\"");
   return ReadCountries(bytes, file.filename().string());
 }
 

@@ -46,7 +46,8 @@ void Generate(const std::string& out, const std::filesystem::path& dataFile) {
   std::filesystem::path file = dataFile;
   if (file.empty()) file = FindDataFile(folder);
   if (file.empty() || !std::filesystem::is_regular_file(file))
-    throw folium::EFolium(std::string("File \"") + (file.empty() ? kDataFileName : file.string()) + "\" not found.");
+    throw folium::EFolium(folium::TErrorCode::kFileError,
+                          std::string("File \"") + (file.empty() ? kDataFileName : file.string()) + "\" not found.");
   const std::vector<TCountry> countries = LoadCountries(file);
   folium::TFolium pdf;
   BuildChartDocument(countries, folder, pdf);

@@ -53,12 +53,13 @@ std::vector<std::u16string> LoadLines(const std::string& path) {
     void operator()(std::FILE* f) const { std::fclose(f); }
   };
   std::unique_ptr<std::FILE, TCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) throw EFolium("Cannot open file \"" + path + "\". " + std::strerror(errno));
+  if (!file) throw EFolium(TErrorCode::kFileError, "Cannot open file \"" + path + "\". " + std::strerror(errno));
   std::string bytes;
   char buffer[65536];
   size_t n;
   while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) bytes.append(buffer, n);
-  if (std::ferror(file.get())) throw EFolium("Cannot read file \"" + path + "\". " + std::strerror(errno));
+  if (std::ferror(file.get()))
+    throw EFolium(TErrorCode::kFileError, "Cannot read file \"" + path + "\". " + std::strerror(errno));
   if (!folium::samples::IsText(bytes))
     throw folium::samples::ENotText("File \"" + path + "\" is not a text file (UTF-8, without control characters).");
 

@@ -225,7 +225,8 @@ void TRtfReader::OpenGroup() {
   FFallbackLeft = 0;
   FStarred = false;
   if (static_cast<int>(FStack.size()) >= kMaxRtfDepth)
-    throw EFormatError("RTF groups are nested more than " + std::to_string(kMaxRtfDepth) + " deep");
+    throw EFormatError(folium::TErrorCode::kLimitExceeded,
+                       "RTF groups are nested more than " + std::to_string(kMaxRtfDepth) + " deep");
   FStack.push_back(FStack.back());
 }
 

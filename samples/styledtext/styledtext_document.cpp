@@ -169,11 +169,11 @@ void BuildStyledTextDocument(const TStyledDocument& document, const TCharFormat&
 
 TStyledDocument LoadStyledText(const std::string& path) {
   std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) throw EFolium("Cannot open \"" + path + "\"");
+  if (!in) throw EFolium(TErrorCode::kFileError, "Cannot open \"" + path + "\"");
   std::string bytes(static_cast<size_t>(std::max<std::streamoff>(0, in.tellg())), '\0');
   in.seekg(0);
   in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!in) throw EFolium("Cannot read \"" + path + "\"");
+  if (!in) throw EFolium(TErrorCode::kFileError, "Cannot read \"" + path + "\"");
   if (LooksLikeRtf(bytes)) return ReadRtf(bytes);
   if (!folium::samples::IsText(bytes, folium::samples::TTextEncoding::Utf8OrWindows1252))
     throw folium::samples::ENotText("\"" + path + "\" is neither RTF nor text");
@@ -188,7 +188,7 @@ void SaveStyledText(const TStyledDocument& document, const std::string& path) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << WriteRtf(document);
   out.close();
-  if (!out) throw EFolium("Cannot write \"" + path + "\"");
+  if (!out) throw EFolium(TErrorCode::kFileError, "Cannot write \"" + path + "\"");
 }
 
 }  // namespace styledtext

@@ -11,6 +11,7 @@
 #include <folium/layout/table.h>
 
 #include "layout/recording_writer.h"
+#include "support/test_support.h"
 
 namespace folium {
 namespace {
@@ -18,7 +19,7 @@ namespace {
 TEST(FoliumDocument, StartBuildsThePageTable) {
   TFoliumDocument document;
   EXPECT_EQ(document.MainTable(), nullptr);
-  EXPECT_THROW(document.GetSection(0), EFolium);
+  EXPECT_EQ(test::ErrorCodeOf([&] { document.GetSection(0); }), TErrorCode::kMisuse);
   TFoliumPageInfo page;
   document.Start(page);
   TRenderTable* table = document.MainTable();
@@ -53,6 +54,7 @@ TEST(FoliumDocument, SectionsAreAddedBeforeTheFooter) {
     document.GetSection(-2);
     ADD_FAILURE();
   } catch (const EFolium& e) {
+    EXPECT_EQ(e.Code(), TErrorCode::kInvalidArgument) << e.what();
     // The message callers match, then what was wrong.
     EXPECT_TRUE(std::string_view(e.what()).starts_with("Cell indexes (0,-1) out of bounds: there is no section -2"))
         << e.what();

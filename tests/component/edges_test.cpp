@@ -55,6 +55,7 @@ TEST_F(ApiEdges, UnusualCallsFailClearlyClampOrKeepTheirContent) {
     const char* text;
     // Checked after building, before generating: the values the setters kept.
     std::function<void(TFolium&)> check;
+    TErrorCode code = TErrorCode::kGeneral;  // the error's kind
   };
   const TFont font = Arial();
   // A word taller than the largest page cannot be placed; measuring it must
@@ -66,41 +67,42 @@ TEST_F(ApiEdges, UnusualCallsFailClearlyClampOrKeepTheirContent) {
          for (int k = 0; k < 120; ++k) f.GetDocument().GetHeader()->AddParagraph()->AddText(u"Header line", font);
          f.GetDocument().GetSection(0)->AddText(u"Body", font);
        },
-       "The page header and footer leave no room for the body", nullptr, nullptr},
+       "The page header and footer leave no room for the body", nullptr, nullptr, TErrorCode::kDoesNotFit},
       {"header and footer together fill the page",
        [&](TFolium& f) {
          for (int k = 0; k < 40; ++k) f.GetDocument().GetHeader()->AddParagraph()->AddText(u"Header line", font);
          for (int k = 0; k < 40; ++k) f.GetDocument().GetFooter()->AddParagraph()->AddText(u"Footer line", font);
          f.GetDocument().GetSection(0)->AddText(u"Body", font);
        },
-       "The page header and footer leave no room for the body", nullptr, nullptr},
+       "The page header and footer leave no room for the body", nullptr, nullptr, TErrorCode::kDoesNotFit},
       {"negative section margins",
        [&](TFolium& f) { f.GetDocument().SetMargins(-40, 10, 10, 10); },
-       "Invalid page margins (-40, 10, 10, 10 points)", nullptr, nullptr},
+       "Invalid page margins (-40, 10, 10, 10 points)", nullptr, nullptr, TErrorCode::kInvalidArgument},
       {"margins wider than any page",
        [&](TFolium& f) { f.GetDocument().SetMargins(0, 0, INT_MAX, INT_MAX); },
-       "Invalid page margins", nullptr, nullptr},
+       "Invalid page margins", nullptr, nullptr, TErrorCode::kInvalidArgument},
       {"negative column width",
        [&](TFolium& f) {
          f.GetDocument().GetSection(0)->AddItem(0, 0, std::make_unique<TRenderTable>(std::vector<int32_t>{100, -20}));
        },
-       "Invalid column width -20 (column 1)", nullptr, nullptr},
+       "Invalid column width -20 (column 1)", nullptr, nullptr, TErrorCode::kInvalidArgument},
       {"columns wider than the layout measures",
        [&](TFolium& f) {
          std::make_unique<TRenderTable>(std::vector<int32_t>{INT_MAX, INT_MAX});
          (void)f;
        },
-       "Invalid column widths", nullptr, nullptr},
+       "Invalid column widths", nullptr, nullptr, TErrorCode::kInvalidArgument},
       {"section index below the header",
        [&](TFolium& f) { f.GetDocument().GetSection(-5); },
-       "Cell indexes (0,-4) out of bounds: there is no section -5", nullptr, nullptr},
+       "Cell indexes (0,-4) out of bounds: there is no section -5", nullptr, nullptr, TErrorCode::kInvalidArgument},
       {"text in a table made without columns",
        [&](TFolium& f) {
          TRenderCell* cell = f.GetDocument().GetSection(0);
          cell->AddItem(0, 0, std::make_unique<TRenderTable>(std::vector<int32_t>{}, cell));
          cell->AddText(u"Lost", font);
        },
-       "List index out of bounds (0): no cell 0 in a row of 0 cells", nullptr, nullptr},
+       "List index out of bounds (0): no cell 0 in a row of 0 cells", nullptr, nullptr,
+       TErrorCode::kInvalidArgument},
       {"page width beyond what PDF allows",
        [&](TFolium& f) {
          f.GetPageInfo().SetWidth(INT_MAX);
@@ -121,7 +123,7 @@ TEST_F(ApiEdges, UnusualCallsFailClearlyClampOrKeepTheirContent) {
          f.GetDocument().GetSection(0)->AddText(u"Body", font);
        },
        "The page header and footer leave no room for the body", nullptr,
-       [](TFolium& f) { EXPECT_EQ(f.GetPageInfo().GetMarginTop(), 297 - 5 - 10); }},
+       [](TFolium& f) { EXPECT_EQ(f.GetPageInfo().GetMarginTop(), 297 - 5 - 10); }, TErrorCode::kDoesNotFit},
       {"font size beyond the largest",
        [&](TFolium& f) {
          TFont huge = Arial();
@@ -132,7 +134,7 @@ TEST_F(ApiEdges, UnusualCallsFailClearlyClampOrKeepTheirContent) {
          huge.SetSize(INT_MIN);
          EXPECT_EQ(huge.GetHeight(), kMaxFontHeight);
        },
-       kNoProgress, nullptr, nullptr},
+       kNoProgress, nullptr, nullptr, TErrorCode::kDoesNotFit},
       {"font height at the bottom of the range",
        [&](TFolium& f) {
          TFont small = Arial();
@@ -141,7 +143,7 @@ TEST_F(ApiEdges, UnusualCallsFailClearlyClampOrKeepTheirContent) {
          f.GetDocument().GetSection(0)->AddText(u"Big", small);
          f.GetDocument().GetSection(1)->AddText(u"Still here", font);
        },
-       kNoProgress, nullptr, nullptr},
+       kNoProgress, nullptr, nullptr, TErrorCode::kDoesNotFit},
       {"a long word in the largest font",
        [&](TFolium& f) {
          TFont big = Arial();
@@ -149,7 +151,7 @@ TEST_F(ApiEdges, UnusualCallsFailClearlyClampOrKeepTheirContent) {
          f.GetDocument().GetSection(0)->AddText(std::u16string(1000, u'W'), big);
          f.GetDocument().GetSection(1)->AddText(u"Next section", font);
        },
-       kNoProgress, nullptr, nullptr},
+       kNoProgress, nullptr, nullptr, TErrorCode::kDoesNotFit},
       {"padding wider than its cell",
        [&](TFolium& f) {
          TRenderCell* cell = f.GetDocument().GetSection(0);
@@ -179,6 +181,7 @@ TEST_F(ApiEdges, UnusualCallsFailClearlyClampOrKeepTheirContent) {
       if (c.error == nullptr) {
         ADD_FAILURE() << "unexpected error: " << e.what();
       } else {
+        EXPECT_EQ(e.Code(), c.code) << e.what();
         EXPECT_TRUE(std::string_view(e.what()).starts_with(c.error)) << e.what();
       }
       continue;
@@ -200,6 +203,7 @@ TEST_F(ApiEdges, WriteErrorNamesTheFileAndTheReason) {
     stream.Flush();
     ADD_FAILURE() << "no error";
   } catch (const EFolium& e) {
+    EXPECT_EQ(e.Code(), TErrorCode::kFileError) << e.what();
     EXPECT_TRUE(std::string_view(e.what()).starts_with("Stream write error: cannot write \"/dev/full\". ")) << e.what();
   }
 }

@@ -141,6 +141,7 @@ TEST_F(ComponentTest, PasswordOutsideTheCodePageFailsAndWritesNothing) {
       folium.GenerateToFile();
       ADD_FAILURE() << "generated";
     } catch (const EFolium& e) {
+      EXPECT_EQ(e.Code(), TErrorCode::kEncryption) << e.what();
       EXPECT_NE(std::string(e.what()).find("\"\u03A9\" (U+03A9)"), std::string::npos) << e.what();
     }
     EXPECT_FALSE(std::filesystem::exists(path));
@@ -289,6 +290,7 @@ TEST_F(ComponentTest, ContentThatCanNeverBePlacedFailsInsteadOfLooping) {
       folium.GenerateToStream(stream);
       ADD_FAILURE() << name << ": generation finished";
     } catch (const EFolium& e) {
+      EXPECT_EQ(e.Code(), TErrorCode::kDoesNotFit) << name;
       EXPECT_STREQ(e.what(), "Page layout makes no progress: the content cannot be placed on a page") << name;
     }
   }
@@ -307,6 +309,7 @@ TEST_F(ComponentTest, FailedGenerationLeavesTheExistingFile) {
     folium.GenerateToFile();
     FAIL();
   } catch (const EFolium& e) {
+    EXPECT_EQ(e.Code(), TErrorCode::kMisuse);
     EXPECT_STREQ(e.what(), "FileName property is not assigned");
   }
   const std::string dir = test::ScratchDir() + "/target";
@@ -317,7 +320,8 @@ TEST_F(ComponentTest, FailedGenerationLeavesTheExistingFile) {
   folium.SetFileName(Utf8ToWide(path));
   TBrokenGraphic broken;
   folium.GetDocument().GetSection(0)->AddItem(0, 0, std::make_unique<TRenderImage>(broken, true));
-  EXPECT_THROW(folium.GenerateToFile(), EFolium);
+  // The picture's own error comes through as it was raised.
+  EXPECT_EQ(test::ErrorCodeOf([&] { folium.GenerateToFile(); }), TErrorCode::kGeneral);
   EXPECT_EQ(test::ReadFile(path), "precious");
   size_t files = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir)) files += e.is_regular_file() ? 1 : 0;

@@ -94,6 +94,7 @@ TEST(THashInt, PositionOutsideTheItemsFails) {
       m.GetIndex(pos);
       FAIL() << "position " << pos;
     } catch (const EFolium& e) {
+      EXPECT_EQ(e.Code(), TErrorCode::kInvalidArgument);
       EXPECT_STREQ(e.what(), "Index out of bounds");
     }
   }

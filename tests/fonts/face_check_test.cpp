@@ -50,6 +50,7 @@ TEST(FaceCheck, DamagedFacesNameFileAndProblem) {
       ADD_FAILURE() << d.kind << " passed";
     } catch (const EFormatError& e) {
       const std::string what = e.what();
+      EXPECT_EQ(e.Code(), TErrorCode::kFontUnavailable) << what;
       EXPECT_EQ(what.rfind("Font file \"damaged.ttf\" cannot be used: ", 0), 0u) << what;
       EXPECT_NE(what.find(d.problem), std::string::npos) << d.kind << ": " << what;
     }
@@ -93,6 +94,7 @@ TEST(FaceCheck, DocumentInADamagedFaceFailsWhenNoFaceIsLeft) {
       ADD_FAILURE() << d.kind << ": the document was written";
     } catch (const EFolium& e) {
       const std::string what = e.what();
+      EXPECT_EQ(e.Code(), TErrorCode::kFontUnavailable) << d.kind << ": " << what;
       EXPECT_NE(what.find("Font file \"" + file + "\" cannot be used: "), std::string::npos) << d.kind << ": " << what;
       EXPECT_NE(what.find(d.problem), std::string::npos) << d.kind << ": " << what;
       EXPECT_NE(what.find("no other installed font can stand in for \"DejaVu Sans\""), std::string::npos) << what;

@@ -100,7 +100,13 @@ TEST(TFontManager, RegistrationRules) {
 
 TEST(TFontManager, EmptyRegistryRaisesTheListIndexError) {
   TFontManager fm;
-  EXPECT_THROW(fm.SelectFont("Arial", false, false), EFolium);
+  try {
+    fm.SelectFont("Arial", false, false);
+    ADD_FAILURE() << "no error";
+  } catch (const EFolium& e) {
+    EXPECT_EQ(e.Code(), TErrorCode::kFontUnavailable);
+    EXPECT_STREQ(e.what(), "List index out of bounds (0)");
+  }
 }
 
 TEST_F(FontManagerTest, SameFamilyWrittenDifferentlyGivesTheSameLogicalFont) {

@@ -127,5 +127,39 @@ TEST(FoliumJsonReader, PicturesKeepTheirProportionsAndShrinkToTheSpace) {
   }
 }
 
+// The description's errors say what kind they are; a picture's own error
+// keeps its kind. The messages are those the command prints (bad_input_test).
+TEST(FoliumJsonReader, ErrorsCarryTheirKind) {
+  const std::string dir = test::ScratchDir();
+  const struct {
+    const char* Name;
+    std::string Json;
+    std::string Picture;  // what the picture reader returns; "" reads from dir
+    TErrorCode Code;
+  } cases[] = {
+      {"unknown key", R"({"colour": "#ff0000"})", "", TErrorCode::kMalformedInput},
+      {"wrong type", R"({"info": {"title": 5}})", "", TErrorCode::kMalformedInput},
+      {"number too large", R"({"styles": {"h1": {"size": 1e400}}})", "", TErrorCode::kLimitExceeded},
+      {"columns too wide", R"({"sections": [[{"table": {"widths": [400, 400], "rows": []}}]]})", "",
+       TErrorCode::kDoesNotFit},
+      {"missing picture", R"({"sections": [[{"image": "missing.png"}]]})", "", TErrorCode::kFileError},
+      {"picture is a folder", R"({"sections": [[{"image": "."}]]})", "", TErrorCode::kFileError},
+      {"damaged picture", R"({"sections": [[{"image": "p.bmp"}]]})", "BMgarbage", TErrorCode::kMalformedInput},
+      {"GIF picture", R"({"sections": [[{"image": "p.gif"}]]})", "GIF89a\x01\x00\x01\x00", TErrorCode::kUnsupported},
+  };
+  for (const auto& c : cases) {
+    json::TReadOptions options;
+    options.BaseDir = dir;
+    if (!c.Picture.empty()) options.ReadFile = [&c](const std::string&) { return c.Picture; };
+    TFolium folium;
+    try {
+      json::BuildDocument(c.Json, folium, options);
+      ADD_FAILURE() << c.Name << ": no error";
+    } catch (const json::EJsonError& e) {
+      EXPECT_EQ(e.Code(), c.Code) << c.Name << ": " << e.what();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace folium

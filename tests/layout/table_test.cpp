@@ -9,6 +9,7 @@
 #include <folium/layout/table.h>
 
 #include "layout/recording_writer.h"
+#include "support/test_support.h"
 
 namespace folium {
 namespace {
@@ -38,12 +39,13 @@ TEST(RenderTable, CellsAreCreatedOnDemand) {
       table.GetCells(x, y);
       ADD_FAILURE() << message;
     } catch (const EFolium& e) {
+      EXPECT_EQ(e.Code(), TErrorCode::kInvalidArgument) << e.what();
       // The message callers match, then what was wrong.
       EXPECT_TRUE(std::string_view(e.what()).starts_with(std::string(message) + ": the table has 3 columns"))
           << e.what();
     }
   }
-  EXPECT_THROW(table.GetRow(4), EFolium);
+  EXPECT_EQ(test::ErrorCodeOf([&] { table.GetRow(4); }), TErrorCode::kInvalidArgument);
   EXPECT_EQ(table.GetRowCount(), 4);
 }
 

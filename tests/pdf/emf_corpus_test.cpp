@@ -333,6 +333,7 @@ TEST(EmfCorpusErrors, EmfPlusOnlyFilesAreRefused) {
     m.LoadFromFile(std::string(FOLIUM_TEST_DATA_DIR) + "/emf/emf_plus_only.emf");
     ADD_FAILURE() << "loaded";
   } catch (const EFormatError& e) {
+    EXPECT_EQ(e.Code(), TErrorCode::kUnsupported) << e.what();
     EXPECT_NE(std::string(e.what()).find("EMF+ only metafiles are not supported"), std::string::npos) << e.what();
   }
 }

@@ -90,10 +90,12 @@ TEST_F(PdfTest, ArgumentListsAcceptTheTabledTags) {
 }
 
 TEST_F(PdfTest, ModelErrorsCarryTheirMessages) {
+  // Each is a call the model does not allow: misuse, whatever the message.
   auto message = [](auto&& f) -> std::string {
     try {
       f();
     } catch (const EFolium& e) {
+      EXPECT_EQ(e.Code(), TErrorCode::kMisuse) << e.what();
       return e.what();
     }
     return "no error";

@@ -8,6 +8,8 @@
 #include <folium/core/exception.h>
 #include <folium/platform/stream.h>
 
+#include "support/test_support.h"
+
 namespace folium {
 namespace {
 
@@ -97,10 +99,10 @@ TEST(TBitmap, NewRasterIsWhiteAndResizingKeepsTheCommonArea) {
   EXPECT_EQ(Rows(b), ".../.R./.../");
   const uint8_t* row = b.ScanLine(1);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(row) + 3, 3), "\x00\x00\xFF"s);  // blue, green, red
-  EXPECT_THROW(b.ScanLine(3), EFolium);
-  EXPECT_THROW(b.SetPixel(-1, 0, clRed), EFolium);
-  EXPECT_THROW(b.SetSize(kMaxPictureSide + 1, 1), EFolium);
-  EXPECT_THROW(b.SetSize(10000, 10000), EFolium);
+  EXPECT_EQ(test::ErrorCodeOf([&] { (void)b.ScanLine(3); }), TErrorCode::kInvalidArgument);
+  EXPECT_EQ(test::ErrorCodeOf([&] { b.SetPixel(-1, 0, clRed); }), TErrorCode::kInvalidArgument);
+  EXPECT_EQ(test::ErrorCodeOf([&] { b.SetSize(kMaxPictureSide + 1, 1); }), TErrorCode::kLimitExceeded);
+  EXPECT_EQ(test::ErrorCodeOf([&] { b.SetSize(10000, 10000); }), TErrorCode::kLimitExceeded);
 }
 
 TEST(TBitmap, DecodesTwoPixelsRedAndBlueInEveryFormat) {
@@ -204,6 +206,7 @@ TEST(TBitmap, RejectsMalformedFilesNamingTheProblem) {
     const char* Name;
     std::string Bytes;
     const char* Message;
+    TErrorCode Code = TErrorCode::kMalformedInput;
   };
   auto base = [] {
     TBmp b;
@@ -229,15 +232,15 @@ TEST(TBitmap, RejectsMalformedFilesNamingTheProblem) {
       {"not a BMP", "GIF89a"s, "missing \"BM\" signature"},
       {"cut in the header", good.substr(0, 30), "pixel data offset beyond the end of the file"},
       {"cut in the pixels", good.substr(0, good.size() - 3), "pixel data shorter than the image"},
-      {"header size", with([](TBmp& b) { b.HeaderSize = 44; }), "unsupported header size 44"},
+      {"header size", with([](TBmp& b) { b.HeaderSize = 44; }), "unsupported header size 44", TErrorCode::kUnsupported},
       {"zero width", with([](TBmp& b) { b.Width = 0; }), "width 0 is not positive"},
       {"zero height", with([](TBmp& b) { b.Height = 0; }), "height is 0"},
-      {"absurd size", with([](TBmp& b) { b.Width = 1 << 20; b.Height = 1 << 20; }), "image too large"},
-      {"absurd top-down size", with([](TBmp& b) { b.Height = INT32_MIN; }), "image too large"},
-      {"bit count", with([](TBmp& b) { b.BitCount = 7; }), "unsupported bit count 7"},
-      {"compression", with([](TBmp& b) { b.Compression = 7; }), "unsupported compression 7"},
-      {"embedded JPEG", with([](TBmp& b) { b.Compression = 4; }), "BMP with embedded JPEG data is not supported"},
-      {"embedded PNG", with([](TBmp& b) { b.Compression = 5; }), "BMP with embedded PNG data is not supported"},
+      {"absurd size", with([](TBmp& b) { b.Width = 1 << 20; b.Height = 1 << 20; }), "image too large", TErrorCode::kLimitExceeded},
+      {"absurd top-down size", with([](TBmp& b) { b.Height = INT32_MIN; }), "image too large", TErrorCode::kLimitExceeded},
+      {"bit count", with([](TBmp& b) { b.BitCount = 7; }), "unsupported bit count 7", TErrorCode::kUnsupported},
+      {"compression", with([](TBmp& b) { b.Compression = 7; }), "unsupported compression 7", TErrorCode::kUnsupported},
+      {"embedded JPEG", with([](TBmp& b) { b.Compression = 4; }), "BMP with embedded JPEG data is not supported", TErrorCode::kUnsupported},
+      {"embedded PNG", with([](TBmp& b) { b.Compression = 5; }), "BMP with embedded PNG data is not supported", TErrorCode::kUnsupported},
       {"masks on 24 bits", with([](TBmp& b) { b.Compression = 3; b.Masks = {1, 2, 3}; }), "bit-field masks with 24"},
       {"colour table too large", with([](TBmp& b) { b.BitCount = 8; b.ColorsUsed = 300; b.PadPalette = false; }),
        "colour table of 300 entries"},
@@ -260,6 +263,7 @@ TEST(TBitmap, RejectsMalformedFilesNamingTheProblem) {
       b.LoadFromBytes(c.Bytes);
       ADD_FAILURE() << c.Name << ": no error";
     } catch (const EFormatError& e) {
+      EXPECT_EQ(e.Code(), c.Code) << c.Name << ": " << e.what();
       EXPECT_EQ(std::string(e.what()).rfind("Malformed BMP picture: ", 0), 0u) << c.Name << ": " << e.what();
       EXPECT_NE(std::string(e.what()).find(c.Message), std::string::npos) << c.Name << ": " << e.what();
     }

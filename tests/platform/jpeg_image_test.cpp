@@ -84,6 +84,7 @@ TEST(TJPEGImage, RejectsMalformedHeadersNamingTheProblem) {
     const char* Name;
     std::string Bytes;
     const char* Message;
+    TErrorCode Code = TErrorCode::kMalformedInput;
   };
   const TCase cases[] = {
       {"not a JPEG", "\x89PNG"s, "missing start-of-image marker"},
@@ -93,11 +94,11 @@ TEST(TJPEGImage, RejectsMalformedHeadersNamingTheProblem) {
       {"cut before the scan", good.substr(0, sof + 19), "no scan after the frame header"},
       {"segment length below 2", patched(4, "\x00\x01"s), "segment length below 2"},
       {"segment length past the end", patched(4, "\xFF\xF0"s), "segment runs past the end of the data"},
-      {"12-bit samples", patched(sof + 4, "\x0C"s), "unsupported sample precision 12"},
+      {"12-bit samples", patched(sof + 4, "\x0C"s), "unsupported sample precision 12", TErrorCode::kUnsupported},
       {"zero width", patched(sof + 7, "\x00\x00"s), "width is 0"},
-      {"zero height", patched(sof + 5, "\x00\x00"s), "height 0"},
+      {"zero height", patched(sof + 5, "\x00\x00"s), "height 0", TErrorCode::kUnsupported},
       {"two components", patched(sof + 9, "\x02"s), "frame header length does not match"},
-      {"lossless", patched(sof + 1, "\xC3"s), "unsupported lossless or hierarchical"},
+      {"lossless", patched(sof + 1, "\xC3"s), "unsupported lossless or hierarchical", TErrorCode::kUnsupported},
       {"end of image first", good.substr(0, sof) + "\xFF\xD9"s, "no frame header"},
       {"second frame", good.substr(0, sof + 19) + good.substr(sof), "second frame header"},
       // A file cut in its coded data: once copied into PDF unchecked, now refused.
@@ -110,6 +111,7 @@ TEST(TJPEGImage, RejectsMalformedHeadersNamingTheProblem) {
       jpeg.LoadFromBytes(c.Bytes);
       ADD_FAILURE() << c.Name << ": no error";
     } catch (const EFormatError& e) {
+      EXPECT_EQ(e.Code(), c.Code) << c.Name << ": " << e.what();
       EXPECT_EQ(std::string(e.what()).rfind("Malformed JPEG picture: ", 0), 0u) << c.Name << ": " << e.what();
       EXPECT_NE(std::string(e.what()).find(c.Message), std::string::npos) << c.Name << ": " << e.what();
     }
@@ -124,6 +126,7 @@ TEST(TJPEGImage, DecodingErrorsBecomeExceptions) {
     const char* Name;
     std::string Bytes;
     const char* Message;
+    TErrorCode Code = TErrorCode::kMalformedInput;
   };
   std::string noTables = good;  // drop every quantisation table: libjpeg itself must complain
   for (size_t i = 2; i + 4 < noTables.size();) {
@@ -152,8 +155,8 @@ TEST(TJPEGImage, DecodingErrorsBecomeExceptions) {
   const TCase cases[] = {
       {"cut in the scan", good.substr(0, scan + 30), "data ends before the end-of-image marker"},
       {"missing quantisation tables", noTables, "Quantization table 0x00 was not defined"},
-      {"endless scans", manyScans, "more than 500 scans"},
-      {"too large to rasterise", huge, "image too large to decode (65280 x 65280 pixels"},
+      {"endless scans", manyScans, "more than 500 scans", TErrorCode::kLimitExceeded},
+      {"too large to rasterise", huge, "image too large to decode (65280 x 65280 pixels", TErrorCode::kLimitExceeded},
   };
   // The headers are sound, but the data is decoded once when the picture is
   // loaded: what the decoder finds refuses the picture there, before a
@@ -164,6 +167,7 @@ TEST(TJPEGImage, DecodingErrorsBecomeExceptions) {
       jpeg.LoadFromBytes(c.Bytes);
       ADD_FAILURE() << c.Name << ": no error";
     } catch (const EFormatError& e) {
+      EXPECT_EQ(e.Code(), c.Code) << c.Name << ": " << e.what();
       EXPECT_NE(std::string(e.what()).find(c.Message), std::string::npos) << c.Name << ": " << e.what();
     }
     EXPECT_TRUE(jpeg.Empty()) << c.Name;

@@ -104,6 +104,7 @@ TEST(TEmfReader, RejectsDamagedFilesWithAClearMessage) {
     const char* Name;
     std::string Bytes;
     const char* Message;
+    TErrorCode Code = TErrorCode::kMalformedInput;
   };
   const std::string one(4, '\x01');
   auto savedTooOften = [] {
@@ -140,7 +141,7 @@ TEST(TEmfReader, RejectsDamagedFilesWithAClearMessage) {
        "characters beyond the record"},
       {"comment beyond the record", TEmfBuilder().Add(EMR_GDICOMMENT, {4000, 0}).Bytes(),
        "has a comment of 4000 bytes beyond the record"},
-      {"saved states without end", savedTooOften(), "saves more than 4096 states"},
+      {"saved states without end", savedTooOften(), "saves more than 4096 states", TErrorCode::kLimitExceeded},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -152,6 +153,7 @@ TEST(TEmfReader, RejectsDamagedFilesWithAClearMessage) {
       ADD_FAILURE() << "no error";
     } catch (const EFormatError& e) {
       const std::string message = e.what();
+      EXPECT_EQ(e.Code(), c.Code) << message;
       EXPECT_EQ(message.rfind("Malformed EMF picture: ", 0), 0u) << message;
       EXPECT_NE(message.find(c.Message), std::string::npos) << message;
     }

@@ -50,6 +50,7 @@ TEST(PictureLimits, PngBombIsRefusedWithoutALargeAllocation) {
     picture.LoadFromBytes(bomb);
     ADD_FAILURE() << "loaded";
   } catch (const EFormatError& e) {
+    EXPECT_EQ(e.Code(), TErrorCode::kMalformedInput);
     EXPECT_STREQ(e.what(), "Malformed PNG picture: Not enough image data") << e.what();
   }
   EXPECT_EQ(picture.GetGraphic(), nullptr);
@@ -66,6 +67,7 @@ TEST(PictureLimits, PixelCapIsASetting) {
     refused.LoadFromBytes(png);
     ADD_FAILURE() << "loaded";
   } catch (const EFormatError& e) {
+    EXPECT_EQ(e.Code(), TErrorCode::kLimitExceeded);
     EXPECT_NE(std::string(e.what()).find("image too large (4 x 2 pixels, more than 7)"), std::string::npos) << e.what();
   }
   EXPECT_TRUE(refused.Empty());

@@ -87,6 +87,7 @@ TEST(TPicture, UnknownContentKeepsThePictureAndSaysWhy) {
       picture.LoadFromBytes(bytes);
       ADD_FAILURE() << "no error";
     } catch (const EFormatError& e) {
+      EXPECT_EQ(e.Code(), TErrorCode::kUnsupported);
       EXPECT_STREQ(e.what(), "Unknown picture format: the data is not a BMP, JPEG, PNG or EMF picture");
     }
   }
@@ -165,6 +166,7 @@ TEST(TMetafile, RejectsABrokenHeaderRecord) {
       emf.LoadFromBytes(c.Bytes);
       ADD_FAILURE() << c.Name << ": no error";
     } catch (const EFormatError& e) {
+      EXPECT_EQ(e.Code(), TErrorCode::kMalformedInput) << c.Name;
       EXPECT_NE(std::string(e.what()).find("Malformed EMF picture: "s + c.Message), std::string::npos)
           << c.Name << ": " << e.what();
     }

@@ -58,6 +58,7 @@ TEST(TPngImage, RejectsMalformedFilesNamingTheProblem) {
     std::string Bytes;
     bool AtLoad;  // refused when loaded, else when drawn
     const char* Message;
+    TErrorCode Code = TErrorCode::kMalformedInput;
   };
   const std::string idat = good.substr(0, good.find("IDAT"));
   const TCase cases[] = {
@@ -65,7 +66,8 @@ TEST(TPngImage, RejectsMalformedFilesNamingTheProblem) {
       {"cut in the header", good.substr(0, 20), true, "file shorter than its header"},
       {"no IHDR first", patched(12, "IHDX"), true, "first chunk is not a 13-byte IHDR"},
       {"zero width", patched(16, "\0\0\0\0"s), true, "width or height is 0"},
-      {"absurd size", patched(16, "\x00\x01\x00\x00\x00\x01\x00\x00"s), true, "image too large (65536 x 65536 pixels"},
+      {"absurd size", patched(16, "\x00\x01\x00\x00\x00\x01\x00\x00"s), true, "image too large (65536 x 65536 pixels",
+       TErrorCode::kLimitExceeded},
       {"bit depth", patched(24, "\x04\x06"s), true, "bit depth 4 with colour type 6"},
       {"interlace method", patched(28, "\x02"s), true, "unknown compression, filter or interlace method"},
       // Damage past the header shows when the file is loaded too: it is decoded once then.
@@ -84,6 +86,7 @@ TEST(TPngImage, RejectsMalformedFilesNamingTheProblem) {
       png.Draw(raster);
       ADD_FAILURE() << c.Name << ": no error";
     } catch (const EFormatError& e) {
+      EXPECT_EQ(e.Code(), c.Code) << c.Name << ": " << e.what();
       EXPECT_EQ(std::string(e.what()).rfind("Malformed PNG picture: ", 0), 0u) << c.Name << ": " << e.what();
       EXPECT_NE(std::string(e.what()).find(c.Message), std::string::npos) << c.Name << ": " << e.what();
     }

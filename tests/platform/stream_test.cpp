@@ -22,7 +22,7 @@ TEST(TMemoryStream, WriteOverwriteSeekAndTruncate) {
   char buf[8] = {};
   EXPECT_EQ(s.Read(buf, 8), 4);
   EXPECT_STREQ(buf, "ello");
-  EXPECT_THROW(s.ReadBuffer(buf, 1), EFolium);
+  EXPECT_EQ(test::ErrorCodeOf([&] { s.ReadBuffer(buf, 1); }), TErrorCode::kFileError);
 }
 
 TEST(TFileStream, BufferedWritesReachTheFile) {
@@ -48,6 +48,7 @@ TEST(TFileStream, OpenFailureNamesTheFile) {
     TFileStream f("/nonexistent-dir/x.pdf", TFileMode::fmCreate);
     FAIL();
   } catch (const EFolium& e) {
+    EXPECT_EQ(e.Code(), TErrorCode::kFileError);
     EXPECT_NE(std::string(e.what()).find("Cannot create file \"/nonexistent-dir/x.pdf\""), std::string::npos);
   }
 }

@@ -7,6 +7,7 @@
 #include <folium/core/exception.h>
 
 #include "security/standard_security.h"
+#include "support/test_support.h"
 
 namespace folium {
 namespace {
@@ -33,6 +34,7 @@ TEST(AesSecurity, PasswordsArePreparedBySaslPrep) {
       PrepareAesPassword(bad);
       ADD_FAILURE() << "accepted a prohibited password";
     } catch (const EFolium& e) {
+      EXPECT_EQ(e.Code(), TErrorCode::kEncryption) << e.what();
       EXPECT_NE(std::string(e.what()).find("cannot be used for 256-bit security"), std::string::npos) << e.what();
     }
   }
@@ -49,6 +51,7 @@ TEST(AesSecurity, RevisionTwoAndThreePasswordsMustFitTheCodePage) {
       PasswordToAnsi(c.password);
       ADD_FAILURE() << c.named;
     } catch (const EFolium& e) {
+      EXPECT_EQ(e.Code(), TErrorCode::kEncryption) << e.what();
       EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << e.what();
       EXPECT_NE(std::string(e.what()).find("Windows-1252"), std::string::npos) << e.what();
     }
@@ -84,7 +87,7 @@ TEST(AesSecurity, DataRoundTripsWithAFreshIv) {
     EXPECT_NE(a.substr(0, 16), b.substr(0, 16));
     EXPECT_EQ(DecryptAes(a, key), data);
   }
-  EXPECT_THROW(DecryptAes(std::string(20, 'x'), key), EFolium);
+  EXPECT_EQ(test::ErrorCodeOf([&] { DecryptAes(std::string(20, 'x'), key); }), TErrorCode::kMalformedInput);
 }
 
 }  // namespace

@@ -30,6 +30,15 @@ std::string ScratchDir() {
 
 std::string ScratchFile(const std::string& name) { return ScratchDir() + "/" + name; }
 
+std::optional<TErrorCode> ErrorCodeOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const EFolium& e) {
+    return e.Code();
+  }
+  return std::nullopt;
+}
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream ss;

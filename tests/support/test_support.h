@@ -2,10 +2,13 @@
 // Helpers shared by the test programs: scratch files and the real PDF tools
 // (qpdf, pdftotext, pdffonts, pdftoppm) that judge what the library writes.
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <folium/core/exception.h>
 #include <folium/platform/font_services.h>
 
 namespace folium::test {
@@ -17,6 +20,9 @@ std::string ScratchFile(const std::string& name);
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
+
+// The code of the EFolium that call throws; nothing when it throws none.
+std::optional<TErrorCode> ErrorCodeOf(const std::function<void()>& call);
 
 struct TRun {
   int ExitCode = -1;

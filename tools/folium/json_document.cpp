@@ -28,8 +28,8 @@
 
 namespace folium::json {
 
-EJsonError::EJsonError(const std::string& pointer, const std::string& problem)
-    : EFolium((pointer.empty() ? std::string("(root)") : pointer) + ": " + problem),
+EJsonError::EJsonError(const std::string& pointer, const std::string& problem, TErrorCode code)
+    : EFolium(code, (pointer.empty() ? std::string("(root)") : pointer) + ": " + problem),
       FPointer(pointer),
       FProblem(problem) {}
 
@@ -102,7 +102,9 @@ struct Node {
   [[noreturn]] void Expected(const std::string& what) const {
     throw EJsonError(Ptr, "expected " + what + ", found " + Describe(V));
   }
-  [[noreturn]] void Problem(const std::string& text) const { throw EJsonError(Ptr, text); }
+  [[noreturn]] void Problem(const std::string& text, TErrorCode code = TErrorCode::kMalformedInput) const {
+    throw EJsonError(Ptr, text, code);
+  }
 };
 
 // An object whose keys are all known ones.
@@ -294,7 +296,8 @@ class TBuilder {
       const TRect m = Sides(*margins, kMaxMillimetres, " (millimetres)");
       if (m.Left + m.Right > page.GetWidth() - 10 || m.Top + m.Bottom > page.GetHeight() - 10)
         margins->Problem("the margins leave less than 10 mm of the " + std::to_string(page.GetWidth()) + " x " +
-                         std::to_string(page.GetHeight()) + " mm page");
+                             std::to_string(page.GetHeight()) + " mm page",
+                         TErrorCode::kDoesNotFit);
       page.SetMarginLeft(m.Left);
       page.SetMarginRight(m.Right);
       page.SetMarginTop(m.Top);
@@ -394,7 +397,8 @@ class TBuilder {
     if (auto n = o.Get("padding")) {
       p->Padding = Sides(*n, kMaxPadding, " (points)");
       if (p->InternalWidth() < 1)
-        n->Problem("the padding leaves no room: the block is " + std::to_string(p->GetWidth()) + " points wide");
+        n->Problem("the padding leaves no room: the block is " + std::to_string(p->GetWidth()) + " points wide",
+                   TErrorCode::kDoesNotFit);
     }
     if (auto n = o.Get("background")) p->BgColor = Color(*n);
     if (auto n = o.Get("anchor")) p->LinkName = Anchor(*n);
@@ -466,23 +470,28 @@ class TBuilder {
       height = std::max<int64_t>(1, naturalHeight * width / naturalWidth);
     }
     if (width > available)
-      (w ? *w : *h).Problem("the picture would be " + std::to_string(width) + " points wide; the space available is " +
-                            std::to_string(available) + " points");
-    if (height > kMaxPoints) (h ? *h : *w).Problem("the picture would be " + std::to_string(height) + " points high");
+      (w ? *w : *h)
+          .Problem("the picture would be " + std::to_string(width) + " points wide; the space available is " +
+                       std::to_string(available) + " points",
+                   TErrorCode::kDoesNotFit);
+    if (height > kMaxPoints)
+      (h ? *h : *w)
+          .Problem("the picture would be " + std::to_string(height) + " points high", TErrorCode::kLimitExceeded);
     const bool raster = o.Has("raster") && Bool(*o.Get("raster"));
     return std::make_unique<TRenderImage>(static_cast<int32_t>(width), static_cast<int32_t>(height), graphic, raster);
   }
 
   static std::string ReadPictureFile(const std::string& path) {
     std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) throw std::runtime_error("no such file");
-    if (!std::filesystem::is_regular_file(path, ec)) throw std::runtime_error("not a regular file");
+    if (!std::filesystem::exists(path, ec)) throw EFolium(TErrorCode::kFileError, "no such file");
+    if (!std::filesystem::is_regular_file(path, ec)) throw EFolium(TErrorCode::kFileError, "not a regular file");
     const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    if (ec) throw std::runtime_error(ec.message());
-    if (size > kMaxPictureBytes) throw std::runtime_error("larger than 64 MiB");
+    if (ec) throw EFolium(TErrorCode::kFileError, ec.message());
+    if (size > kMaxPictureBytes) throw EFolium(TErrorCode::kLimitExceeded, "larger than 64 MiB");
     std::string bytes(static_cast<size_t>(size), '\0');
     std::ifstream in(path, std::ios::binary);
-    if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) throw std::runtime_error("cannot be read");
+    if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size())))
+      throw EFolium(TErrorCode::kFileError, "cannot be read");
     return bytes;
   }
 
@@ -494,14 +503,17 @@ class TBuilder {
     std::string bytes;
     try {
       bytes = O.ReadFile ? O.ReadFile(resolved) : ReadPictureFile(resolved);
+    } catch (const EFolium& e) {
+      n.Problem("cannot read the picture " + Quote(path) + " (" + resolved + "): " + e.what(), e.Code());
     } catch (const std::exception& e) {
-      n.Problem("cannot read the picture " + Quote(path) + " (" + resolved + "): " + e.what());
+      n.Problem("cannot read the picture " + Quote(path) + " (" + resolved + "): " + e.what(), TErrorCode::kFileError);
     }
     std::unique_ptr<TGraphic> graphic;
     try {
       graphic = TPicture::CreateGraphic(bytes);
     } catch (const EFolium& e) {
-      n.Problem("the file " + Quote(path) + " is not a picture Folium reads (BMP, JPEG, PNG or EMF): " + e.what());
+      n.Problem("the file " + Quote(path) + " is not a picture Folium reads (BMP, JPEG, PNG or EMF): " + e.what(),
+                e.Code());
     }
     if (!graphic || graphic->Empty()) n.Problem("the picture " + Quote(path) + " is empty");
     return *(FPictures[resolved] = std::move(graphic));
@@ -512,7 +524,7 @@ class TBuilder {
     const Object o(*block.Get("table"),
                    {"widths", "border", "padding", "header_rows", "footer_rows", "rows", "background", "style", "align"},
                    "a table object");
-    if (FDepth >= kMaxTableDepth) o.Self().Problem("tables are nested more than 16 deep");
+    if (FDepth >= kMaxTableDepth) o.Self().Problem("tables are nested more than 16 deep", TErrorCode::kLimitExceeded);
     TRenderCell* p = BlockCell(block, cell);
 
     const Node widthsNode = o.Require("widths");
@@ -526,7 +538,8 @@ class TBuilder {
     }
     if (total > p->InternalWidth())
       widthsNode.Problem("the columns are " + std::to_string(total) + " points wide together; the space available is " +
-                         std::to_string(p->InternalWidth()) + " points");
+                             std::to_string(p->InternalWidth()) + " points",
+                         TErrorCode::kDoesNotFit);
 
     auto* table = static_cast<TRenderTable*>(p->AddItem(0, 0, std::make_unique<TRenderTable>(widths)));
     if (auto b = o.Get("border")) {
@@ -536,7 +549,8 @@ class TBuilder {
       table->Padding = Sides(*pad, kMaxPadding, " (points)");
       const int32_t narrowest = *std::min_element(widths.begin(), widths.end());
       if (table->Padding.Left + table->Padding.Right >= narrowest)
-        pad->Problem("the padding leaves no room in the narrowest column (" + std::to_string(narrowest) + " points)");
+        pad->Problem("the padding leaves no room in the narrowest column (" + std::to_string(narrowest) + " points)",
+                     TErrorCode::kDoesNotFit);
     }
     if (auto bg = o.Get("background")) table->BgColor = Color(*bg);
 
@@ -595,7 +609,7 @@ class TBuilder {
     if (auto bg = o.Get("background")) cell->BgColor = Color(*bg);
     if (auto pad = o.Get("padding")) {
       cell->Padding = Sides(*pad, kMaxPadding, " (points)");
-      if (cell->InternalWidth() < 1) pad->Problem("the padding leaves no room in the cell");
+      if (cell->InternalWidth() < 1) pad->Problem("the padding leaves no room in the cell", TErrorCode::kDoesNotFit);
     }
     if (auto v = o.Get("valign"))
       cell->VerticalAlign = Choice<TRenderVerticalAlign>(*v, {{"top", rvaTop}, {"center", rvaCenter}, {"bottom", rvaBottom}});
@@ -630,7 +644,7 @@ class TBuilder {
 
   void Outline(const Node& n, TFoliumContentsItem& parent, int depth) {
     if (!n.V.is_array()) n.Expected("an array of bookmarks");
-    if (depth >= kMaxOutlineDepth) n.Problem("bookmarks are nested more than 32 deep");
+    if (depth >= kMaxOutlineDepth) n.Problem("bookmarks are nested more than 32 deep", TErrorCode::kLimitExceeded);
     for (size_t i = 0; i < n.V.size(); ++i) {
       const Object o(n.At(i), {"title", "anchor", "children"}, "a bookmark: an object with \"title\" and \"anchor\"");
       const std::string title = Ansi(String(o.Require("title")));
@@ -735,7 +749,8 @@ void BuildDocument(std::string_view text, TFolium& folium, const TReadOptions& o
     const std::string what = e.what();
     const size_t open = what.find('\''), close = what.rfind('\'');
     const std::string number = open != std::string::npos && close > open ? what.substr(open + 1, close - open - 1) : "";
-    throw EJsonError(position.Pointer(), "the number " + Quote(number) + " is too large to be read");
+    throw EJsonError(position.Pointer(), "the number " + Quote(number) + " is too large to be read",
+                     TErrorCode::kLimitExceeded);
   } catch (const Json::exception& e) {
     throw EJsonError(position.Pointer(), "not valid JSON: " + ParseMessage(e.what()));
   }

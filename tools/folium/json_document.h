@@ -20,8 +20,10 @@ namespace folium::json {
 class EJsonError : public EFolium {
  public:
   // Pointer is the JSON pointer of the value at fault ("" for the whole
-  // description); the message reads "<pointer>: <problem>".
-  EJsonError(const std::string& pointer, const std::string& problem);
+  // description); the message reads "<pointer>: <problem>". The code is
+  // malformed input unless the value is past a limit, names a picture that
+  // cannot be read, or asks for content that does not fit.
+  EJsonError(const std::string& pointer, const std::string& problem, TErrorCode code = TErrorCode::kMalformedInput);
   ~EJsonError() override;
   const std::string& Pointer() const noexcept { return FPointer; }
   const std::string& Problem() const noexcept { return FProblem; }

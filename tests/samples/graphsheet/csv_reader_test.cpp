@@ -68,6 +68,7 @@ TEST(CsvReader, MalformedTextNamesTheLine) {
       ReadCsv(c.Text);
       ADD_FAILURE() << "no error for " << c.Message;
     } catch (const ECsvError& e) {
+      EXPECT_EQ(e.Code(), folium::TErrorCode::kMalformedInput) << c.Message;
       EXPECT_STREQ(e.what(), c.Message);
     }
   }

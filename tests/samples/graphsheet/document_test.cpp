@@ -79,6 +79,7 @@ TEST(GraphsheetData, BadRowsAreErrorsNamingTheLine) {
       ReadCountries(c.Text, "t.csv");
       ADD_FAILURE() << "no error for " << c.Message;
     } catch (const folium::EFolium& e) {
+      EXPECT_EQ(e.Code(), folium::TErrorCode::kMalformedInput) << c.Message;
       EXPECT_STREQ(e.what(), c.Message);
     }
   }

@@ -185,6 +185,7 @@ TEST(ProseflowMemo, LoadsUtf8LinesWithEitherLineEnd) {
     LoadLines(folium::test::ScratchFile("absent.txt"));
     FAIL() << "no error for a missing file";
   } catch (const folium::EFolium& e) {
+    EXPECT_EQ(e.Code(), folium::TErrorCode::kFileError) << e.what();
     EXPECT_NE(std::string(e.what()).find("Cannot open file \"" + folium::test::ScratchFile("absent.txt") + "\""),
               std::string::npos)
         << e.what();
@@ -230,6 +231,7 @@ TEST(ProseflowMemo, RefusesFilesThatAreNotText) {
       LoadLines(path);
       ADD_FAILURE() << "read as text";
     } catch (const folium::samples::ENotText& e) {
+      EXPECT_EQ(e.Code(), folium::TErrorCode::kUnsupported) << e.what();
       EXPECT_NE(std::string(e.what()).find("\"" + path + "\""), std::string::npos) << e.what();
     }
   }

@@ -237,7 +237,9 @@ TEST(Export, DefaultDocumentBecomesACheckedPdfWithItsOutline) {
 
 TEST(Export, MissingPictureFailsBeforeAnythingIsAdded) {
   folium::TFolium pdf;
-  EXPECT_THROW(BuildStyledTextDocument(FromPlainText(u"x"), {}, folium::test::ScratchDir(), pdf), folium::EFolium);
+  EXPECT_EQ(folium::test::ErrorCodeOf(
+                [&] { BuildStyledTextDocument(FromPlainText(u"x"), {}, folium::test::ScratchDir(), pdf); }),
+            folium::TErrorCode::kFileError);
   EXPECT_EQ(pdf.GetContents().GetCounter(), 0);
 }
 
@@ -273,6 +275,7 @@ TEST(Export, ReadsRtfAndTextAndRefusesTheRest) {
       LoadStyledText(path);
       ADD_FAILURE() << "read as a document";
     } catch (const folium::samples::ENotText& e) {
+      EXPECT_EQ(e.Code(), folium::TErrorCode::kUnsupported) << e.what();
       EXPECT_NE(std::string(e.what()).find("\"" + path + "\""), std::string::npos) << e.what();
     }
   }

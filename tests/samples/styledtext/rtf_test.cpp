@@ -159,6 +159,9 @@ TEST(Rtf, MalformedInputGivesAnErrorOrABestEffortDocument) {
   EXPECT_THROW(ReadRtf("plain text"), folium::EFormatError);
   EXPECT_THROW(ReadRtf(""), folium::EFormatError);
   EXPECT_THROW(ReadRtf("{\\rtf1" + std::string(5000, '{') + "x"), folium::EFormatError);
+  EXPECT_EQ(folium::test::ErrorCodeOf([] { ReadRtf("plain text"); }), folium::TErrorCode::kMalformedInput);
+  EXPECT_EQ(folium::test::ErrorCodeOf([] { ReadRtf("{\\rtf1" + std::string(5000, '{') + "x"); }),
+            folium::TErrorCode::kLimitExceeded);
   // Nesting up to the limit is fine.
   std::string deep = "{\\rtf1 ";
   for (int i = 1; i < kMaxRtfDepth; ++i) deep += "{\\b ";

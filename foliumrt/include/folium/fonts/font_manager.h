@@ -85,7 +85,8 @@ class TNameCollection {
 
 template <class T>
 T& TNameCollection<T>::Add(std::string key, std::unique_ptr<T> item) {
-  if (FItems.find(key) != FItems.end()) throw EFolium("String list does not allow duplicates");
+  if (FItems.find(key) != FItems.end())
+    throw EFolium(TErrorCode::kInvalidArgument, "String list does not allow duplicates");
   T& result = *item;
   FItems.emplace(std::move(key), std::move(item));
   return result;
@@ -93,7 +94,7 @@ T& TNameCollection<T>::Add(std::string key, std::unique_ptr<T> item) {
 
 template <class T>
 T& TNameCollection<T>::First() const {
-  if (FItems.empty()) throw EFolium("List index out of bounds (0)");
+  if (FItems.empty()) throw EFolium(TErrorCode::kInvalidArgument, "List index out of bounds (0)");
   return *FItems.begin()->second;
 }
 
