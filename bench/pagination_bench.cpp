@@ -85,7 +85,7 @@ TPages Paginate(std::unique_ptr<TRenderTable> table) {
   TPages pages;
   while (table) {
     int32_t splitHeight = 0;
-    std::unique_ptr<TRenderTable> rest(static_cast<TRenderTable*>(table->Split(height, splitForced, splitHeight)));
+    std::unique_ptr<TRenderTable> rest = OwnedAs<TRenderTable>(table->Split(height, splitForced, splitHeight));
     table->SetPageNumber(static_cast<int32_t>(pages.size()) + 1);
     pages.push_back(std::move(table));
     table = std::move(rest);

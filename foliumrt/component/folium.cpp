@@ -243,7 +243,7 @@ void TFolium::GenerateToStream(TStream& stream) {
   TRemainder stalledSize;
   while (table) {
     int32_t splitHeight = 0;
-    std::unique_ptr<TRenderAtom> rest(table->Split(height, splitForced, splitHeight));
+    std::unique_ptr<TRenderAtom> rest = table->Split(height, splitForced, splitHeight);
     if (rest && !HoldsContent(table.get())) {
       const TRemainder size = RemainderOf(rest.get());
       if (size == stalledSize) {

@@ -207,7 +207,7 @@ void TRenderTable::DrawOutline(TRenderWriter& Writer, int32_t X, int32_t Y) {
   }
 }
 
-TRenderAtom* TRenderTable::Split(int32_t Y, TRenderSplitMode mode, int32_t& SplitHeight) {
+std::unique_ptr<TRenderAtom> TRenderTable::Split(int32_t Y, TRenderSplitMode mode, int32_t& SplitHeight) {
   SplitHeight = 0;
   const int32_t count = FRows.Count();
   const int32_t first = HasHeader ? 1 : 0;
@@ -234,7 +234,7 @@ TRenderAtom* TRenderTable::Split(int32_t Y, TRenderSplitMode mode, int32_t& Spli
   std::unique_ptr<TRenderAtom> rest;
   if ((!pageTable || i == first) && i <= last) {
     if (i > first && mode == splitForced) mode = splitRegular;  // progress is already made
-    rest.reset(Walk(i)->Split(Y - used, mode, SplitHeight));
+    rest = Walk(i)->Split(Y - used, mode, SplitHeight);
   } else {
     SplitHeight = 0;
   }
@@ -268,7 +268,7 @@ TRenderAtom* TRenderTable::Split(int32_t Y, TRenderSplitMode mode, int32_t& Spli
   continuation->FRows = std::move(moved);
   if (rest) {
     rest->FParent = continuation.get();
-    continuation->FRows.AddFirst(TAtomPtr(rest.release()));
+    continuation->FRows.AddFirst(TAtomPtr(std::move(rest)));
   }
   if (HasHeader) {
     TRenderAtom* header = FRows[0];
@@ -284,7 +284,7 @@ TRenderAtom* TRenderTable::Split(int32_t Y, TRenderSplitMode mode, int32_t& Spli
     }
   }
   FSplitted = true;
-  return continuation.release();
+  return continuation;
 }
 
 }  // namespace folium

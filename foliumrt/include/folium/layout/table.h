@@ -59,7 +59,7 @@ class FOLIUM_API TRenderTable : public TRenderAtom {
   // before it. The borders come in DrawOutline, after the whole page.
   void Draw(TRenderWriter& Writer, int32_t X, int32_t Y) override;
   void DrawOutline(TRenderWriter& Writer, int32_t X, int32_t Y) override;
-  TRenderAtom* Split(int32_t Y, TRenderSplitMode mode, int32_t& SplitHeight) override;
+  std::unique_ptr<TRenderAtom> Split(int32_t Y, TRenderSplitMode mode, int32_t& SplitHeight) override;
 
   int32_t Border = 0;             // default line width of every cell edge; negative = none
   TRect Padding{0, 0, 0, 0};      // default padding of every cell side
