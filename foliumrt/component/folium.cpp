@@ -217,15 +217,8 @@ void TFolium::GenerateToStream(TStream& stream) {
                   std::u16string_view(FUserPassword));
   TPdfWriter writer(&ctx);
   TLinkResolver resolver(&ctx);
-  // Pieces are freed in page order: every piece but the last shares its header
-  // and footer rows with the last one, which owns them.
+  // The pages, each a piece of the document's table.
   std::vector<std::unique_ptr<TRenderAtom>> pieces;
-  struct TFreeInOrder {
-    std::vector<std::unique_ptr<TRenderAtom>>& list;
-    ~TFreeInOrder() {
-      for (auto& piece : list) piece.reset();
-    }
-  } freeInOrder{pieces};
 
   AddOutline(ctx, *FContents, 0);
   FContents->Clear();
@@ -247,9 +240,6 @@ void TFolium::GenerateToStream(TStream& stream) {
     if (rest && !HoldsContent(table.get())) {
       const TRemainder size = RemainderOf(rest.get());
       if (size == stalledSize) {
-        // Freed last, after the pages that share its header and footer rows.
-        pieces.push_back(std::move(table));
-        pieces.push_back(std::move(rest));
         throw EFolium("Page layout makes no progress: the content cannot be placed on a page");
       }
       stalledSize = size;

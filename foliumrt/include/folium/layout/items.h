@@ -1,8 +1,8 @@
 #pragma once
 // The owning list of atoms that every container uses. Entries move between
 // lists by extraction, never by copying. An entry can also be borrowed (not
-// owned): the header and footer rows of a split table stay listed in every piece
-// while only the newest piece owns them.
+// owned): the header and footer rows of a split table are listed in every
+// piece, which own them together outside the list.
 
 #include <cstddef>
 #include <cstdint>
