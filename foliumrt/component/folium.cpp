@@ -251,6 +251,7 @@ void TFolium::GenerateToStream(TStream& stream) {
     pieces.back()->Draw(resolver, 0, 0);
     table = std::move(rest);
   }
+  resolver.RecordPages();
 
   // Drawing pass.
   writer.TotalPages = static_cast<int32_t>(pieces.size());
