@@ -85,7 +85,7 @@ TPages Paginate(std::unique_ptr<TRenderTable> table) {
   TPages pages;
   while (table) {
     int32_t splitHeight = 0;
-    std::unique_ptr<TRenderTable> rest(static_cast<TRenderTable*>(table->Split(height, splitForced, splitHeight)));
+    std::unique_ptr<TRenderTable> rest = OwnedAs<TRenderTable>(table->Split(height, splitForced, splitHeight));
     table->SetPageNumber(static_cast<int32_t>(pages.size()) + 1);
     pages.push_back(std::move(table));
     table = std::move(rest);
@@ -104,11 +104,6 @@ size_t HeapInUse() {
   return info.uordblks + info.hblkhd;
 }
 
-void FreePages(TPages& pages) {
-  for (auto& page : pages) page.reset();  // in page order: the last piece owns the shared rows
-  pages.clear();
-}
-
 void RunPagination(benchmark::State& state, std::unique_ptr<TRenderTable> (*build)(int32_t), double unitsPerPage,
                    double wordsPerUnit) {
   const auto units = static_cast<int32_t>(static_cast<double>(state.range(0)) * unitsPerPage);
@@ -123,7 +118,7 @@ void RunPagination(benchmark::State& state, std::unique_ptr<TRenderTable> (*buil
     TPages pages = Paginate(std::move(document));
     state.PauseTiming();
     pageCount = pages.size();
-    FreePages(pages);
+    pages.clear();
     state.ResumeTiming();
   }
   state.counters["pages"] = static_cast<double>(pageCount);

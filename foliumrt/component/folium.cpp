@@ -220,15 +220,8 @@ void TFolium::GenerateToStream(TStream& stream) {
                   std::u16string_view(FUserPassword), options);
   TPdfWriter writer(&ctx);
   TLinkResolver resolver(&ctx);
-  // Pieces are freed in page order: every piece but the last shares its header
-  // and footer rows with the last one, which owns them.
+  // The pages, each a piece of the document's table.
   std::vector<std::unique_ptr<TRenderAtom>> pieces;
-  struct TFreeInOrder {
-    std::vector<std::unique_ptr<TRenderAtom>>& list;
-    ~TFreeInOrder() {
-      for (auto& piece : list) piece.reset();
-    }
-  } freeInOrder{pieces};
 
   AddOutline(ctx, *FContents, 0);
   FContents->Clear();
@@ -246,13 +239,10 @@ void TFolium::GenerateToStream(TStream& stream) {
   TRemainder stalledSize;
   while (table) {
     int32_t splitHeight = 0;
-    std::unique_ptr<TRenderAtom> rest(table->Split(height, splitForced, splitHeight));
+    std::unique_ptr<TRenderAtom> rest = table->Split(height, splitForced, splitHeight);
     if (rest && !HoldsContent(table.get())) {
       const TRemainder size = RemainderOf(rest.get());
       if (size == stalledSize) {
-        // Freed last, after the pages that share its header and footer rows.
-        pieces.push_back(std::move(table));
-        pieces.push_back(std::move(rest));
         throw EFolium(TErrorCode::kDoesNotFit, "Page layout makes no progress: the content cannot be placed on a page");
       }
       stalledSize = size;
@@ -264,6 +254,7 @@ void TFolium::GenerateToStream(TStream& stream) {
     pieces.back()->Draw(resolver, 0, 0);
     table = std::move(rest);
   }
+  resolver.RecordPages();
 
   // Drawing pass.
   writer.TotalPages = static_cast<int32_t>(pieces.size());

@@ -1,5 +1,6 @@
 #include <folium/component/render_writers.h>
 
+#include <folium/layout/atom.h>
 #include <folium/pdf/context.h>
 #include <folium/pdf/page.h>
 #include <folium/platform/font.h>
@@ -32,7 +33,7 @@ void TPdfWriter::DrawImage(int32_t x, int32_t y, int32_t width, int32_t height, 
 void TPdfWriter::SetLink(const std::string& Target, const TRect& Bounds) { ctx->SetLink(Target, Bounds); }
 
 void TPdfWriter::ResolveLink(const std::string& Target, int32_t X, int32_t Y, TRenderAtom*) {
-  ctx->ResolveLink(Target, X, Y, nullptr);
+  ctx->ResolveLink(Target, X, Y);
 }
 
 int32_t TPdfWriter::GetLinkPageNumber(const std::string& Target) { return ctx->GetLinkPageNumber(Target); }
@@ -43,8 +44,13 @@ void TPdfWriter::SetClip(int32_t x, int32_t y, int32_t width, int32_t height) {
 
 void TPdfWriter::RemoveClip() { ctx->GetPage()->RemoveClip(); }
 
-void TLinkResolver::ResolveLink(const std::string& Target, int32_t X, int32_t Y, TRenderAtom* Obj) {
-  ctx->ResolveLink(Target, X, Y, Obj);
+void TLinkResolver::ResolveLink(const std::string& Target, int32_t /*X*/, int32_t /*Y*/, TRenderAtom* Obj) {
+  if (Obj != nullptr) FAnchors.emplace_back(Target, Obj);
+}
+
+void TLinkResolver::RecordPages() {
+  for (const auto& [name, atom] : FAnchors) ctx->SetLinkPageNumber(name, atom->GetPageNumber());
+  FAnchors.clear();
 }
 
 }  // namespace folium

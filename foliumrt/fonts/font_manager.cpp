@@ -13,6 +13,7 @@
 #include "fonts/subset_opentype.h"
 #include "fonts/truetype.h"
 #include "platform/emf_context.h"
+#include "platform/font_face.h"
 
 namespace folium {
 
@@ -778,6 +779,20 @@ TFontManager& FontManager() {
   }
   return *tOwn;
 }
+
+namespace {
+
+// A platform font (TFont) stands for the face the registry resolves its name
+// and style to: the registry answers for the platform layer from the start.
+void ResolveFontFace(std::u16string_view name, bool bold, bool italic, std::string& fileName, int32_t& faceIndex) {
+  const TPhysicalFont& face = FontManager().ResolveFace(WideToAnsi(name), bold, italic);
+  fileName = face.LogFont.FileName;
+  faceIndex = face.LogFont.FaceIndex;
+}
+
+[[maybe_unused]] const bool gFaceResolverSet = (SetFaceResolver(&ResolveFontFace), true);
+
+}  // namespace
 
 TFontManagerScope::TFontManagerScope(TFontManager& manager) noexcept : FPrevious(tCurrent) { tCurrent = &manager; }
 

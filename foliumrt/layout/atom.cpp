@@ -31,7 +31,7 @@ void TRenderAtom::Draw(TRenderWriter& Writer, int32_t X, int32_t Y) { DrawLinks(
 
 void TRenderAtom::DrawOutline(TRenderWriter& /*Writer*/, int32_t /*X*/, int32_t /*Y*/) {}
 
-TRenderAtom* TRenderAtom::Split(int32_t /*Y*/, TRenderSplitMode /*mode*/, int32_t& SplitHeight) {
+std::unique_ptr<TRenderAtom> TRenderAtom::Split(int32_t /*Y*/, TRenderSplitMode /*mode*/, int32_t& SplitHeight) {
   SplitHeight = 0;
   return nullptr;
 }

@@ -203,13 +203,13 @@ void TRenderCell::DrawOutline(TRenderWriter& Writer, int32_t X, int32_t Y) {
   }
 }
 
-TRenderAtom* TRenderCell::Split(int32_t Y, TRenderSplitMode mode, int32_t& SplitHeight) {
+std::unique_ptr<TRenderAtom> TRenderCell::Split(int32_t Y, TRenderSplitMode mode, int32_t& SplitHeight) {
   SplitHeight = 0;
   const TRect padding = GetPadding();
   const int32_t vertical = padding.Top + padding.Bottom;
   if (vertical >= Y || HeightUpTo(Y) <= Y || FAtoms.Count() != 1 || FAtoms[0]->FY != 0) return nullptr;
   TRenderAtom* atom = FAtoms[0];
-  std::unique_ptr<TRenderAtom> rest(atom->Split(Y - vertical, mode, SplitHeight));
+  std::unique_ptr<TRenderAtom> rest = atom->Split(Y - vertical, mode, SplitHeight);
   if (mode == splitTest) {
     if (SplitHeight != 0) SplitHeight += vertical;
     return nullptr;
@@ -221,7 +221,7 @@ TRenderAtom* TRenderCell::Split(int32_t Y, TRenderSplitMode mode, int32_t& Split
   continuation->LineHeight = LineHeight;
   continuation->AddItem(atom->FX, 0, std::move(rest));
   VerticalAlign = rvaTop;
-  return continuation.release();
+  return continuation;
 }
 
 }  // namespace folium

@@ -82,7 +82,7 @@ void TRenderRow::DrawOutline(TRenderWriter& Writer, int32_t X, int32_t Y) {
   }
 }
 
-TRenderAtom* TRenderRow::Split(int32_t Y, TRenderSplitMode mode, int32_t& SplitHeight) {
+std::unique_ptr<TRenderAtom> TRenderRow::Split(int32_t Y, TRenderSplitMode mode, int32_t& SplitHeight) {
   SplitHeight = 0;
   if (HeightUpTo(Y) <= Y) return nullptr;
   int32_t h = 0;
@@ -106,14 +106,15 @@ TRenderAtom* TRenderRow::Split(int32_t Y, TRenderSplitMode mode, int32_t& SplitH
   continuation->BgColor = BgColor;
   bool divided = false;
   for (int32_t k = 0; k < FCells.Count(); ++k) {
-    std::unique_ptr<TRenderAtom> rest(FCells[k]->Split(Y, mode, SplitHeight));
+    std::unique_ptr<TRenderAtom> rest = FCells[k]->Split(Y, mode, SplitHeight);
     if (!rest) continue;
     AtomAs<TRenderCell>(rest.get());
     rest->FParent = continuation.get();
-    continuation->FCells.SetItems(k, TAtomPtr(rest.release()));
+    continuation->FCells.SetItems(k, TAtomPtr(std::move(rest)));
     divided = true;
   }
-  return divided ? continuation.release() : nullptr;
+  if (!divided) return nullptr;
+  return continuation;
 }
 
 }  // namespace folium

@@ -329,7 +329,7 @@ void TRenderSequence::Recalculate(TRenderWriter& Writer) {
   }
 }
 
-TRenderAtom* TRenderSequence::Split(int32_t Y, TRenderSplitMode mode, int32_t& SplitHeight) {
+std::unique_ptr<TRenderAtom> TRenderSequence::Split(int32_t Y, TRenderSplitMode mode, int32_t& SplitHeight) {
   SplitHeight = 0;
   if (HeightUpTo(Y) <= Y) return nullptr;
   int32_t w = 0;
@@ -353,7 +353,7 @@ TRenderAtom* TRenderSequence::Split(int32_t Y, TRenderSplitMode mode, int32_t& S
   FSplitDown = true;
   rest->FSplitUp = true;
   FHeightKept = false;
-  return rest.release();
+  return rest;
 }
 
 void TRenderSequence::Draw(TRenderWriter& Writer, int32_t X, int32_t Y) {

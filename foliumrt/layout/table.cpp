@@ -56,7 +56,18 @@ void JoinedEdges(int32_t count, Width&& widthAt, Length&& lengthAt, Line&& line)
 TRenderTable::TRenderTable(std::vector<int32_t> widths, TRenderAtom* parent)
     : TRenderAtom(SumOf(widths), parent, kTable), FColWidths(std::move(widths)) {}
 
-TRenderTable::~TRenderTable() = default;
+struct TRenderTable::TRepeatedRows {
+  TAtomPtr Header;  // empty when the table has no header row
+  TAtomPtr Footer;  // empty when the table has no footer row
+};
+
+TRenderTable::~TRenderTable() {
+  // The repeated rows outlive this piece while another piece holds them: they
+  // forget it as their table.
+  if (!FRepeated) return;
+  for (const TAtomPtr* row : {&FRepeated->Header, &FRepeated->Footer})
+    if (*row && (*row)->FParent == this) (*row)->FParent = nullptr;
+}
 
 std::unique_ptr<TRenderRow> TRenderTable::NewRow() {
   auto row = std::make_unique<TRenderRow>(FWidth, this);
@@ -86,7 +97,7 @@ TRenderRow* TRenderTable::GetRow(int32_t Index) const {
 
 TRenderRow* TRenderTable::Walk(int32_t Index) {
   TRenderAtom* row = FRows[Index];
-  if (FRows.Owns(Index)) row->FParent = this;
+  if (row->FParent == nullptr || FRows.Owns(Index)) row->FParent = this;
   return static_cast<TRenderRow*>(row);
 }
 
@@ -209,7 +220,7 @@ void TRenderTable::DrawOutline(TRenderWriter& Writer, int32_t X, int32_t Y) {
   }
 }
 
-TRenderAtom* TRenderTable::Split(int32_t Y, TRenderSplitMode mode, int32_t& SplitHeight) {
+std::unique_ptr<TRenderAtom> TRenderTable::Split(int32_t Y, TRenderSplitMode mode, int32_t& SplitHeight) {
   SplitHeight = 0;
   const int32_t count = FRows.Count();
   const int32_t first = HasHeader ? 1 : 0;
@@ -236,7 +247,7 @@ TRenderAtom* TRenderTable::Split(int32_t Y, TRenderSplitMode mode, int32_t& Spli
   std::unique_ptr<TRenderAtom> rest;
   if ((!pageTable || i == first) && i <= last) {
     if (i > first && mode == splitForced) mode = splitRegular;  // progress is already made
-    rest.reset(Walk(i)->Split(Y - used, mode, SplitHeight));
+    rest = Walk(i)->Split(Y - used, mode, SplitHeight);
   } else {
     SplitHeight = 0;
   }
@@ -259,34 +270,39 @@ TRenderAtom* TRenderTable::Split(int32_t Y, TRenderSplitMode mode, int32_t& Spli
     used += Walk(i)->GetHeight();
     ++i;
   }
-  // The rows from i move to the continuation; the shared footer goes with them
-  // as its owner and stays listed here.
-  TRenderItems moved = FRows.ExtractFrom(i);
-  TAtomPtr footer;
-  if (HasFooter) {
-    footer = moved.ExtractLast();
-    FRows.AddBorrowed(footer.get());
+  // On the first split the header and footer rows pass to the pieces' joint
+  // ownership; from then on every piece lists them without owning them.
+  const auto listed = [](TRenderAtom* row) { return TAtomPtr(row, TAtomDeleter{false}); };
+  if (!FRepeated && (HasHeader || HasFooter)) {
+    FRepeated = std::make_shared<TRepeatedRows>();
+    if (HasHeader) FRepeated->Header = FRows.SetItems(0, listed(FRows[0]));
+    if (HasFooter) FRepeated->Footer = FRows.SetItems(FRows.Count() - 1, listed(FRows.Last()));
   }
+  continuation->FRepeated = FRepeated;
+  // The rows from i move to the continuation, the footer listed in both.
+  TRenderItems moved = FRows.ExtractFrom(i);
+  TRenderAtom* footer = HasFooter ? moved.Last() : nullptr;
+  if (footer != nullptr) FRows.Add(moved.ExtractLast());
   continuation->FRows = std::move(moved);
   if (rest) {
     rest->FParent = continuation.get();
-    continuation->FRows.AddFirst(TAtomPtr(rest.release()));
+    continuation->FRows.AddFirst(TAtomPtr(std::move(rest)));
   }
   if (HasHeader) {
     TRenderAtom* header = FRows[0];
     header->FParent = continuation.get();
-    continuation->FRows.AddFirst(FRows.SetItems(0, TAtomPtr(header, TAtomDeleter{false})));
+    continuation->FRows.AddFirst(listed(header));
   }
-  if (HasFooter) {
+  if (footer != nullptr) {
     footer->FParent = continuation.get();
-    continuation->FRows.Add(std::move(footer));
+    continuation->FRows.AddBorrowed(footer);
     if (pageTable && FRows.Count() > 1) {
       TRenderRow* above = Walk(FRows.Count() - 2);
       above->FForceHeight = above->GetHeight() + Y - used;
     }
   }
   FSplitted = true;
-  return continuation.release();
+  return continuation;
 }
 
 }  // namespace folium

@@ -3,7 +3,6 @@
 // so links may point forward without a second output pass.
 
 #include <folium/core/codepage.h>
-#include <folium/layout/atom.h>
 #include <folium/pdf/context.h>
 #include <folium/pdf/page.h>
 
@@ -48,20 +47,20 @@ void TPdfContext::SetLink(std::string_view Link, const TRect& Bounds) {
   annots->Add(annot);
 }
 
-void TPdfContext::ResolveLink(std::string_view Link, int32_t x, int32_t y, const TRenderAtom* obj) {
-  if (obj != nullptr) {
-    FLinksObjects.emplace(std::string(Link), obj);  // the first registration stays
-    return;
-  }
+void TPdfContext::ResolveLink(std::string_view Link, int32_t x, int32_t y) {
   TPdfArray* dest = GetLinkData(Link);
   if (dest->Count() > 0) return;  // the first anchor drawn is the destination
   dest->Add(FCurPage);
   dest->Add({"XYZ", x, FCurContent->GetPageHeight() - y, 0});
 }
 
+void TPdfContext::SetLinkPageNumber(std::string_view Link, int32_t Page) {
+  FLinkPages.emplace(std::string(Link), Page);  // the first record stays
+}
+
 int32_t TPdfContext::GetLinkPageNumber(std::string_view Link) const {
-  const auto it = FLinksObjects.find(Link);
-  return it == FLinksObjects.end() ? 0 : it->second->GetPageNumber();
+  const auto it = FLinkPages.find(Link);
+  return it == FLinkPages.end() ? 0 : it->second;
 }
 
 void TPdfContext::AddContentsLink(std::string_view Title, std::string_view Link, int32_t Level) {

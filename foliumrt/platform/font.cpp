@@ -2,10 +2,16 @@
 
 #include <algorithm>
 
-#include <folium/core/codepage.h>
-#include <folium/fonts/font_manager.h>
+#include "platform/font_face.h"
 
 namespace folium {
+
+namespace {
+// Set once, while the library loads (see font_face.h).
+TFaceResolver gFaceResolver = nullptr;
+}  // namespace
+
+void SetFaceResolver(TFaceResolver resolver) noexcept { gFaceResolver = resolver; }
 
 TFont::~TFont() = default;
 
@@ -63,9 +69,7 @@ TLogFont TFont::GetLogFont() const {
   lf.FaceName = FName.substr(0, kLogFontFaceSize - 1);
   // The registry is this platform's font mapper: the face a document measures
   // with is the face its text is written with.
-  const TPhysicalFont& face = FontManager().ResolveFace(WideToAnsi(FName), bold, italic);
-  lf.FileName = face.LogFont.FileName;
-  lf.FaceIndex = face.LogFont.FaceIndex;
+  if (gFaceResolver != nullptr) gFaceResolver(FName, bold, italic, lf.FileName, lf.FaceIndex);
   return lf;
 }
 

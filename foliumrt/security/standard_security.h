@@ -6,8 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include <folium/pdf/permissions.h>
-
 namespace folium {
 
 // Derives the owner entry O, the user entry U (32 bytes each) and the document key

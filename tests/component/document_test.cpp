@@ -98,7 +98,7 @@ TEST(FoliumDocument, PagesOfAStartedDocument) {
   std::vector<std::unique_ptr<TRenderTable>> pages;
   while (table) {
     int32_t splitHeight = 0;
-    std::unique_ptr<TRenderTable> rest(static_cast<TRenderTable*>(table->Split(height, splitForced, splitHeight)));
+    std::unique_ptr<TRenderTable> rest = OwnedAs<TRenderTable>(table->Split(height, splitForced, splitHeight));
     pages.push_back(std::move(table));
     table = std::move(rest);
   }

@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <map>
 
+#include <folium/core/codepage.h>
 #include <folium/core/exception.h>
+#include <folium/platform/font.h>
 
 #include "fonts/font_builder.h"
 #include "fonts/sfnt_data.h"
@@ -142,6 +144,33 @@ TEST_F(FontManagerTest, NamesResolveThroughAliasesThenArial) {
   // A logical font keeps the name its first caller wrote.
   EXPECT_EQ(fm.SelectFont("Arial", false, true).Family, "Arial");
   EXPECT_EQ(fm.SelectFont("Courier New", true, true).Family, "Courier New");
+}
+
+// A platform font stands for the face the registry in effect resolves its name
+// and style to: the face the document is measured with.
+TEST_F(FontManagerTest, PlatformFontsTakeTheRegistrysFace) {
+  const TFontManagerScope scope(fm);
+  const struct {
+    const char16_t* Name;
+    TFontStyles Style;
+    const char* File;
+  } cases[] = {
+      {u"No Such Family", TFontStyle::fsBold, "LiberationSans-Bold.ttf"},
+      {u"Courier New", TFontStyle::fsBold | TFontStyle::fsItalic, "LiberationMono-BoldItalic.ttf"},
+      {u"DejaVu Sans Light", TFontStyle::fsItalic, "DejaVuSans-ExtraLight.ttf"},
+      {u"Helvetica", TFontStyle::fsUnderline, "LiberationSans-Regular.ttf"},
+  };
+  for (const auto& c : cases) {
+    TFont font;
+    font.SetName(c.Name);
+    font.SetStyle(c.Style);
+    const TLogFont record = font.GetLogFont();
+    const TPhysicalFont& face = fm.ResolveFace(WideToAnsi(c.Name), c.Style.Contains(TFontStyle::fsBold),
+                                               c.Style.Contains(TFontStyle::fsItalic));
+    EXPECT_EQ(std::filesystem::path(record.FileName).filename(), c.File) << c.File;
+    EXPECT_EQ(record.FileName, face.LogFont.FileName) << c.File;
+    EXPECT_EQ(record.FaceIndex, face.LogFont.FaceIndex) << c.File;
+  }
 }
 
 TEST_F(FontManagerTest, MissingStyleDerivesFromTheFamilysFirstFace) {

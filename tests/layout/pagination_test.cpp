@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <numeric>
 #include <random>
 
 #include <folium/layout/cell.h>
@@ -43,7 +45,7 @@ std::vector<std::unique_ptr<TRenderTable>> Paginate(std::unique_ptr<TRenderTable
       break;
     }
     int32_t splitHeight = 0;
-    std::unique_ptr<TRenderTable> rest(static_cast<TRenderTable*>(table->Split(height, splitForced, splitHeight)));
+    std::unique_ptr<TRenderTable> rest = OwnedAs<TRenderTable>(table->Split(height, splitForced, splitHeight));
     table->SetPageNumber(static_cast<int32_t>(pages.size()) + 1);
     pages.push_back(std::move(table));
     table = std::move(rest);
@@ -51,18 +53,21 @@ std::vector<std::unique_ptr<TRenderTable>> Paginate(std::unique_ptr<TRenderTable
   return pages;
 }
 
+// Draws page k of total as the final pass does and returns its transcript.
+std::string DrawPage(TRenderTable& page, size_t k, size_t total, int32_t height) {
+  TRecordingWriter writer;
+  writer.CurPageNum = static_cast<int32_t>(k) + 1;
+  writer.TotalPages = static_cast<int32_t>(total);
+  page.AdjustFooter(height);
+  page.Draw(writer, 0, 0);
+  page.DrawOutline(writer, 0, 0);
+  return writer.Transcript();
+}
+
 // Draws every page as the final pass does and returns one transcript per page.
 std::vector<std::string> DrawPages(std::vector<std::unique_ptr<TRenderTable>>& pages, int32_t height) {
   std::vector<std::string> transcripts;
-  for (size_t k = 0; k < pages.size(); ++k) {
-    TRecordingWriter writer;
-    writer.CurPageNum = static_cast<int32_t>(k) + 1;
-    writer.TotalPages = static_cast<int32_t>(pages.size());
-    pages[k]->AdjustFooter(height);
-    pages[k]->Draw(writer, 0, 0);
-    pages[k]->DrawOutline(writer, 0, 0);
-    transcripts.push_back(writer.Transcript());
-  }
+  for (size_t k = 0; k < pages.size(); ++k) transcripts.push_back(DrawPage(*pages[k], k, pages.size(), height));
   return transcripts;
 }
 
@@ -92,6 +97,86 @@ TEST(Pagination, EachSectionStartsANewPage) {
     const std::vector<std::pair<int32_t, int32_t>> expected = {
         {100, 5}, {static_cast<int32_t>(k) + 1, 25}, {200, kPageHeight - 5 - 10}};
     EXPECT_EQ(BoxesOn(*pages[k]), expected) << k;
+  }
+}
+
+// A box in a repeated header or footer row that counts the live ones.
+class TRepeatedBox : public TBox {
+ public:
+  explicit TRepeatedBox(int32_t Id) : TBox(Id, 10, 10) { ++Alive; }
+  ~TRepeatedBox() override { --Alive; }
+  static inline int Alive = 0;
+};
+
+constexpr int32_t kNestedHeaderId = 300;
+
+// Three sections under a repeated header and footer; the middle one holds a
+// table of 30 rows of 20 points with its own header and footer, which runs
+// over several pages.
+std::unique_ptr<TRenderTable> RepeatedRowsDocument() {
+  auto table = PageTable(3);
+  table->GetCells(0, 0)->AddItem(0, 0, std::make_unique<TRepeatedBox>(100));
+  Footer(*table)->AddItem(0, 0, std::make_unique<TRepeatedBox>(200));
+  Section(*table, 0)->AddItem(0, 0, std::make_unique<TBox>(1, 10, 10));
+  Section(*table, 2)->AddItem(0, 0, std::make_unique<TBox>(3, 10, 10));
+  auto nested = std::make_unique<TRenderTable>(std::vector<int32_t>{60, 60});
+  nested->HasHeader = true;
+  nested->HasFooter = true;
+  nested->Border = 1;
+  constexpr int32_t kRows = 32;
+  nested->GetCells(0, 0)->AddItem(0, 0, std::make_unique<TRepeatedBox>(kNestedHeaderId));
+  for (int32_t r = 1; r + 1 < kRows; ++r) nested->GetCells(1, r)->AddItem(0, 0, std::make_unique<TBox>(1000 + r, 10, 20));
+  nested->GetCells(1, kRows - 1)->AddItem(0, 0, std::make_unique<TRepeatedBox>(kNestedHeaderId + 1));
+  Section(*table, 1)->AddItem(0, 0, std::move(nested));
+  return table;
+}
+
+// The header and footer rows repeated on every page belong to all the pieces
+// together: the pages may be freed in any order, and the pages left draw as
+// before. The repeated rows go with the last page that shows them.
+TEST(Pagination, PagesAreFreedInAnyOrder) {
+  std::vector<std::string> expected;
+  std::vector<bool> showsNested;
+  {
+    auto pages = Paginate(RepeatedRowsDocument(), kPageHeight);
+    expected = DrawPages(pages, kPageHeight);
+    for (auto& page : pages) {
+      const std::vector<std::pair<int32_t, int32_t>> boxes = BoxesOn(*page);
+      showsNested.push_back(std::any_of(boxes.begin(), boxes.end(),
+                                        [](const auto& box) { return box.first == kNestedHeaderId; }));
+    }
+  }
+  ASSERT_EQ(TRepeatedBox::Alive, 0);
+  const size_t count = expected.size();
+  // Six body rows of the nested table fit on a page: it spans five.
+  ASSERT_EQ(count, 7u);
+  ASSERT_EQ(std::count(showsNested.begin(), showsNested.end(), true), 5);
+
+  std::vector<size_t> inOrder(count);
+  std::iota(inOrder.begin(), inOrder.end(), size_t{0});
+  const std::vector<size_t> reversed(inOrder.rbegin(), inOrder.rend());
+  std::vector<std::pair<std::string, std::vector<size_t>>> orders = {{"page order", inOrder}, {"reverse", reversed}};
+  for (uint32_t seed = 1; seed <= 6; ++seed) {
+    std::vector<size_t> shuffled = inOrder;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(seed));
+    orders.emplace_back("shuffle " + std::to_string(seed), shuffled);
+  }
+  for (const auto& [name, order] : orders) {
+    SCOPED_TRACE(name);
+    auto pages = Paginate(RepeatedRowsDocument(), kPageHeight);
+    ASSERT_EQ(pages.size(), count);
+    for (const size_t freed : order) {
+      pages[freed].reset();
+      bool anyPage = false;
+      bool anyNested = false;
+      for (size_t k = 0; k < count; ++k) {
+        if (!pages[k]) continue;
+        anyPage = true;
+        anyNested = anyNested || showsNested[k];
+        EXPECT_EQ(DrawPage(*pages[k], k, count, kPageHeight), expected[k]) << "page " << k << " after " << freed;
+      }
+      EXPECT_EQ(TRepeatedBox::Alive, (anyPage ? 2 : 0) + (anyNested ? 2 : 0)) << "after page " << freed;
+    }
   }
 }
 

@@ -80,7 +80,7 @@ TEST(WordMemory, AFewHundredBytesPerWord) {
   std::vector<std::unique_ptr<TRenderTable>> pages;
   while (document) {
     int32_t splitHeight = 0;
-    std::unique_ptr<TRenderTable> rest(static_cast<TRenderTable*>(document->Split(419, splitForced, splitHeight)));
+    std::unique_ptr<TRenderTable> rest = OwnedAs<TRenderTable>(document->Split(419, splitForced, splitHeight));
     pages.push_back(std::move(document));
     document = std::move(rest);
   }

@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include <folium/layout/atom.h>
 #include <folium/pdf/context.h>
 #include <folium/pdf/page.h>
 
@@ -58,22 +57,15 @@ TEST_F(LinksTest, ForwardLinksMeetTheirAnchorWhateverTheCase) {
   TPdfDictionary* third = nullptr;
   context->AddPage();
   third = context->GetCurPage();
-  context->ResolveLink("intro", 50, 100, nullptr);
+  context->ResolveLink("intro", 50, 100);
   context->AddPage();
-  context->ResolveLink("intro", 1, 1, nullptr);  // a second anchor of the name is ignored
+  context->ResolveLink("intro", 1, 1);  // a second anchor of the name is ignored
   EXPECT_EQ(Full(dest), "[" + third->GetRef() + " 0 R /XYZ 50 741 0]");
 }
 
-// An atom that stands on a given page, as the first pass numbers them.
-class TAnchor : public TRenderAtom {
- public:
-  explicit TAnchor(int32_t page) : TRenderAtom(0, nullptr) { SetPageNumber(page); }
-};
-
 TEST_F(LinksTest, PageNumbersComeFromTheFirstRegistration) {
-  TAnchor page2(2), page5(5);
-  context->ResolveLink("dup", 0, 0, &page2);
-  context->ResolveLink("DUP", 0, 0, &page5);
+  context->SetLinkPageNumber("dup", 2);
+  context->SetLinkPageNumber("DUP", 5);
   EXPECT_EQ(context->GetLinkPageNumber("Dup"), 2);
   EXPECT_EQ(context->GetLinkPageNumber("unknown"), 0);
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include <folium/core/exception.h>
+#include <folium/pdf/permissions.h>
 
 #include "security/standard_security.h"
 #include "support/test_support.h"

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include <folium/pdf/permissions.h>
+
 namespace folium {
 namespace {
 

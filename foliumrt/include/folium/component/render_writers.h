@@ -2,11 +2,13 @@
 // The two writers the generation passes draw the layout through: TPdfWriter
 // puts everything on the PDF pages (a program drawing a table or a cell on a
 // page of its own TPdfContext uses it too); TLinkResolver draws nothing and only
-// registers which layout atom carries each anchor, so page numbers of anchors
-// are known before any page is drawn.
+// notes which layout atom carries each anchor, so page numbers of anchors are
+// known before any page is drawn.
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <folium/export.h>
 #include <folium/layout/writer.h>
@@ -38,6 +40,12 @@ class FOLIUM_API TLinkResolver : public TRenderWriter {
  public:
   explicit TLinkResolver(TPdfContext* _ctx) : ctx(_ctx) {}
 
+  // Records the page of every anchor drawn so far in the context (see
+  // TPdfContext::SetLinkPageNumber), the first anchor of a name winning. Call
+  // it once the pass has drawn and numbered every page: an atom's page is its
+  // page table's, which it may reach only through a piece split off later.
+  void RecordPages();
+
   void DrawLine(int32_t, int32_t, int32_t, int32_t) override {}
   void DrawRect(int32_t, int32_t, int32_t, int32_t) override {}
   void FillRect(int32_t, int32_t, int32_t, int32_t, int32_t) override {}
@@ -51,6 +59,8 @@ class FOLIUM_API TLinkResolver : public TRenderWriter {
 
  private:
   TPdfContext* ctx;
+  // Every anchor drawn, in order, with the atom that carries it.
+  std::vector<std::pair<std::string, const TRenderAtom*>> FAnchors;
 };
 
 }  // namespace folium

@@ -5,6 +5,7 @@
 // through a TRenderWriter.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include <folium/core/shared_string.h>
@@ -52,8 +53,8 @@ class FOLIUM_API TRenderAtom {
   // Second drawing pass of a page: tables draw their borders over the content.
   virtual void DrawOutline(TRenderWriter& Writer, int32_t X, int32_t Y);
   // Divides the atom at Y points below its top (see TRenderSplitMode). Returns
-  // the part that does not stay here, which then belongs to the caller.
-  virtual TRenderAtom* Split(int32_t Y, TRenderSplitMode mode, int32_t& SplitHeight);
+  // the part that does not stay here, if any, for the caller to own.
+  virtual std::unique_ptr<TRenderAtom> Split(int32_t Y, TRenderSplitMode mode, int32_t& SplitHeight);
 
   // The height when it is at most Limit; otherwise some value above Limit.
   // Lets splitting decide "does it fit" without walking content far below the

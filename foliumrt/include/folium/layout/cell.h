@@ -64,7 +64,7 @@ class FOLIUM_API TRenderCell : public TRenderAtom {
   // The links and anchors of the cell, then its atoms.
   void DrawContent(TRenderWriter& Writer, int32_t X, int32_t Y);
   void DrawOutline(TRenderWriter& Writer, int32_t X, int32_t Y) override;
-  TRenderAtom* Split(int32_t Y, TRenderSplitMode mode, int32_t& SplitHeight) override;
+  std::unique_ptr<TRenderAtom> Split(int32_t Y, TRenderSplitMode mode, int32_t& SplitHeight) override;
 
   const TRenderItems& Atoms() const noexcept { return FAtoms; }
 

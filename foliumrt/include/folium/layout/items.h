@@ -1,8 +1,8 @@
 #pragma once
 // The owning list of atoms that every container uses. Entries move between
 // lists by extraction, never by copying. An entry can also be borrowed (not
-// owned): the header and footer rows of a split table stay listed in every piece
-// while only the newest piece owns them.
+// owned): the header and footer rows of a split table are listed in every
+// piece, which own them together outside the list.
 
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +31,8 @@ class FOLIUM_API TAtomPtr {
   TAtomPtr() noexcept = default;
   explicit TAtomPtr(TRenderAtom* atom, TAtomDeleter deleter = {}) noexcept
       : FBits(reinterpret_cast<uintptr_t>(atom) | (deleter.Owns || atom == nullptr ? 0 : kBorrowed)) {}
+  // An entry that owns atom.
+  explicit TAtomPtr(std::unique_ptr<TRenderAtom> atom) noexcept : FBits(reinterpret_cast<uintptr_t>(atom.release())) {}
   TAtomPtr(TAtomPtr&& other) noexcept : FBits(other.FBits) { other.FBits = 0; }
   TAtomPtr& operator=(TAtomPtr&& other) noexcept {
     if (this != &other) {
@@ -154,6 +156,16 @@ T* AtomAs(TRenderAtom* atom) {
   T* result = AtomIf<T>(atom);
   if (result == nullptr) throw EInvalidCast();
   return result;
+}
+
+// An owned atom as a T, owned still (a part Split returned, say); nullptr
+// stays nullptr. "Invalid class typecast" when it is another class, which
+// frees the atom.
+template <class T>
+std::unique_ptr<T> OwnedAs(std::unique_ptr<TRenderAtom> atom) {
+  if (!atom) return nullptr;
+  AtomAs<T>(atom.get());
+  return std::unique_ptr<T>(static_cast<T*>(atom.release()));
 }
 
 // The atom at Index of list as a T; "Invalid class typecast" when it is another class.

@@ -35,7 +35,7 @@ class FOLIUM_API TRenderRow : public TRenderAtom {
   // The cells' links and content, without the row's own links.
   void DrawContent(TRenderWriter& Writer, int32_t X, int32_t Y);
   void DrawOutline(TRenderWriter& Writer, int32_t X, int32_t Y) override;
-  TRenderAtom* Split(int32_t Y, TRenderSplitMode mode, int32_t& SplitHeight) override;
+  std::unique_ptr<TRenderAtom> Split(int32_t Y, TRenderSplitMode mode, int32_t& SplitHeight) override;
 
   int32_t GetForceHeight() const noexcept { return FForceHeight; }
 

@@ -41,7 +41,7 @@ class FOLIUM_API TRenderSequence : public TRenderAtom {
   int32_t HeightUpTo(int32_t Limit) override;
   void Recalculate(TRenderWriter& Writer) override;
   void Draw(TRenderWriter& Writer, int32_t X, int32_t Y) override;
-  TRenderAtom* Split(int32_t Y, TRenderSplitMode mode, int32_t& SplitHeight) override;
+  std::unique_ptr<TRenderAtom> Split(int32_t Y, TRenderSplitMode mode, int32_t& SplitHeight) override;
 
   const TRenderItems& Items() const noexcept { return FItems; }
   TRenderTextAlign GetAlign() const noexcept { return FAlign; }

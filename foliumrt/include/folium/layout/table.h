@@ -4,8 +4,13 @@
 // whole document is a table whose pieces are its pages. A table without a parent
 // is a page table: each of its body rows starts a new page and the row above its
 // footer is stretched so that the footer ends at the bottom of the page.
+//
+// The header and footer rows of a table that splits repeat in every piece: all
+// the pieces list them and own them together, so the pieces (pages included)
+// may be freed in any order.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <folium/core/types.h>
@@ -59,7 +64,7 @@ class FOLIUM_API TRenderTable : public TRenderAtom {
   // before it. The borders come in DrawOutline, after the whole page.
   void Draw(TRenderWriter& Writer, int32_t X, int32_t Y) override;
   void DrawOutline(TRenderWriter& Writer, int32_t X, int32_t Y) override;
-  TRenderAtom* Split(int32_t Y, TRenderSplitMode mode, int32_t& SplitHeight) override;
+  std::unique_ptr<TRenderAtom> Split(int32_t Y, TRenderSplitMode mode, int32_t& SplitHeight) override;
 
   int32_t Border = 0;             // default line width of every cell edge; negative = none
   TRect Padding{0, 0, 0, 0};      // default padding of every cell side
@@ -72,14 +77,20 @@ class FOLIUM_API TRenderTable : public TRenderAtom {
   // The row at Index, told that it belongs to this table. Rows moved to a
   // continuation learn their new table here, when the table first walks them,
   // rather than one by one at the split: that keeps each split as cheap as the
-  // rows that stay on the page. A borrowed header or footer keeps the parent
-  // of the piece that owns it, the newest one.
+  // rows that stay on the page. A repeated header or footer keeps the newest
+  // piece as its table while that piece lives; once it is freed, the next
+  // piece to walk the row takes it.
   TRenderRow* Walk(int32_t Index);
   // The height of the row at Index when at most Limit, else above Limit.
   int32_t RowHeightUpTo(int32_t Index, int32_t Limit);
 
+  // The header and footer rows once the table has split: every piece lists
+  // them among its rows without owning them there, and holds this.
+  struct TRepeatedRows;
+
   TRenderItems FRows;
   std::vector<int32_t> FColWidths;
+  std::shared_ptr<TRepeatedRows> FRepeated;  // set on the first split that repeats a row
   bool FSplitted = false;  // header and footer rows are shared with a continuation
 
   friend class TRenderRow;

@@ -26,7 +26,6 @@ class TStream;
 class TPdfPage;
 class TFont;
 class TLogicalFont;
-class TRenderAtom;
 
 // The information dictionary's date text: (D:yyyymmddhhnnss+HH'MM' as bytes after "(".
 FOLIUM_API std::string PdfDateText(const TPdfDateTime& t);
@@ -104,11 +103,14 @@ class FOLIUM_API TPdfContext {
   // The destination array of a link name, shared by every link and bookmark
   // to it; empty until the anchor is drawn. Names ignore letter case.
   TPdfArray* GetLinkData(std::string_view Name);
-  // Registers an anchor: with obj, the layout atom that carries it (the first
-  // pass); without, its position on the current page (the drawing pass). The
-  // first registration of a name wins.
-  void ResolveLink(std::string_view Link, int32_t x, int32_t y, const TRenderAtom* obj);
-  // Page number of the anchor registered under Link, 0 when there is none.
+  // Registers the anchor named Link at (x, y) points on the current page: the
+  // destination of the links and bookmarks to it. The first anchor of a name
+  // wins.
+  void ResolveLink(std::string_view Link, int32_t x, int32_t y);
+  // Records the page (1-based) of the anchor named Link, known before the
+  // pages are drawn, for page references to it. The first record of a name wins.
+  void SetLinkPageNumber(std::string_view Link, int32_t Page);
+  // Page number recorded for the anchor named Link, 0 when there is none.
   int32_t GetLinkPageNumber(std::string_view Link) const;
   // Appends a bookmark at nesting level Level (0 = top level) leading to Link.
   // A byte-string Title is text in the 8-bit code page.
@@ -189,8 +191,8 @@ class FOLIUM_API TPdfContext {
   int32_t FCurFontHeight = 0;
   int32_t FCurFontBaseLine = 0;
   int32_t FCurTextColor = 0;
-  std::map<std::string, TPdfArray*, TNameLess> FLinks;
-  std::map<std::string, const TRenderAtom*, TNameLess> FLinksObjects;
+  std::map<std::string, TPdfArray*, TNameLess> FLinks;  // each name's destination: page and position
+  std::map<std::string, int32_t, TNameLess> FLinkPages;  // each anchor's page number
   // Each text font seen, by name, height and style: its logical font, em
   // height and baseline. Documents draw thousands of words in a handful of
   // fonts; selecting the family by name and opening a face for every word's
