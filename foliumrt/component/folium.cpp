@@ -63,7 +63,8 @@ mode_t NewFileMode(const std::string& target) {
 // file is refused, as cp refuses to write through one: where it points is
 // not necessarily where its owner meant the file to go. Loops end with the
 // system's limit of 40 links.
-std::string FollowLinks(std::string path, const std::string& name) {
+std::string FollowLinks(const std::string& name) {
+  std::string path = name;
   for (int hops = 0; hops < 40; ++hops) {
     struct stat st {};
     const bool exists = ::lstat(path.c_str(), &st) == 0;
@@ -284,7 +285,7 @@ void TFolium::GenerateToFile() {
     const char* what = S_ISDIR(st.st_mode) ? "It is a folder" : S_ISSOCK(st.st_mode) ? "It is a socket" : "It is a block device";
     throw EFolium(TErrorCode::kFileError, "Cannot create file \"" + name + "\". " + what + ", not a file");
   }
-  const std::string target = FollowLinks(name, name);
+  const std::string target = FollowLinks(name);
   // A unique temporary file in the target's folder, so the final rename is atomic.
   TTemporaryFile temp(target, name);
   temp.SetMode(NewFileMode(target));

@@ -19,7 +19,7 @@ class TPdfContext;
 
 class FOLIUM_API TPdfWriter : public TRenderWriter {
  public:
-  explicit TPdfWriter(TPdfContext* _ctx) : ctx(_ctx) {}
+  explicit TPdfWriter(TPdfContext* context) : ctx(context) {}
 
   void DrawLine(int32_t x, int32_t y, int32_t dx, int32_t dy) override;
   void DrawRect(int32_t x, int32_t y, int32_t width, int32_t height) override;
@@ -38,7 +38,7 @@ class FOLIUM_API TPdfWriter : public TRenderWriter {
 
 class FOLIUM_API TLinkResolver : public TRenderWriter {
  public:
-  explicit TLinkResolver(TPdfContext* _ctx) : ctx(_ctx) {}
+  explicit TLinkResolver(TPdfContext* context) : ctx(context) {}
 
   // Records the page of every anchor drawn so far in the context (see
   // TPdfContext::SetLinkPageNumber), the first anchor of a name winning. Call
