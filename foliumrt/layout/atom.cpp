@@ -3,13 +3,15 @@
 #include <folium/layout/cell.h>
 #include <folium/layout/writer.h>
 
+#include "layout/early_exit.h"
+
 namespace folium {
 
 namespace {
-bool gEarlyExit = true;
+thread_local bool gEarlyExit = true;
 }  // namespace
 
-void SetLayoutEarlyExit(bool Value) noexcept { gEarlyExit = Value; }
+void SetLayoutEarlyExit(bool value) noexcept { gEarlyExit = value; }
 bool LayoutEarlyExit() noexcept { return gEarlyExit; }
 
 TRenderWriter::~TRenderWriter() = default;

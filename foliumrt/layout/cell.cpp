@@ -7,6 +7,8 @@
 #include <folium/layout/table.h>
 #include <folium/layout/writer.h>
 
+#include "layout/early_exit.h"
+
 namespace folium {
 
 TRenderCell::TRenderCell(int32_t width, TRenderRow* row) : TRenderAtom(width, row, kCell) {}

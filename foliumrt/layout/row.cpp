@@ -7,6 +7,8 @@
 #include <folium/layout/table.h>
 #include <folium/layout/writer.h>
 
+#include "layout/early_exit.h"
+
 namespace folium {
 
 TRenderRow::TRenderRow(int32_t width, TRenderTable* table) : TRenderAtom(width, table, kRow) {}

@@ -9,6 +9,7 @@
 #include <folium/layout/writer.h>
 #include <folium/platform/font.h>
 
+#include "layout/early_exit.h"
 #include "layout/measure.h"
 
 namespace folium {

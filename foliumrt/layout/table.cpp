@@ -6,6 +6,8 @@
 #include <folium/layout/row.h>
 #include <folium/layout/writer.h>
 
+#include "layout/early_exit.h"
+
 namespace folium {
 
 namespace {

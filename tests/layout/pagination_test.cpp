@@ -10,6 +10,7 @@
 #include <folium/layout/sequence.h>
 #include <folium/layout/table.h>
 
+#include "layout/early_exit.h"
 #include "layout/recording_writer.h"
 
 namespace folium {

@@ -125,10 +125,4 @@ class FOLIUM_API TRenderAtom {
   friend class TRenderTable;
 };
 
-// Whether heights are measured with an early exit while splitting (default on).
-// Switching it off makes every measure walk the whole content, which gives the
-// same pages more slowly; tests compare the two.
-FOLIUM_API void SetLayoutEarlyExit(bool Value) noexcept;
-FOLIUM_API bool LayoutEarlyExit() noexcept;
-
 }  // namespace folium
