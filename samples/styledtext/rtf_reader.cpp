@@ -411,7 +411,8 @@ void TRtfReader::ControlSymbol(char c) {
     case '*': FStarred = true; return;
     case '\\': case '{': case '}': {
       const char s[2] = {c, 0};
-      if (State().Dest == TDest::Text || State().Dest == TDest::ListText) Emit(folium::AnsiToWide(s));
+      const TDest dest = State().Dest;
+      if (dest == TDest::Text || dest == TDest::ListText || dest == TDest::FontTable) Emit(folium::AnsiToWide(s));
       return;
     }
     case '~': Emit(u"\u00A0"); return;

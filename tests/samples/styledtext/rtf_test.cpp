@@ -149,10 +149,14 @@ TEST(Rtf, RoundTripGivesTheSameModel) {
   EXPECT_EQ(ReadRtf(WriteRtf(description)), description);
   // Font names read as the writer writes them, even from an entry its group
   // leaves open (found by fuzzing: the first read kept a leading space).
-  for (const char* rtf : {"{\\rtf{\\fonttbl{\\f{\\t} {}}\\~\\shp}s", "{\\rtf1{\\fonttbl{\\f0  Arial }}\\f0 x"}) {
+  for (const char* rtf : {"{\\rtf{\\fonttbl{\\f{\\t} {}}\\~\\shp}s", "{\\rtf1{\\fonttbl{\\f0  Arial }}\\f0 x",
+                          // "T" is "}" in code page 297: the writer escapes it in the name.
+                          "{\\rtf\\ansicpg297{\\fonttbl{\\f T}}%"}) {
     const TStyledDocument read = ReadRtf(rtf);
     EXPECT_EQ(ReadRtf(WriteRtf(read)), read) << rtf;
   }
+  EXPECT_EQ(ReadRtf("{\\rtf1{\\fonttbl{\\f0 A\\{B\\}\\\\;}}\\f0 x").Paragraphs.at(0).Runs.at(0).Format.Family,
+            u"A{B}\\");
 }
 
 TEST(Rtf, MalformedInputGivesAnErrorOrABestEffortDocument) {
