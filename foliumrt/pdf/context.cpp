@@ -190,19 +190,15 @@ TPdfContext::~TPdfContext() {
 }
 
 TPdfObject* TPdfContext::NewName(std::string_view name) {
-  static const char kHex[] = "0123456789ABCDEF";
   std::string body = "/";
   body.reserve(name.size() + 1);
   for (const char c : name) {
     const auto b = static_cast<uint8_t>(c);
     const bool delimiter = std::string_view("#()<>[]{}/%").find(c) != std::string_view::npos;
-    if (b < 0x21 || b > 0x7E || delimiter) {
-      body += '#';
-      body += kHex[b >> 4];
-      body += kHex[b & 0xF];
-    } else {
+    if (b < 0x21 || b > 0x7E || delimiter)
+      body += "#" + IntToAnsiHex(b, 2);
+    else
       body += c;
-    }
   }
   return TPdfObject::NewValue(*this, std::move(body));
 }

@@ -5,7 +5,9 @@
 #include <regex>
 #include <string>
 
+#include <folium/fonts/font_manager.h>
 #include <folium/pdf/page.h>
+#include <folium/platform/font.h>
 #include <folium/platform/stream.h>
 
 #include "pdf/pdf_fixture.h"
@@ -136,6 +138,28 @@ TEST(PdfContext, TheLastContextCreatedIsCurrentUntilItEnds) {
   EXPECT_EQ(PdfContext(), b.get());
   b.reset();
   EXPECT_EQ(PdfContext(), nullptr);
+}
+
+// The document measures and records its text in the font set it is given,
+// not in the thread's.
+TEST(PdfContext, MeasuresWithTheFontSetItIsGiven) {
+  test::UseTestFonts();
+  TFontManager& threads = FontManager();
+  threads.SelectFont("Arial", false, false);
+  TFontManager own(FontRegistry());
+  TPdfOptions options;
+  options.Fonts = &own;
+  TMemoryStream s;
+  TPdfContext c(&s, 100, 100, 0, 0, "", "", options);
+  EXPECT_EQ(&c.GetFonts(), &own);
+  TFont courier;
+  courier.SetName(u"Courier New");
+  courier.SetSize(10);
+  c.SetFont(courier);
+  EXPECT_GT(c.StringWidth(u"W"), 0);
+  ASSERT_NE(own.CurrentFont(), nullptr);
+  EXPECT_EQ(own.CurrentFont()->Family, "Courier New");
+  EXPECT_EQ(threads.CurrentFont()->Family, "Arial");
 }
 
 // Each factory's full form, including values the text rule of Create cannot
