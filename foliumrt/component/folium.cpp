@@ -12,6 +12,7 @@
 #include <folium/core/codepage.h>
 #include <folium/core/exception.h>
 #include <folium/fonts/font_manager.h>
+#include <folium/fonts/measurer.h>
 #include <folium/layout/cell.h>
 #include <folium/layout/row.h>
 #include <folium/layout/sequence.h>
@@ -183,13 +184,27 @@ TFolium::~TFolium() = default;
 TFontManager& TFolium::Fonts() {
   // A registry filled again since (a narrower set of fonts, say) is taken up.
   std::shared_ptr<TFontRegistry> registry = FontRegistry();
-  if (!FFonts || FFonts->Registry() != registry) FFonts = std::make_unique<TFontManager>(std::move(registry));
+  if (!FFonts || FFonts->Registry() != registry) {
+    FFonts = std::make_unique<TFontManager>(std::move(registry));
+    if (FMeasurer)
+      FMeasurer->SetFonts(*FFonts);
+    else
+      FMeasurer = std::make_unique<TTextMeasurer>(*FFonts);
+  }
   return *FFonts;
 }
 
+TTextMeasurer& TFolium::Measurer() {
+  Fonts();
+  return *FMeasurer;
+}
+
 TFoliumDocument& TFolium::GetDocument() {
-  if (FDocument->MainTable() == nullptr || FPageInfo->GetWidth() != FDocument->GetWidth())
+  if (FDocument->MainTable() == nullptr || FPageInfo->GetWidth() != FDocument->GetWidth()) {
     FDocument->Start(*FPageInfo);
+    // The document's text is measured in its own font set from the start.
+    FDocument->MainTable()->SetMeasurer(&Measurer());
+  }
   return *FDocument;
 }
 
@@ -207,9 +222,6 @@ void TFolium::GenerateToStream(TStream& stream) {
   const int32_t width = MillimetresToPoints(FPageInfo->GetWidth());
   const int32_t height = MillimetresToPoints(FPageInfo->GetHeight());
 
-  // The document's own fonts: the generation measures and records its
-  // characters in them, whatever other threads generate meanwhile.
-  TFontManagerScope fonts(Fonts());
   // Whatever the generation lost on the way stays readable after it, failed or not.
   struct TKeepWarnings {
     TFolium& owner;
@@ -219,8 +231,12 @@ void TFolium::GenerateToStream(TStream& stream) {
   options.Fonts = &Fonts();
   TPdfContext ctx(&stream, width, height, keyLength, p, std::u16string_view(FOwnerPassword),
                   std::u16string_view(FUserPassword), options);
+  // The document's own fonts: the generation measures and records its
+  // characters in them, whatever other threads generate meanwhile.
   TPdfWriter writer(&ctx);
+  writer.Measurer = &Measurer();
   TLinkResolver resolver(&ctx);
+  resolver.Measurer = &Measurer();
   // The pages, each a piece of the document's table.
   std::vector<std::unique_ptr<TRenderAtom>> pieces;
 

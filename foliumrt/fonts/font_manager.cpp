@@ -717,8 +717,7 @@ std::mutex gRegistryLock;
 std::shared_ptr<TFontRegistry> gRegistry;
 std::atomic<uint64_t> gRegistryGeneration{0};
 
-// The calling thread's managers: the one made current by a scope, and its own.
-thread_local TFontManager* tCurrent = nullptr;
+// The calling thread's own manager, for work outside a document.
 thread_local std::unique_ptr<TFontManager> tOwn;
 thread_local uint64_t tOwnGeneration = 0;
 
@@ -770,7 +769,6 @@ std::shared_ptr<TFontRegistry> FontRegistry() {
 const std::vector<TFontFace>& SystemFontFaces() { return FontRegistry()->Faces; }
 
 TFontManager& FontManager() {
-  if (tCurrent) return *tCurrent;
   const uint64_t generation = gRegistryGeneration.load(std::memory_order_acquire);
   if (!tOwn || tOwnGeneration != generation || generation == 0) {
     std::shared_ptr<TFontRegistry> registry = FontRegistry();
@@ -785,7 +783,8 @@ namespace {
 // A platform font (TFont) stands for the face the registry resolves its name
 // and style to: the registry answers for the platform layer from the start.
 void ResolveFontFace(std::u16string_view name, bool bold, bool italic, std::string& fileName, int32_t& faceIndex) {
-  const TPhysicalFont& face = FontManager().ResolveFace(WideToAnsi(name), bold, italic);
+  const TFontRegistry::TResolved r = FontRegistry()->Resolve(WideToAnsi(name), FontStyleFromFlags(bold, italic));
+  const TPhysicalFont& face = *r.Family->Physical[r.Slot];
   fileName = face.LogFont.FileName;
   faceIndex = face.LogFont.FaceIndex;
 }
@@ -793,10 +792,6 @@ void ResolveFontFace(std::u16string_view name, bool bold, bool italic, std::stri
 [[maybe_unused]] const bool gFaceResolverSet = (SetFaceResolver(&ResolveFontFace), true);
 
 }  // namespace
-
-TFontManagerScope::TFontManagerScope(TFontManager& manager) noexcept : FPrevious(tCurrent) { tCurrent = &manager; }
-
-TFontManagerScope::~TFontManagerScope() { tCurrent = FPrevious; }
 
 void EnumerateSystemFonts() { Install(Filled(*TFontConfig::System())); }
 

@@ -1,6 +1,8 @@
 #include <folium/layout/atom.h>
 
+#include <folium/fonts/measurer.h>
 #include <folium/layout/cell.h>
+#include <folium/layout/table.h>
 #include <folium/layout/writer.h>
 
 #include "layout/early_exit.h"
@@ -47,6 +49,15 @@ void TRenderAtom::DrawLinks(TRenderWriter& Writer, int32_t X, int32_t Y) {
 
 TRenderCell* TRenderAtom::GetCell() const noexcept {
   return FInCell ? static_cast<TRenderCell*>(FParent) : nullptr;
+}
+
+TTextMeasurer& TRenderAtom::Measurer() const {
+  const TRenderAtom* atom = this;
+  while (atom->FParent != nullptr) atom = atom->FParent;
+  if (atom->Kind() == kTable) {
+    if (TTextMeasurer* measurer = static_cast<const TRenderTable*>(atom)->GetMeasurer()) return *measurer;
+  }
+  return DefaultMeasurer();
 }
 
 int32_t TRenderAtom::GetPageNumber() const noexcept {

@@ -66,7 +66,16 @@ void TRenderCell::AddText(std::u16string_view text, const TFont& font, TRenderTe
       return;
     }
   }
-  AddItem(0, 0, std::make_unique<TRenderSequence>(text, &font, align, link));
+  // In the cell before its text, so that the text is measured with the
+  // measurer of the document the cell belongs to.
+  auto* sequence =
+      static_cast<TRenderSequence*>(AddItem(0, 0, std::make_unique<TRenderSequence>(std::u16string_view{}, nullptr, align)));
+  try {
+    sequence->AddText(text, &font, link);
+  } catch (...) {
+    FAtoms.ExtractLast();
+    throw;
+  }
 }
 
 TRenderAtom* TRenderCell::AddTextItem(std::unique_ptr<TRenderAtom> item) {

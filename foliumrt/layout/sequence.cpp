@@ -10,7 +10,6 @@
 #include <folium/platform/font.h>
 
 #include "layout/early_exit.h"
-#include "layout/measure.h"
 
 namespace folium {
 
@@ -152,13 +151,14 @@ TRenderSequence::~TRenderSequence() = default;
 // The words of one text: one font, selected for measuring once for all of
 // them, and its measures taken once.
 struct TRenderSequence::TWordMaker {
+  TTextMeasurer& Measurer;
   std::shared_ptr<const TFont> Font;
   TRenderWord::TFontMeasure Measure;
 };
 
 void TRenderSequence::AddWord(std::u16string_view Word, TWordMaker& Maker, bool Glued) {
-  if (!Maker.Measure.Known) SetFontForCalc(*Maker.Font);  // before the first word only
-  auto word = std::unique_ptr<TRenderAtom>(new TRenderWord(Word, Maker.Font, Maker.Measure));
+  if (!Maker.Measure.Known) Maker.Measurer.SetFontForCalc(*Maker.Font);  // before the first word only
+  auto word = std::unique_ptr<TRenderAtom>(new TRenderWord(Word, Maker.Font, Maker.Measurer, Maker.Measure));
   word->FGlued = Glued;
   FItems.Add(std::move(word));
   FHeightKept = false;
@@ -170,7 +170,7 @@ void TRenderSequence::AddText(std::u16string_view text, const TFont* font, const
   const int32_t before = FItems.Count();
   // Nothing else measures until the text is cut: the font is selected once,
   // for the first word.
-  TWordMaker maker{SharedFont(*font), {}};
+  TWordMaker maker{Measurer(), SharedFont(*font), {}};
   auto emptyLineWord = [&] {
     if (FItems.Empty() || FItems.Last()->IsLineBreak()) AddWord(u" ", maker);
   };
@@ -325,7 +325,8 @@ void TRenderSequence::Recalculate(TRenderWriter& Writer) {
   for (int32_t k = 0; k < FItems.Count(); ++k) {
     auto* word = AtomIf<TRenderWord>(FItems[k]);
     if (word == nullptr || !word->IsPageNumber()) continue;
-    word->SetAlterWord(PageText(word->IsPageCount() ? Writer.TotalPages : Writer.CurPageNum));
+    word->SetAlterWord(PageText(word->IsPageCount() ? Writer.TotalPages : Writer.CurPageNum),
+                       Writer.Measurer ? *Writer.Measurer : Measurer());
     FHeightKept = false;
   }
 }
@@ -373,7 +374,7 @@ void TRenderSequence::Draw(TRenderWriter& Writer, int32_t X, int32_t Y) {
       if (!word->LinkTarget.empty()) n = Writer.GetLinkPageNumber(word->LinkTarget);
       if (n == 0) n = Writer.CurPageNum;
     }
-    word->SetAlterWord(PageText(n));
+    word->SetAlterWord(PageText(n), Writer.Measurer ? *Writer.Measurer : Measurer());
     FHeightKept = false;
   }
   int32_t top = Y;

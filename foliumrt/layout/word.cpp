@@ -3,41 +3,41 @@
 #include <folium/layout/writer.h>
 #include <folium/platform/font.h>
 
-#include "layout/measure.h"
-
 namespace folium {
 
-TRenderWord::TRenderWord(std::u16string word, const TFont& font)
-    : TRenderWord(std::move(word), std::make_shared<const TFont>(font)) {}
+TRenderWord::TRenderWord(std::u16string word, const TFont& font, TTextMeasurer& measurer)
+    : TRenderWord(std::move(word), std::make_shared<const TFont>(font), measurer) {}
 
 namespace {
 constexpr std::u16string_view kPageNumberText = u"@PAGE@";
 constexpr std::u16string_view kPageCountText = u"@PAGES@";
 }  // namespace
 
-TRenderWord::TRenderWord(std::u16string word, std::shared_ptr<const TFont> font)
+TRenderWord::TRenderWord(std::u16string word, std::shared_ptr<const TFont> font, TTextMeasurer& measurer)
     : TRenderAtom(0, nullptr, kWord), FFont(std::move(font)) {
-  SetFontForCalc(*FFont);
+  measurer.SetFontForCalc(*FFont);
   TFontMeasure measure;
-  Measure(word, measure);
+  Measure(word, measurer, measure);
 }
 
-TRenderWord::TRenderWord(std::u16string_view word, std::shared_ptr<const TFont> font, TFontMeasure& measure)
+TRenderWord::TRenderWord(std::u16string_view word, std::shared_ptr<const TFont> font, TTextMeasurer& measurer,
+                         TFontMeasure& measure)
     : TRenderAtom(0, nullptr, kWord), FFont(std::move(font)) {
-  Measure(word, measure);
+  Measure(word, measurer, measure);
 }
 
-void TRenderWord::Measure(std::u16string_view word, TFontMeasure& measure) {
+void TRenderWord::Measure(std::u16string_view word, TTextMeasurer& measurer, TFontMeasure& measure) {
   if (word == kPageNumberText) FPageWord = kPageNumber;
   if (word == kPageCountText) FPageWord = kPageCount;
   if (FPageWord == kNoPageWord) {
-    FXWidth = CalcStringWidth(word);
+    FXWidth = measurer.CalcStringWidth(word);
     FText.Assign(word);
   }
   FWidth = FXWidth / 100;
   // The space after the first word's own characters, as each word measured
   // alone would: the characters are recorded as used in that order.
-  if (!measure.Known) measure = TFontMeasure{true, CalcStringWidth(u" "), CalcFontHeight(), CalcFontShift()};
+  if (!measure.Known)
+    measure = TFontMeasure{true, measurer.CalcStringWidth(u" "), measurer.CalcFontHeight(), measurer.CalcFontShift()};
   FHSpacing = measure.Space;
   FHeight = measure.Height;
   FVShift = measure.Shift;
@@ -76,10 +76,10 @@ std::u16string TRenderWord::DrawnText() const {
   return out;
 }
 
-void TRenderWord::SetAlterWord(std::u16string Value) {
+void TRenderWord::SetAlterWord(std::u16string Value, TTextMeasurer& measurer) {
   FText.Assign(Value);
-  SetFontForCalc(*FFont);
-  FXWidth = CalcStringWidth(Value);
+  measurer.SetFontForCalc(*FFont);
+  FXWidth = measurer.CalcStringWidth(Value);
   FWidth = FXWidth / 100;
 }
 

@@ -9,9 +9,11 @@
 #include <functional>
 #include <regex>
 #include <string>
+#include <thread>
 
 #include <folium/core/codepage.h>
 #include <folium/core/exception.h>
+#include <folium/fonts/font_manager.h>
 #include <folium/layout/cell.h>
 #include <folium/layout/image.h>
 #include <folium/layout/sequence.h>
@@ -247,6 +249,20 @@ TEST_F(ComponentTest, GeneratingTwiceGivesAnEmptySecondDocument) {
   EXPECT_NE(first.find("Once"), std::string::npos);
   const std::string second = Text(Generate(folium, "second.pdf"));
   EXPECT_EQ(second.find("Once"), std::string::npos);
+}
+
+// A document measures its text in its own font set, from the first text
+// added: the thread's own font set, which outlives every document, records
+// none of it and does not grow with each document built.
+TEST_F(ComponentTest, TextIsMeasuredInTheDocumentsOwnFontSet) {
+  std::thread([this] {
+    TFolium folium;
+    folium.GetDocument().GetSection(0)->AddText(u"\u00e9t\u00e9", Font());
+    int32_t position = 0;
+    for (const auto& [key, logical] : FontManager().Logicals)
+      EXPECT_FALSE(logical->UsedChars.Find(0xE9, position)) << key;
+    EXPECT_NE(Text(Generate(folium, "own-fonts.pdf")).find("\xc3\xa9t\xc3\xa9"), std::string::npos);
+  }).join();
 }
 
 TEST_F(ComponentTest, GenerateToStringDecodesTheBytes) {

@@ -146,10 +146,10 @@ TEST_F(FontManagerTest, NamesResolveThroughAliasesThenArial) {
   EXPECT_EQ(fm.SelectFont("Courier New", true, true).Family, "Courier New");
 }
 
-// A platform font stands for the face the registry in effect resolves its name
-// and style to: the face the document is measured with.
+// A platform font stands for the face the process's registry resolves its
+// name and style to: the face a document is measured with.
 TEST_F(FontManagerTest, PlatformFontsTakeTheRegistrysFace) {
-  const TFontManagerScope scope(fm);
+  test::UseTestFonts();
   const struct {
     const char16_t* Name;
     TFontStyles Style;

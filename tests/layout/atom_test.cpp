@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <folium/fonts/measurer.h>
 #include <folium/layout/cell.h>
 #include <folium/layout/items.h>
 #include <folium/layout/row.h>
 #include <folium/layout/sequence.h>
 #include <folium/layout/table.h>
 
-#include "layout/measure.h"
 #include "layout/recording_writer.h"
 
 namespace folium {
@@ -148,31 +148,35 @@ TEST(RenderItems, RepeatedCutsKeepOrder) {
   EXPECT_EQ(next, 100);
 }
 
+// A measurer measures in the font set it is given, and records there the
+// characters it measures.
 TEST(Measure, SizeTenMeasuresThirteenPoints) {
+  TFontManager fonts(FontRegistry());
+  fonts.Reset();
+  TTextMeasurer measurer(fonts);
   const TFont font = test::TestFont(10);
-  SetFontForCalc(font);
-  EXPECT_EQ(CalcFontHeight(), 13);
-  EXPECT_EQ(CalcFontShift(), GetTextMetrics(font).Descent / 2);
-  EXPECT_EQ(CalcStringWidth(u"Hello"), test::TextWidth(font, u"Hello"));
-  EXPECT_EQ(CalcStringWidth(u""), 0);
-  // The measuring font is the registry's current font, which records the characters.
-  TLogicalFont* current = FontManager().CurrentFont();
+  measurer.SetFontForCalc(font);
+  EXPECT_EQ(measurer.CalcFontHeight(), 13);
+  EXPECT_EQ(measurer.CalcFontShift(), GetTextMetrics(font).Descent / 2);
+  EXPECT_EQ(measurer.CalcStringWidth(u"Hello"), test::TextWidth(font, u"Hello"));
+  EXPECT_EQ(measurer.CalcStringWidth(u""), 0);
+  TLogicalFont* current = fonts.CurrentFont();
   ASSERT_NE(current, nullptr);
-  SetFontForCalc(font);
   int32_t position = 0;
   EXPECT_FALSE(current->UsedChars.Find(0xE9, position));
-  CalcStringWidth(u"\u00e9");
+  measurer.CalcStringWidth(u"\u00e9");
   EXPECT_TRUE(current->UsedChars.Find(0xE9, position));
 }
 
 TEST(Measure, BoldIsMeasuredInTheBoldFace) {
   const TFont regular = test::TestFont(12);
   const TFont bold = test::TestFont(12, TFontStyle::fsBold);
-  SetFontForCalc(regular);
-  const int32_t plain = CalcStringWidth(u"Wide words");
-  SetFontForCalc(bold);
-  EXPECT_GT(CalcStringWidth(u"Wide words"), plain);
-  EXPECT_EQ(CalcStringWidth(u"Wide words"), test::TextWidth(bold, u"Wide words"));
+  TTextMeasurer& measurer = DefaultMeasurer();
+  measurer.SetFontForCalc(regular);
+  const int32_t plain = measurer.CalcStringWidth(u"Wide words");
+  measurer.SetFontForCalc(bold);
+  EXPECT_GT(measurer.CalcStringWidth(u"Wide words"), plain);
+  EXPECT_EQ(measurer.CalcStringWidth(u"Wide words"), test::TextWidth(bold, u"Wide words"));
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <folium/layout/table.h>
 #include <folium/layout/word.h>
 
-#include "layout/measure.h"
+#include <folium/fonts/measurer.h>
 #include "layout/recording_writer.h"
 
 namespace folium {
@@ -271,10 +271,11 @@ TEST(LineBreaking, WordsSitOnTheBottomOfTheLine) {
   const std::vector<TCall> words = writer.Only("DrawWord");
   ASSERT_EQ(words.size(), 2u);
   const int32_t maxh = test::EmHeight(big);
-  SetFontForCalc(small);
-  const int32_t smallShift = CalcFontShift();
-  SetFontForCalc(big);
-  const int32_t bigShift = CalcFontShift();
+  TTextMeasurer& measurer = DefaultMeasurer();
+  measurer.SetFontForCalc(small);
+  const int32_t smallShift = measurer.CalcFontShift();
+  measurer.SetFontForCalc(big);
+  const int32_t bigShift = measurer.CalcFontShift();
   EXPECT_EQ(words[0].Args[0], 700);
   EXPECT_EQ(words[0].Args[1], (100 + maxh - 13 - smallShift) * 100);
   EXPECT_EQ(words[1].Args[0], 700 + TextWidth(small, u"small") + std::max(TextWidth(small, u" "), TextWidth(big, u" ")));

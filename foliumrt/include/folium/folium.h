@@ -17,6 +17,7 @@
 #include <folium/core/types.h>
 #include <folium/export.h>
 #include <folium/fonts/font_manager.h>
+#include <folium/fonts/measurer.h>
 #include <folium/layout/atom.h>
 #include <folium/layout/cell.h>
 #include <folium/layout/image.h>

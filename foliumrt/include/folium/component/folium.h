@@ -20,6 +20,7 @@ namespace folium {
 
 class TStream;
 class TFontManager;
+class TTextMeasurer;
 
 // RC4 with 40-bit or 128-bit keys (passwords of Windows-1252 characters), or
 // AES-256 (any Unicode password).
@@ -125,11 +126,14 @@ class FOLIUM_API TFolium {
   const std::vector<std::string>& GetWarnings() const noexcept { return FWarnings; }
 
  private:
-  // The document's font state (logical fonts, used characters, subsets), made
-  // current on the generating thread while a document is generated.
+  // The document's font set (logical fonts, used characters, subsets), made
+  // afresh when the process's registry was filled again.
   TFontManager& Fonts();
+  // What the document's text is measured with: over Fonts().
+  TTextMeasurer& Measurer();
 
   std::unique_ptr<TFontManager> FFonts;
+  std::unique_ptr<TTextMeasurer> FMeasurer;
   bool FEmbedded = true;
   std::u16string FFileName;
   std::unique_ptr<TFoliumPageInfo> FPageInfo;

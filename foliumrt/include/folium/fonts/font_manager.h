@@ -13,14 +13,15 @@
 //    whether its file is damaged, and its character map) are built once, under
 //    the face's locks, and shared too; the FreeType face under a handle is
 //    opened once per process and used under its own lock (see TFontHandle).
-//  * TFontManager, one per document: the logical fonts with their used
-//    characters and subsets, the current font, and the table reader and
-//    subsetter. It only reads the registry it was made with. TFolium owns one
-//    and makes it its thread's current manager while it generates; FontManager()
-//    answers the current manager of the calling thread, which outside a
-//    generation is a manager of the thread's own. So two threads never share a
-//    manager, and documents generated on different threads come out exactly as
-//    they would one after another.
+//  * TFontManager, one per document (its font set): the logical fonts with
+//    their used characters and subsets, the current font, the warnings, and
+//    the table reader and subsetter. It only reads the registry it was made
+//    with. TFolium owns one, measures its text in it through a TTextMeasurer
+//    (<folium/fonts/measurer.h>) and hands it to its PDF context in
+//    TPdfOptions; FontManager() is a manager of the calling thread's own for
+//    work outside a document. So two threads never share a manager, and
+//    documents generated on different threads come out exactly as they would
+//    one after another.
 //
 // A further source of faces (fallback faces for characters a font lacks, say)
 // belongs in the registry as more shared, immutable data; whatever depends on a
@@ -429,22 +430,10 @@ FOLIUM_API const std::vector<TFontFace>& SystemFontFaces();
 // on first use.
 FOLIUM_API std::shared_ptr<TFontRegistry> FontRegistry();
 
-// The calling thread's current font manager: the one a TFontManagerScope made
-// current, else a manager of the thread's own over FontRegistry().
+// The calling thread's own font manager over FontRegistry(), for measuring
+// and PDF contexts made outside a document; made anew when the process's
+// registry is filled again.
 FOLIUM_API TFontManager& FontManager();
-
-// Makes a manager the calling thread's current one for the scope's lifetime
-// (a document's manager while it is generated); scopes nest.
-class FOLIUM_API TFontManagerScope {
- public:
-  explicit TFontManagerScope(TFontManager& manager) noexcept;
-  TFontManagerScope(const TFontManagerScope&) = delete;
-  TFontManagerScope& operator=(const TFontManagerScope&) = delete;
-  ~TFontManagerScope();
-
- private:
-  TFontManager* FPrevious;
-};
 
 // Fills the process-wide registry again, from the machine's fonts.
 FOLIUM_API void EnumerateSystemFonts();

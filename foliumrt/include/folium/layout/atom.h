@@ -15,6 +15,7 @@ namespace folium {
 
 class TRenderCell;
 class TRenderWriter;
+class TTextMeasurer;
 
 // How Split divides an atom at a height.
 enum TRenderSplitMode : uint8_t {
@@ -70,6 +71,9 @@ class FOLIUM_API TRenderAtom {
   bool FillsBackground() const noexcept { return BgColor >= 0 && BgColor != ParentColor(); }
 
   TRenderAtom* GetParent() const noexcept { return FParent; }
+  // What the atom measures text with: the measurer of the table at the root
+  // of its tree, else the thread's DefaultMeasurer().
+  TTextMeasurer& Measurer() const;
   // A new parent also ends the atom's record of the cell it was added to.
   void SetParent(TRenderAtom* Value) noexcept {
     if (Value != FParent) FInCell = false;

@@ -47,6 +47,10 @@ class FOLIUM_API TRenderTable : public TRenderAtom {
   // "Cell indexes (%d,%d) out of bounds" for a negative index or x past the columns.
   TRenderCell* GetCells(int32_t x, int32_t y);
   bool GetSplitted() const noexcept { return FSplitted; }
+  // The measurer the atoms of this table's tree measure text with, when it is
+  // the root (a document's table); not owned. Its continuations keep it.
+  TTextMeasurer* GetMeasurer() const noexcept { return FMeasurer; }
+  void SetMeasurer(TTextMeasurer* value) noexcept { FMeasurer = value; }
 
   // Recalculate on every row.
   void RecalculateAtoms(TRenderWriter& Writer);
@@ -91,6 +95,7 @@ class FOLIUM_API TRenderTable : public TRenderAtom {
   TRenderItems FRows;
   std::vector<int32_t> FColWidths;
   std::shared_ptr<TRepeatedRows> FRepeated;  // set on the first split that repeats a row
+  TTextMeasurer* FMeasurer = nullptr;
   bool FSplitted = false;  // header and footer rows are shared with a continuation
 
   friend class TRenderRow;

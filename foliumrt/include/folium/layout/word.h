@@ -9,6 +9,7 @@
 
 #include <folium/core/compact_text.h>
 #include <folium/export.h>
+#include <folium/fonts/measurer.h>
 #include <folium/layout/atom.h>
 
 namespace folium {
@@ -17,11 +18,11 @@ class TFont;
 
 class FOLIUM_API TRenderWord : public TRenderAtom {
  public:
-  // The word in a private copy of font.
-  TRenderWord(std::u16string word, const TFont& font);
+  // The word in a private copy of font, measured with measurer.
+  TRenderWord(std::u16string word, const TFont& font, TTextMeasurer& measurer = DefaultMeasurer());
   // The word in a font copy that other words of the same text may share; the
   // copy is never changed, so sharing it is the same as each word owning one.
-  TRenderWord(std::u16string word, std::shared_ptr<const TFont> font);
+  TRenderWord(std::u16string word, std::shared_ptr<const TFont> font, TTextMeasurer& measurer = DefaultMeasurer());
   ~TRenderWord() override;
 
   int32_t XWidth() override;
@@ -43,9 +44,9 @@ class FOLIUM_API TRenderWord : public TRenderAtom {
   bool IsPageNumber() const noexcept { return FPageWord != kNoPageWord; }
   bool IsPageCount() const noexcept { return FPageWord == kPageCount; }
 
-  // Shows Value instead of a page-number word and measures the word again.
-  // (A word of other text takes Value as its text.)
-  void SetAlterWord(std::u16string Value);
+  // Shows Value instead of a page-number word and measures the word again
+  // with measurer. (A word of other text takes Value as its text.)
+  void SetAlterWord(std::u16string Value, TTextMeasurer& measurer);
 
  private:
   friend class TRenderSequence;
@@ -58,10 +59,12 @@ class FOLIUM_API TRenderWord : public TRenderAtom {
     int32_t Height = 0;  // points
     int32_t Shift = 0;   // points
   };
-  // The word in font, which the caller has selected for measuring; measure
-  // holds the font's own measures once a first word has taken them.
-  TRenderWord(std::u16string_view word, std::shared_ptr<const TFont> font, TFontMeasure& measure);
-  void Measure(std::u16string_view word, TFontMeasure& measure);
+  // The word in font, which the caller has selected for measuring in
+  // measurer; measure holds the font's own measures once a first word has
+  // taken them.
+  TRenderWord(std::u16string_view word, std::shared_ptr<const TFont> font, TTextMeasurer& measurer,
+              TFontMeasure& measure);
+  void Measure(std::u16string_view word, TTextMeasurer& measurer, TFontMeasure& measure);
 
   static constexpr uint8_t kNoPageWord = 0;
   static constexpr uint8_t kPageNumber = 1;

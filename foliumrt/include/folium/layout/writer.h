@@ -13,6 +13,7 @@ namespace folium {
 class TFont;
 class TGraphic;
 class TRenderAtom;
+class TTextMeasurer;
 
 class FOLIUM_API TRenderWriter {
  public:
@@ -47,6 +48,8 @@ class FOLIUM_API TRenderWriter {
   int32_t DrawColor = 0;      // stroke colour, 0x00BBGGRR
   int32_t CurPageNum = 0;     // page being drawn, 1-based; 0 in the link pass
   int32_t TotalPages = 0;     // pages of the document; 0 in the link pass
+  // Measures the page numbers drawn; not owned. Null: each atom's own Measurer().
+  TTextMeasurer* Measurer = nullptr;
 };
 
 }  // namespace folium
