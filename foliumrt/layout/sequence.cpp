@@ -65,9 +65,10 @@ char32_t CharAt(std::u16string_view s, size_t i, size_t& units) noexcept {
 }
 
 // The space between two neighbours of a line: the wider their spacing asks
-// for, none before a glued word.
+// for, none before a glued word, and none before a line break, which ends the
+// line where its last word ends (a right-aligned line reaches the edge).
 int32_t Gap(const TRenderAtom& prev, const TRenderAtom& item) noexcept {
-  return item.IsGlued() ? 0 : std::max(prev.GetHSpacing(), item.GetHSpacing());
+  return item.IsGlued() || item.IsLineBreak() ? 0 : std::max(prev.GetHSpacing(), item.GetHSpacing());
 }
 
 // Calls piece(text, glued) for each part of a run without blanks that a line
@@ -395,21 +396,44 @@ void TRenderSequence::DrawLine(TRenderWriter& Writer, int32_t X, int32_t Top, in
   bool linkPending = false;
   TSharedString linkTarget;
   TRect linkRect;
-  bool underlinePending = false;
-  int32_t underLeft = 0;
-  int32_t underRight = 0;
-  int32_t underColor = 0;
   auto MakeLink = [&] {
     if (linkPending) Writer.SetLink(linkTarget, linkRect);
     linkPending = false;
     linkTarget.clear();
   };
-  auto MakeUnderline = [&] {
-    if (!underlinePending) return;
+  // The rules drawn along the words of a style: one span for each run of
+  // neighbouring words that have it, in the colour of the first, maxh / 20
+  // thick; the underline below the baseline, the strike-out line through the
+  // lower-case letters.
+  struct TRuleSpan {
+    TFontStyle Style;
+    int32_t Y;
+    bool Pending = false;
+    int32_t Left = 0, Right = 0, Color = 0;
+  };
+  TRuleSpan rules[] = {{TFontStyle::fsUnderline, Top + maxh * 9 / 10}, {TFontStyle::fsStrikeOut, Top + maxh * 11 / 20}};
+  auto EndRule = [&](TRuleSpan& rule) {
+    if (!rule.Pending) return;
     Writer.DrawThinkness = maxh / 20;
-    Writer.DrawColor = underColor;
-    Writer.DrawLine(underLeft, Top + maxh * 9 / 10, underRight - underLeft, 0);
-    underlinePending = false;
+    Writer.DrawColor = rule.Color;
+    Writer.DrawLine(rule.Left, rule.Y, rule.Right - rule.Left, 0);
+    rule.Pending = false;
+  };
+  // Extends or ends each rule at an item drawn at left with font, or without
+  // a font (not a word).
+  auto FollowRules = [&](const TFont* font, int32_t left, int32_t width) {
+    for (TRuleSpan& rule : rules) {
+      if (font == nullptr || !font->GetStyle().Contains(rule.Style)) {
+        EndRule(rule);
+        continue;
+      }
+      if (!rule.Pending) {
+        rule.Pending = true;
+        rule.Left = left;
+        rule.Color = font->GetColor();
+      }
+      rule.Right = left + width;
+    }
   };
 
   const int32_t asw = w - line.Width - line.Spacing;
@@ -426,24 +450,15 @@ void TRenderSequence::DrawLine(TRenderWriter& Writer, int32_t X, int32_t Top, in
     TSharedString target = std::move(item->LinkTarget);
     const int32_t left = (X + xx) / 100;
     auto* word = AtomIf<TRenderWord>(item);
-    bool underlined = false;
     if (word != nullptr) {
       const TFont& font = word->GetFont();
       word->DrawnTextTo(text);
       Writer.DrawWord(X + xx, (Top + maxh - word->GetHeight() - word->GetVShift()) * 100, text, font);
-      underlined = font.GetStyle().Contains(TFontStyle::fsUnderline);
-      if (underlined) {
-        if (!underlinePending) {
-          underlinePending = true;
-          underLeft = left;
-          underColor = font.GetColor();
-        }
-        underRight = left + item->FWidth;
-      }
+      FollowRules(&font, left, item->FWidth);
     } else {
       item->Draw(Writer, left, Top + maxh - item->GetHeight());
+      FollowRules(nullptr, left, 0);
     }
-    if (!underlined) MakeUnderline();
     item->LinkTarget = std::move(target);
     if (item->LinkTarget != linkTarget) {
       MakeLink();
@@ -458,7 +473,7 @@ void TRenderSequence::DrawLine(TRenderWriter& Writer, int32_t X, int32_t Top, in
     if (justify) xx += (asw * count) / k - ((count - 1) * asw) / k;
   }
   MakeLink();
-  MakeUnderline();
+  for (TRuleSpan& rule : rules) EndRule(rule);
 }
 
 }  // namespace folium

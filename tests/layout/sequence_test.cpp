@@ -204,6 +204,27 @@ TEST(LineBreaking, AlignmentAndIndent) {
   }
 }
 
+// A line that ends at a line break ends with its last item: no space after
+// it pushes a right-aligned or centred line off the edge or the middle.
+TEST(LineBreaking, LineEndingAtABreakEndsWithItsLastItem) {
+  // Boxes of 10 points with 2 points of spacing in a 40-point line: 1 2 | 3.
+  const TAlignCase cases[] = {
+      {rtaLeft, 0, {0, 12, 0}},
+      {rtaCenter, 0, {9, 21, 15}},
+      {rtaRight, 0, {18, 30, 30}},
+  };
+  for (const TAlignCase& c : cases) {
+    TPlaced placed(40, c.Align, c.Indent);
+    placed.Sequence->AddItem(Box(1, 10, 10, 200));
+    placed.Sequence->AddItem(Box(2, 10, 10, 200));
+    placed.Sequence->NewLine();
+    placed.Sequence->AddItem(Box(3, 10, 10, 200));
+    TRecordingWriter writer;
+    placed.Sequence->Draw(writer, 0, 0);
+    EXPECT_EQ(BoxLefts(writer), c.Lefts) << int(c.Align);
+  }
+}
+
 TEST(LineBreaking, ContinuationIsNotIndented) {
   TPlaced placed(40, rtaLeft, 5);
   for (int id = 1; id <= 6; ++id) placed.Sequence->AddItem(Box(id, 10, 10, 200));
@@ -309,6 +330,34 @@ TEST(Underline, OneSpanPerRunAndLine) {
   EXPECT_EQ(spans[0].Args[1], maxh * 9 / 10);
   EXPECT_EQ(spans[1].Args[1], maxh + maxh * 9 / 10);
   EXPECT_EQ(spans[1].Args[2], TextWidth(under, u"three") / 100);
+}
+
+// A struck-out run gets a line through the middle of its lower-case letters,
+// spanning its words as an underline does; a run with both styles gets both.
+TEST(Underline, StrikeOutDrawsItsLine) {
+  const TFont struck = TestFont(20, TFontStyle::fsStrikeOut, 0x00FF00);
+  const TFont both = TestFont(20, TFontStyle::fsStrikeOut | TFontStyle::fsUnderline, 0x0000FF);
+  const TFont plain = TestFont(20);
+  const int32_t maxh = test::EmHeight(struck);
+  TPlaced placed(1000);
+  placed.Sequence->AddText(u"gone too", &struck);
+  placed.Sequence->AddText(u"kept", &plain);
+  placed.Sequence->AddText(u"twice", &both);
+  TRecordingWriter writer;
+  placed.Sequence->Draw(writer, 0, 0);
+  const std::vector<TCall> lines = writer.Only("DrawLine");
+  ASSERT_EQ(lines.size(), 3u);
+  const int32_t space = TextWidth(struck, u" ");
+  const int32_t tooLeft = (TextWidth(struck, u"gone") + space) / 100;
+  const int32_t goneTooRight = tooLeft + TextWidth(struck, u"too") / 100;
+  const int32_t twiceLeft = (TextWidth(struck, u"gone") + TextWidth(struck, u"too") + TextWidth(plain, u"kept") +
+                             3 * space) / 100;
+  const int32_t twiceRight = twiceLeft + TextWidth(both, u"twice") / 100;
+  EXPECT_EQ(lines[0].Args, (std::vector<int32_t>{0, maxh * 11 / 20, goneTooRight, 0, maxh / 20, 0x00FF00}));
+  EXPECT_EQ(lines[1].Args, (std::vector<int32_t>{twiceLeft, maxh * 9 / 10, twiceRight - twiceLeft, 0, maxh / 20,
+                                                 0x0000FF}));
+  EXPECT_EQ(lines[2].Args, (std::vector<int32_t>{twiceLeft, maxh * 11 / 20, twiceRight - twiceLeft, 0, maxh / 20,
+                                                 0x0000FF}));
 }
 
 TEST(Underline, ThinLinesUnderTwentyPoints) {
