@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include <folium/core/exception.h>
 #include <folium/layout/cell.h>
@@ -65,10 +66,12 @@ char32_t CharAt(std::u16string_view s, size_t i, size_t& units) noexcept {
 }
 
 // The space between two neighbours of a line: the wider their spacing asks
-// for, none before a glued word, and none before a line break, which ends the
-// line where its last word ends (a right-aligned line reaches the edge).
+// for, none before a glued word or one that continues its neighbour's word,
+// and none before a line break, which ends the line where its last word ends
+// (a right-aligned line reaches the edge).
 int32_t Gap(const TRenderAtom& prev, const TRenderAtom& item) noexcept {
-  return item.IsGlued() || item.IsLineBreak() ? 0 : std::max(prev.GetHSpacing(), item.GetHSpacing());
+  return item.IsGlued() || item.IsJoined() || item.IsLineBreak() ? 0
+                                                                 : std::max(prev.GetHSpacing(), item.GetHSpacing());
 }
 
 // Calls piece(text, glued) for each part of a run without blanks that a line
@@ -157,10 +160,11 @@ struct TRenderSequence::TWordMaker {
   TRenderWord::TFontMeasure Measure;
 };
 
-void TRenderSequence::AddWord(std::u16string_view Word, TWordMaker& Maker, bool Glued) {
+void TRenderSequence::AddWord(std::u16string_view Word, TWordMaker& Maker, TFollow follow) {
   if (!Maker.Measure.Known) Maker.Measurer.SetFontForCalc(*Maker.Font);  // before the first word only
   auto word = std::unique_ptr<TRenderAtom>(new TRenderWord(Word, Maker.Font, Maker.Measurer, Maker.Measure));
-  word->FGlued = Glued;
+  word->FGlued = follow == kGlued;
+  word->FJoined = follow == kJoined;
   FItems.Add(std::move(word));
   FHeightKept = false;
 }
@@ -176,9 +180,25 @@ void TRenderSequence::AddText(std::u16string_view text, const TFont* font, const
     if (FItems.Empty() || FItems.Last()->IsLineBreak()) AddWord(u" ", maker);
   };
   const size_t len = text.size();
-  FItems.Reserve(ItemsOf(text, FAlign == rtaTerminal));
+  const bool terminal = FAlign == rtaTerminal;
+  FItems.Reserve(ItemsOf(text, terminal));
+  // The first word continues the word the text before ended in, when this
+  // text starts inside a word too: right after it, without a line break
+  // between them, unless ideographs or kana meet there, which lines break
+  // between.
+  const auto endsWord = [terminal](char16_t c) { return terminal ? c == kLF || c == kCR : IsBlank(c); };
+  TFollow first = kAfterGap;
+  if (FOpenWord != kNoOpenWord && !endsWord(text[0])) {
+    size_t units = 0;
+    first = FOpenWord == kOpenIdeographs || BreaksAround(CharAt(text, 0, units)) ? kGlued : kJoined;
+  }
+  // How the next word follows: as the first word does, then as given.
+  const auto follows = [&first](TFollow follow) {
+    const TFollow own = std::exchange(first, kAfterGap);
+    return own == kAfterGap ? follow : own;
+  };
   size_t pos = 0;
-  if (FAlign == rtaTerminal) {
+  if (terminal) {
     // Each text line is one word, spaces and tabs included.
     while (pos < len) {
       std::u16string line;
@@ -186,7 +206,7 @@ void TRenderSequence::AddText(std::u16string_view text, const TFont* font, const
         if (text[pos] != kCR) line.push_back(text[pos]);
         ++pos;
       }
-      if (!line.empty()) AddWord(line, maker);
+      if (!line.empty()) AddWord(line, maker, follows(kAfterGap));
       if (pos < len) {  // at a line feed
         emptyLineWord();
         NewLine();
@@ -205,9 +225,18 @@ void TRenderSequence::AddText(std::u16string_view text, const TFont* font, const
       const size_t start = pos;
       while (pos < len && !IsBlank(text[pos])) ++pos;
       if (start == pos) break;
-      CutAtBreaks(text.substr(start, pos - start),
-                  [&](std::u16string_view piece, bool glued) { AddWord(piece, maker, glued); });
+      CutAtBreaks(text.substr(start, pos - start), [&](std::u16string_view piece, bool glued) {
+        AddWord(piece, maker, follows(glued ? kGlued : kAfterGap));
+      });
     }
+  }
+  // Whether the next text may continue this one's last word.
+  FOpenWord = kNoOpenWord;
+  const TRenderAtom* last = FItems.Count() > before ? FItems.Last() : nullptr;
+  if (last != nullptr && !last->IsLineBreak() && !endsWord(text.back())) {
+    size_t units = 0;
+    const size_t end = text.size() - (text.size() >= 2 && text.back() >= 0xDC00 && text.back() <= 0xDFFF ? 2 : 1);
+    FOpenWord = BreaksAround(CharAt(text, end, units)) ? kOpenIdeographs : kOpenWord;
   }
   if (!link.empty()) {
     // One copy of the name, shared by every item of the text.
@@ -221,12 +250,14 @@ TRenderAtom* TRenderSequence::AddItem(std::unique_ptr<TRenderAtom> item) {
   FItems.Add(std::move(item));
   // The caller holds the item and may still change its size.
   FOnlyText = false;
+  FOpenWord = kNoOpenWord;
   FHeightKept = false;
   return added;
 }
 
 void TRenderSequence::NewLine() {
   FItems.Add(std::make_unique<TRenderSplit>(this));
+  FOpenWord = kNoOpenWord;
   FHeightKept = false;
 }
 
@@ -264,16 +295,33 @@ void TRenderSequence::BreakLines(int32_t w, int32_t Indent, F&& OnLine) {
   TRenderAtom* prev = FItems[0];
   TLine line{0, 0, std::max(pitch, prev->GetHeight()), prev->XWidth() + Indent, 0};
   int32_t curw = line.Width;
+  // The line as it stood before its last item that does not continue the
+  // word before it, when that item is not its first (End is that item, else
+  // the line's first): a word of several items that overflows the line takes
+  // the line back there and starts the next line.
+  TLine beforeWord = line;
   for (int32_t i = 1; i < n; ++i) {
     TRenderAtom* item = FItems[i];
+    if (!item->FJoined) {
+      beforeWord = line;
+      beforeWord.End = i;
+    }
     const int32_t gap = Gap(*prev, *item);
     const int32_t xw = item->XWidth();
     curw += gap + xw;
-    if (curw > w || (prev->FLineBreak && !item->FLineBreak)) {
+    const bool forced = prev->FLineBreak && !item->FLineBreak;
+    if (curw > w || forced) {
+      if (!forced && item->FJoined && beforeWord.End > line.First) {
+        line = beforeWord;
+        i = beforeWord.End;
+        item = FItems[i];
+      }
       line.End = i;
       if (!OnLine(static_cast<const TLine&>(line))) return;
-      curw = xw;
-      line = TLine{i, i, std::max(pitch, item->GetHeight()), xw, 0};
+      const int32_t first = item->XWidth();
+      curw = first;
+      line = TLine{i, i, std::max(pitch, item->GetHeight()), first, 0};
+      beforeWord = line;
     } else {
       line.Width += xw;
       line.Spacing += gap;
@@ -437,7 +485,9 @@ void TRenderSequence::DrawLine(TRenderWriter& Writer, int32_t X, int32_t Top, in
   };
 
   const int32_t asw = w - line.Width - line.Spacing;
-  const int32_t k = line.End - line.First - 1;
+  // The gaps justification widens: not those inside a word of several items.
+  int32_t k = 0;
+  for (int32_t m = line.First + 1; m < line.End; ++m) k += FItems[m]->FJoined ? 0 : 1;
   int32_t xx = FAlign == rtaRight ? asw : FAlign == rtaCenter ? asw / 2 : 0;
   xx += Indent;
   const bool justify = FAlign == rtaJustify && k != 0 && (!LastLine || FSplitDown) &&
@@ -445,7 +495,6 @@ void TRenderSequence::DrawLine(TRenderWriter& Writer, int32_t X, int32_t Top, in
   int32_t count = 0;
   std::u16string text;  // the word being drawn; its storage serves the whole line
   for (int32_t m = line.First; m < line.End; ++m) {
-    ++count;
     TRenderAtom* item = FItems[m];
     TSharedString target = std::move(item->LinkTarget);
     const int32_t left = (X + xx) / 100;
@@ -470,7 +519,10 @@ void TRenderSequence::DrawLine(TRenderWriter& Writer, int32_t X, int32_t Top, in
     }
     xx += item->XWidth();
     if (m + 1 < line.End) xx += Gap(*item, *FItems[m + 1]);
-    if (justify) xx += (asw * count) / k - ((count - 1) * asw) / k;
+    if (justify && (m + 1 == line.End || !FItems[m + 1]->FJoined)) {
+      ++count;
+      xx += (asw * count) / k - ((count - 1) * asw) / k;
+    }
   }
   MakeLink();
   for (TRuleSpan& rule : rules) EndRule(rule);

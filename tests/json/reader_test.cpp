@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <folium/component/folium.h>
+#include <folium/core/codepage.h>
 #include <folium/layout/cell.h>
 #include <folium/layout/image.h>
 #include <folium/layout/row.h>
@@ -99,6 +100,23 @@ TEST(FoliumJsonReader, SettingsReachTheModel) {
   ASSERT_EQ(outline.GetItem(0)->GetCounter(), 1);
   EXPECT_EQ(outline.GetItem(0)->GetItem(0)->Link, "HERE");
   EXPECT_EQ(outline.GetItem(1)->Title, "C");
+}
+
+// Runs are concatenated text: a run that starts inside a word continues the
+// word the run before ended in, and the gaps are the runs' own spaces.
+TEST(FoliumJsonReader, RunsContinueWords) {
+  test::UseTestFonts();
+  TFolium folium;
+  json::BuildDocument(R"({"sections": [[{"paragraph": ["glued", {"text": ", comma", "bold": true},
+                                                       " and ", {"text": "s", "italic": true}, "plit"]}]]})",
+                      folium);
+  const std::string path = test::ScratchFile("runs.pdf");
+  folium.SetFileName(Utf8ToWide(path));
+  folium.GenerateToFile();
+  test::ExpectQpdfCheck(path, "");
+  const test::TRun text = test::Run({"pdftotext", path, "-"});
+  ASSERT_EQ(text.ExitCode, 0) << text.Output;
+  EXPECT_EQ(text.Output.substr(0, text.Output.find('\n')), "glued, comma and split");
 }
 
 TEST(FoliumJsonReader, PicturesKeepTheirProportionsAndShrinkToTheSpace) {

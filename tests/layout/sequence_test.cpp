@@ -20,7 +20,9 @@ using test::TestFont;
 using test::TextWidth;
 using test::TRecordingWriter;
 
-// The items of a sequence: words by their text, markers as "|", others as "#".
+// The items of a sequence: words by their text ("+" before one glued to the
+// item before it, "&" before one that continues its word), markers as "|",
+// others as "#".
 std::string Describe(const TRenderSequence& sequence) {
   std::string s;
   for (int32_t k = 0; k < sequence.Items().Count(); ++k) {
@@ -29,7 +31,8 @@ std::string Describe(const TRenderSequence& sequence) {
     if (item->IsLineBreak()) {
       s += "|";
     } else if (auto* word = dynamic_cast<TRenderWord*>(item)) {
-      if (item->IsGlued()) s += "+";  // no space before it
+      if (item->IsGlued()) s += "+";   // no space before it
+      if (item->IsJoined()) s += "&";  // the same word as the item before it
       s += WideToUtf8(word->GetWord());
     } else {
       s += "#";
@@ -89,10 +92,47 @@ TEST(TextCutting, Cases) {
   }
 }
 
+// Texts added one after another: where they meet inside a word, the second
+// continues the first's word; gaps come from the texts' own spaces.
+TEST(TextCutting, RunsContinueWords) {
+  const struct {
+    std::vector<std::u16string> Texts;
+    TRenderTextAlign Align;
+    const char* Items;
+  } cases[] = {
+      {{u"glued", u", comma"}, rtaLeft, "glued/&,/comma"},
+      {{u"bold", u"face", u"d"}, rtaJustify, "bold/&face/&d"},
+      {{u"word ", u"next"}, rtaLeft, "word/next"},
+      {{u"word", u" next"}, rtaLeft, "word/next"},
+      {{u"word", u"\nnext"}, rtaLeft, "word/|/next"},
+      {{u"line\n", u"next"}, rtaLeft, "line/|/next"},
+      {{u"a", u"", u"b"}, rtaLeft, "a/&b"},
+      // Ideographs and kana meeting another text: no gap, and lines may break there.
+      {{u"中", u"文"}, rtaLeft, "中/+文"},
+      {{u"abc", u"中"}, rtaLeft, "abc/+中"},
+      {{u"中", u"abc"}, rtaLeft, "中/+abc"},
+      // Terminal text keeps its spaces inside its words: only line ends separate.
+      {{u"int", u" main()"}, rtaTerminal, "int/& main()"},
+      {{u"int\n", u"main"}, rtaTerminal, "int/|/main"},
+  };
+  const TFont font = TestFont();
+  for (const auto& c : cases) {
+    TRenderSequence sequence({}, nullptr, c.Align);
+    for (const std::u16string& text : c.Texts) sequence.AddText(text, &font);
+    EXPECT_EQ(Describe(sequence), c.Items) << WideToUtf8(c.Texts[0]) << " + " << WideToUtf8(c.Texts[1]);
+  }
+  // An item added between two texts ends the word.
+  TRenderSequence withItem;
+  withItem.AddText(u"a", &font);
+  withItem.AddItem(std::make_unique<TBox>(1, 5, 10));
+  withItem.AddText(u"b", &font);
+  EXPECT_EQ(Describe(withItem), "a/#/b");
+}
+
 TEST(TextCutting, LinkReachesEveryItemOfTheCall) {
   const TFont font = TestFont();
   TRenderSequence sequence(u"plain", &font, rtaLeft);
-  sequence.AddText(u"a\r\nb", &font, "target");
+  sequence.AddText(u" a\r\nb", &font, "target");
   ASSERT_EQ(Describe(sequence), "plain/a/|/ /|/b");
   EXPECT_EQ(sequence.Items()[0]->LinkTarget, "");
   for (int32_t k = 1; k < sequence.Items().Count(); ++k) EXPECT_EQ(sequence.Items()[k]->LinkTarget, "target");
@@ -262,6 +302,51 @@ TEST(LineBreaking, WordWiderThanTheLineStandsAlone) {
   }
 }
 
+// A word made of several texts is set as one: no gap inside it, no line
+// break inside it when an earlier gap of the line can take the break, and no
+// justification space inside it.
+TEST(LineBreaking, AWordOfSeveralTextsIsSetAsOne) {
+  const TFont font = TestFont(10);
+  const TFont bold = TestFont(10, TFontStyle::fsBold);
+  const int32_t space = TextWidth(font, u" ");
+  // "one two three" fits, "one two three four" does not: "tw" + "o" stays one word.
+  const int32_t width = (TextWidth(font, u"one") + TextWidth(font, u"tw") + TextWidth(bold, u"o") +
+                         TextWidth(font, u"three") + 2 * space) / 100 + 3;
+  TPlaced placed(width, rtaJustify);
+  placed.Sequence->AddText(u"one tw", &font);
+  placed.Sequence->AddText(u"o", &bold);
+  placed.Sequence->AddText(u" three four", &font);
+  TRecordingWriter writer;
+  placed.Sequence->Draw(writer, 0, 0);
+  const std::vector<TCall> words = writer.Only("DrawWord");
+  ASSERT_EQ(words.size(), 5u);
+  EXPECT_EQ(words[2].Args[0], words[1].Args[0] + TextWidth(font, u"tw"));  // "o" right after "tw"
+  EXPECT_EQ(words[3].Args[0] + TextWidth(font, u"three"), width * 100);   // justified to the edge
+  EXPECT_EQ(words[3].Args[1], words[0].Args[1]);
+  EXPECT_NE(words[4].Args[1], words[0].Args[1]);  // "four" on the next line
+
+  // "aaa bbb" fits, "aaa bbbccc" does not: "bbb" + "ccc" moves to the next line whole.
+  const int32_t narrow = (TextWidth(font, u"aaa") + space + TextWidth(font, u"bbb")) / 100 + 2;
+  TPlaced moved(narrow);
+  moved.Sequence->AddText(u"aaa bbb", &font);
+  moved.Sequence->AddText(u"ccc", &bold);
+  TRecordingWriter writer2;
+  moved.Sequence->Draw(writer2, 0, 0);
+  const std::vector<TCall> moves = writer2.Only("DrawWord");
+  ASSERT_EQ(moves.size(), 3u);
+  EXPECT_NE(moves[1].Args[1], moves[0].Args[1]);
+  EXPECT_EQ(moves[1].Args[0], 0);
+  EXPECT_EQ(moves[2].Args[0], TextWidth(font, u"bbb"));
+  EXPECT_EQ(moves[2].Args[1], moves[1].Args[1]);
+  EXPECT_EQ(moved.Sequence->GetHeight(), 2 * 13);
+
+  // A word wider than the line alone still breaks between its texts.
+  TPlaced tiny(1);
+  tiny.Sequence->AddText(u"ab", &font);
+  tiny.Sequence->AddText(u"cd", &bold);
+  EXPECT_EQ(tiny.Sequence->GetHeight(), 2 * 13);
+}
+
 TEST(LineBreaking, IdeographsFollowEachOtherWithoutGapsAndWrap) {
   const TFont font = TestFont(10);
   const std::u16string text = u"中文字中文字中文字中文字";
@@ -285,7 +370,7 @@ TEST(LineBreaking, WordsSitOnTheBottomOfTheLine) {
   const TFont small = TestFont(10);
   const TFont big = TestFont(20);
   TPlaced placed(500);
-  placed.Sequence->AddText(u"small", &small);
+  placed.Sequence->AddText(u"small ", &small);
   placed.Sequence->AddText(u"BIG", &big);
   TRecordingWriter writer;
   placed.Sequence->Draw(writer, 7, 100);
@@ -341,7 +426,7 @@ TEST(Underline, StrikeOutDrawsItsLine) {
   const int32_t maxh = test::EmHeight(struck);
   TPlaced placed(1000);
   placed.Sequence->AddText(u"gone too", &struck);
-  placed.Sequence->AddText(u"kept", &plain);
+  placed.Sequence->AddText(u" kept ", &plain);
   placed.Sequence->AddText(u"twice", &both);
   TRecordingWriter writer;
   placed.Sequence->Draw(writer, 0, 0);
@@ -377,8 +462,8 @@ TEST(Links, OneRectanglePerRunAndLine) {
   const int32_t b = TextWidth(font, u"beta");
   TPlaced placed((a + space + b) / 100 + 1);
   placed.Sequence->AddText(u"alpha beta", &font, "dest");
-  placed.Sequence->AddText(u"go", &font, "dest");
-  placed.Sequence->AddText(u"up", &font, "other");
+  placed.Sequence->AddText(u" go", &font, "dest");
+  placed.Sequence->AddText(u" up", &font, "other");
   placed.Sequence->LinkName = "para";
   TRecordingWriter writer;
   placed.Sequence->Draw(writer, 0, 0);
@@ -468,7 +553,7 @@ TEST(SequenceHeight, FollowsChangesAfterAMeasure) {
       {"line pitch", [](TPlaced& p) { p.Cell->LineHeight = 20; }},
       {"indent", [&](TPlaced& p) { p.Cell->Indent = width / 2; }},
       {"padding", [](TPlaced& p) { p.Cell->Padding = TRect{10, -1, -1, -1}; }},
-      {"more text", [&](TPlaced& p) { p.Sequence->AddText(u"word", &font); }},
+      {"more text", [&](TPlaced& p) { p.Sequence->AddText(u" word", &font); }},
       {"item", [](TPlaced& p) { p.Sequence->AddItem(Box(9, 5, 30)); }},
       {"line break", [&](TPlaced& p) {
          p.Sequence->NewLine();

@@ -88,6 +88,10 @@ class FOLIUM_API TRenderAtom {
   bool IsLineBreak() const noexcept { return FLineBreak; }
   // Whether the atom follows the one before it in its line without a space.
   bool IsGlued() const noexcept { return FGlued; }
+  // Whether the atom continues the word of the one before it (a text added
+  // right after one that ended inside a word): no gap, and no line break
+  // between them.
+  bool IsJoined() const noexcept { return FJoined; }
   TKind Kind() const noexcept { return FKind; }
 
   // The fields are laid out without holes: a document holds hundreds of
@@ -122,6 +126,8 @@ class FOLIUM_API TRenderAtom {
   // Set in a sequence on a word that follows the one before it without a space
   // (ideographs, which lines may break between): no gap is put between them.
   bool FGlued : 1 = false;
+  // Set in a sequence on a word that continues the word before it (see IsJoined).
+  bool FJoined : 1 = false;
 
   friend class TRenderCell;
   friend class TRenderSequence;

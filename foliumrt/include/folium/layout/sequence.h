@@ -30,7 +30,11 @@ class FOLIUM_API TRenderSequence : public TRenderAtom {
   ~TRenderSequence() override;
 
   // Appends the text as words and line-break markers in font; every item added
-  // links to link when it is not empty.
+  // links to link when it is not empty. Gaps between words come from the
+  // text's own spaces: a text that starts with neither a space nor a line
+  // break, added right after one that ended without them, continues the word
+  // that text ended in (a bold word with its comma in another font, say), and
+  // lines do not break between the two.
   void AddText(std::u16string_view text, const TFont* font, const std::string& link = {});
   // Appends any atom as one unbreakable item of the line; returns it.
   TRenderAtom* AddItem(std::unique_ptr<TRenderAtom> item);
@@ -69,8 +73,11 @@ class FOLIUM_API TRenderSequence : public TRenderAtom {
   void DrawLine(TRenderWriter& Writer, int32_t X, int32_t Top, int32_t w, int32_t Indent, const TLine& line,
                 bool LastLine);
   struct TWordMaker;
-  // Adds a word of Maker's text; Glued puts it right after the item before it.
-  void AddWord(std::u16string_view Word, TWordMaker& Maker, bool Glued = false);
+  // How a word follows the item before it: after a gap, right after it (lines
+  // may break between), or continuing its word (they may not).
+  enum TFollow : uint8_t { kAfterGap, kGlued, kJoined };
+  // Adds a word of Maker's text.
+  void AddWord(std::u16string_view Word, TWordMaker& Maker, TFollow follow = kAfterGap);
 
   // The height of all lines for the line box it was measured in, when it is
   // known. Pagination asks a sequence's height many times over; it is only
@@ -89,6 +96,10 @@ class FOLIUM_API TRenderSequence : public TRenderAtom {
   bool FSplitDown = false;  // continues in another sequence: the last line is justified
   bool FHeightKept = false;  // FKeptHeight holds for FKeptW, FKeptIndent and FKeptPitch
   bool FOnlyText = true;     // no item came from AddItem (see KnownHeight)
+  // How the last text added ended: not inside a word (or other items came
+  // after it), inside a word, or inside a run of ideographs or kana.
+  enum TOpenWord : uint8_t { kNoOpenWord, kOpenWord, kOpenIdeographs };
+  TOpenWord FOpenWord = kNoOpenWord;
 };
 
 }  // namespace folium
