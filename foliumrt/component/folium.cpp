@@ -214,6 +214,20 @@ void TFolium::Clear() {
 }
 
 void TFolium::GenerateToStream(TStream& stream) {
+  if (!FStrict) {
+    Generate(stream);
+    return;
+  }
+  // Warnings come up while pages are drawn and fonts written: the document
+  // reaches the stream only once it is known to have none.
+  TMemoryStream pdf;
+  Generate(pdf);
+  if (!FWarnings.empty())
+    throw EFolium(TErrorCode::kFontUnavailable, "The document cannot be shown as described: " + FWarnings.front());
+  stream.WriteString(pdf.Data());
+}
+
+void TFolium::Generate(TStream& stream) {
   FWarnings.clear();
   GetDocument().GetSection(0);
 

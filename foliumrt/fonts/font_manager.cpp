@@ -365,6 +365,7 @@ TFontRegistry::TResolved TFontRegistry::Resolve(std::string_view family, int32_t
     if (serves(Families.Find(RemoveSpaces(name)))) return r;
     for (TPhysicalFamily* alias : Aliases(name))
       if (serves(alias)) return r;
+    r.Substituted = true;
   }
   // No font installed at all: the list index error, as the empty list raises it.
   if (Families.Count() == 0) throw EFolium(TErrorCode::kFontUnavailable, "List index out of bounds (0)");
@@ -385,6 +386,9 @@ TFontRegistry::TResolved TFontManager::Resolve(std::string_view family, int32_t 
   TFontRegistry::TResolved r = FRegistry->Resolve(family, style);
   for (TPhysicalFont* face : r.Skipped)
     AddWarning("Font file \"" + face->SourceFile() + "\" is damaged and was skipped: " + face->Damage());
+  if (r.Substituted)
+    AddWarning("Font family \"" + std::string(family) + "\" is not available; \"" + r.Family->Family +
+               "\" stands in for it");
   return r;
 }
 

@@ -129,11 +129,12 @@ TEST(FaceCheck, DocumentFallsBackFromADamagedFace) {
     bool bold;                  // requested of DejaVu Sans
     std::vector<std::string> goodFiles;
     const char* servedBy;       // the embedded face's name
+    const char* standIn;        // the family that stands in for DejaVu Sans, if another one does
   } kCases[] = {
       // No face of the family is left: Arial (Liberation Sans) stands in.
-      {"family", "DejaVuSans.ttf", "DejaVuSans", false, {kLiberationSans}, "LiberationSans"},
+      {"family", "DejaVuSans.ttf", "DejaVuSans", false, {kLiberationSans}, "LiberationSans", "Liberation Sans"},
       // The family's regular face stands in for its damaged bold one.
-      {"style", "DejaVuSans-Bold.ttf", "DejaVuSansBold", true, {kGoodFace, kLiberationSans}, "DejaVuSans"},
+      {"style", "DejaVuSans-Bold.ttf", "DejaVuSansBold", true, {kGoodFace, kLiberationSans}, "DejaVuSans", nullptr},
   };
   const std::string text = "Damaged fonts fall back";
   const std::string scratch = test::ScratchDir();
@@ -176,10 +177,14 @@ TEST(FaceCheck, DocumentFallsBackFromADamagedFace) {
       EXPECT_GT(ink, 200) << label;
 
       const std::vector<std::string>& warnings = folium.GetWarnings();
-      ASSERT_EQ(warnings.size(), 1u) << label;
+      ASSERT_EQ(warnings.size(), c.standIn ? 2u : 1u) << label;
       EXPECT_EQ(warnings[0].rfind("Font file \"" + damaged + "\" is damaged and was skipped: ", 0), 0u)
           << label << ": " << warnings[0];
       EXPECT_NE(warnings[0].find(ProblemOf(kind)), std::string::npos) << label << ": " << warnings[0];
+      if (c.standIn) {
+        EXPECT_EQ(warnings[1], "Font family \"DejaVu Sans\" is not available; \"" + std::string(c.standIn) +
+                                   "\" stands in for it") << label;
+      }
     }
   }
   test::UseTestFontsWithBitmapFace();

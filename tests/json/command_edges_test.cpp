@@ -136,6 +136,50 @@ TEST(FoliumCommandEdges, Outputs) {
   }
 }
 
+// What a document could not show as described is printed as warnings; with
+// --strict it is an error that writes nothing and leaves the target alone.
+TEST(FoliumCommandEdges, WarningsAndStrict) {
+  const char* const lossy = R"({"sections": [[{"paragraph": [{"text": "Fine ", "family": "Helvetica Neue"},
+                                                              "and \uDBFF\uDFFD lost"]}]]})";
+  const struct {
+    const char* name;
+    const char* description;
+    bool strict;
+    int exitCode;
+    std::vector<std::string> says;
+    bool written;
+  } cases[] = {
+      {"warnings are printed and the file written", lossy, false, 0,
+       {"warning: Font family \"Helvetica Neue\" is not available; \"Liberation Sans\" stands in for it",
+        "warning: No installed font can show U+10FFFD"},
+       true},
+      {"--strict makes them an error", lossy, true, 2,
+       {"warning: Font family \"Helvetica Neue\"", "The document cannot be shown as described: Font family", "(--strict)"},
+       false},
+      {"--strict passes a document without warnings", kDescription, true, 0, {}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = FreshDir("warnings" + std::to_string(&c - cases));
+    test::WriteFile(dir + "/in.json", c.description);
+    test::WriteFile(dir + "/out.pdf", "the previous file");
+    std::vector<std::string> argv{FOLIUM_COMMAND, "render", dir + "/in.json", "-o", dir + "/out.pdf"};
+    if (c.strict) argv.push_back("--strict");
+    const test::TRun run = test::Run(argv);
+    EXPECT_EQ(run.ExitCode, c.exitCode) << run.Output;
+    for (const std::string& part : c.says) EXPECT_NE(run.Output.find(part), std::string::npos) << run.Output;
+    if (c.says.empty()) {
+      EXPECT_EQ(run.Output.find("warning"), std::string::npos) << run.Output;
+    }
+    if (c.written) {
+      test::ExpectQpdfCheck(dir + "/out.pdf");
+    } else {
+      EXPECT_EQ(test::ReadFile(dir + "/out.pdf"), "the previous file");
+    }
+    EXPECT_EQ(Entries(dir), (std::vector<std::string>{"in.json", "out.pdf"}));
+  }
+}
+
 // A pipe as the target gets the PDF in order and stays a pipe; a pipe as the
 // description is read like standard input.
 TEST(FoliumCommandEdges, Pipes) {

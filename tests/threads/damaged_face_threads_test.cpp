@@ -60,7 +60,9 @@ TEST(ThreadedGeneration, DamagedFaceFallsBackInEveryDocument) {
                                "its 'hmtx' table lies past the end of the file";
   for (size_t i = 0; i < kThreads; ++i) {
     EXPECT_EQ(errors[i], "") << "thread " << i;
-    EXPECT_EQ(warnings[i], std::vector<std::string>{expected}) << "thread " << i;
+    EXPECT_EQ(warnings[i], (std::vector<std::string>{
+                               expected, "Font family \"DejaVu Sans\" is not available; \"Liberation Sans\" stands in for it"}))
+        << "thread " << i;
     EXPECT_NE(files[i].find("/BaseFont /AAAAAA+LiberationSans"), std::string::npos) << "thread " << i;
     EXPECT_EQ(files[i].find("DejaVu"), std::string::npos) << "thread " << i;
   }

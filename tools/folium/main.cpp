@@ -50,7 +50,7 @@ const char kHelp[] =
     "The format: " FOLIUM_DOCS_DIR "/json-format.md.\n";
 
 const char kRenderHelp[] =
-    "usage: folium render DOC.json -o OUT.pdf [--max-input SIZE]\n"
+    "usage: folium render DOC.json -o OUT.pdf [--max-input SIZE] [--strict]\n"
     "\n"
     "Reads the description from DOC.json, or from standard input when DOC.json is \"-\",\n"
     "and writes the PDF to OUT.pdf (\"-\" for standard output). The file is only\n"
@@ -61,6 +61,10 @@ const char kRenderHelp[] =
     "renamed when complete; a pipe or a device (/dev/stdout) is written directly.\n"
     "Relative picture paths are taken from DOC.json's folder (the current folder\n"
     "for standard input).\n"
+    "What the document could not show as described (characters no installed font\n"
+    "has, damaged font files passed over, font families not installed) is printed\n"
+    "on standard error as warnings; with --strict they are errors: exit status 2\n"
+    "and no file written.\n"
     "\n"
     "The description is one object; every key is optional:\n"
     "  info      {title, author, subject, keywords, creator}\n"
@@ -144,10 +148,17 @@ int Usage(const char* problem) {
   return kInvalid;
 }
 
+// What the generation went on without, one line each.
+void PrintWarnings(const std::string& shownInput, const folium::TFolium& document) {
+  for (const std::string& warning : document.GetWarnings())
+    std::fprintf(stderr, "folium: %s: warning: %s\n", shownInput.c_str(), warning.c_str());
+}
+
 int Render(int argc, char** argv) {
   std::string input, output;
   bool haveInput = false;
   uint64_t maxInput = kDefaultMaxInput;
+  bool strict = false;
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -170,6 +181,8 @@ int Render(int argc, char** argv) {
       const auto size = ParseSize(value);
       if (!size) return Usage(("--max-input " + value + ": expected a size such as 1000000, 64K, 512M or 2G").c_str());
       maxInput = *size;
+    } else if (arg == "--strict") {
+      strict = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
       return Usage(("unknown option " + arg).c_str());
     } else if (haveInput) {
@@ -233,6 +246,7 @@ int Render(int argc, char** argv) {
   }
 
   folium::TFolium document;
+  document.SetStrict(strict);
   try {
     folium::json::BuildDocument(text, document, options);
   } catch (const folium::EFolium& e) {
@@ -259,12 +273,18 @@ int Render(int argc, char** argv) {
       document.GenerateToFile();
     }
   } catch (const folium::EFolium& e) {
+    PrintWarnings(shownInput, document);
+    if (strict && !document.GetWarnings().empty() && e.Code() == folium::TErrorCode::kFontUnavailable) {
+      std::fprintf(stderr, "folium: %s: %s (--strict)\n", shownInput.c_str(), e.what());
+      return kInvalid;
+    }
     std::fprintf(stderr, "folium: %s: %s\n", output.c_str(), e.what());
     return kFailed;
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "folium: %s: not enough memory to write the document\n", output.c_str());
     return kFailed;
   }
+  PrintWarnings(shownInput, document);
   return 0;
 }
 

@@ -121,9 +121,16 @@ class FOLIUM_API TFolium {
   void Clear();
 
   // What the last generation could not render as asked and went on without
-  // (characters no installed font can show, damaged font files passed over),
-  // one message each, in the order met. Empty before the first generation.
+  // (characters no installed font can show, damaged font files passed over,
+  // font families not installed and stood in for), one message each, in the
+  // order met. Empty before the first generation.
   const std::vector<std::string>& GetWarnings() const noexcept { return FWarnings; }
+  // Strict generation fails instead of writing a document that has warnings:
+  // EFolium (TErrorCode::kFontUnavailable) with the first warning, the stream
+  // or file left without the document, GetWarnings() listing them all. The
+  // document is laid out in memory first, then written. Off by default.
+  bool GetStrict() const noexcept { return FStrict; }
+  void SetStrict(bool value) noexcept { FStrict = value; }
 
  private:
   // The document's font set (logical fonts, used characters, subsets), made
@@ -132,8 +139,12 @@ class FOLIUM_API TFolium {
   // What the document's text is measured with: over Fonts().
   TTextMeasurer& Measurer();
 
+  // GenerateToStream without the strict check.
+  void Generate(TStream& stream);
+
   std::unique_ptr<TFontManager> FFonts;
   std::unique_ptr<TTextMeasurer> FMeasurer;
+  bool FStrict = false;
   bool FEmbedded = true;
   std::u16string FFileName;
   std::unique_ptr<TFoliumPageInfo> FPageInfo;

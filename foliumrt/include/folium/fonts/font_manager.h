@@ -251,6 +251,9 @@ class FOLIUM_API TFontRegistry {
     TPhysicalFamily* Family = nullptr;
     size_t Slot = 0;  // the face: Family->Physical[Slot]
     std::vector<TPhysicalFont*> Skipped;
+    // The family is a stand-in ("Arial" or the first family): the name is
+    // neither installed nor an alias of an installed family.
+    bool Substituted = false;
   };
   TResolved Resolve(std::string_view family, int32_t style);
 
@@ -316,7 +319,8 @@ class FOLIUM_API TFontManager {
   // aliases, then as "Arial", then to the first family; a missing style uses the
   // family's first face (regular, bold, italic, bold italic) as a derived font.
   // Damaged faces count as not installed: each one passed over adds a warning
-  // naming its file (TFontRegistry::Resolve).
+  // naming its file (TFontRegistry::Resolve). A family that only a stand-in
+  // serves adds a warning naming both.
   TLogicalFont& SelectFont(std::string_view family, bool bold, bool italic);
 
   // The registered family a name resolves to, by the rules of SelectFont.
