@@ -18,6 +18,7 @@
 #include <folium/export.h>
 #include <folium/fonts/font_manager.h>
 #include <folium/layout/atom.h>
+#include <folium/layout/barcode.h>
 #include <folium/layout/cell.h>
 #include <folium/layout/image.h>
 #include <folium/layout/items.h>
