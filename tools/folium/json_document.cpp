@@ -18,6 +18,7 @@
 #include <folium/component/folium.h>
 #include <folium/core/codepage.h>
 #include <folium/layout/cell.h>
+#include <folium/layout/barcode.h>
 #include <folium/layout/image.h>
 #include <folium/layout/row.h>
 #include <folium/layout/table.h>
@@ -382,13 +383,47 @@ class TBuilder {
   }
 
   void Block(const Node& n, TRenderCell* cell, const TScope& scope) {
-    const char* expected = "a block: an object with one of the keys \"paragraph\", \"table\" or \"image\"";
+    const char* expected =
+        "a block: an object with one of the keys \"paragraph\", \"table\", \"image\" or \"barcode\"";
     if (!n.V.is_object()) n.Expected(expected);
-    const int kinds = n.V.contains("paragraph") + n.V.contains("table") + n.V.contains("image");
+    const int kinds =
+        n.V.contains("paragraph") + n.V.contains("table") + n.V.contains("image") + n.V.contains("barcode");
     if (kinds != 1) n.Expected(expected);
     if (n.V.contains("paragraph")) Paragraph(n, cell, scope);
     else if (n.V.contains("table")) Table(n, cell, scope);
+    else if (n.V.contains("barcode")) BarcodeBlock(n, cell, scope);
     else ImageBlock(n, cell, scope);
+  }
+
+  // {"barcode": {"type", "value", "size", "height"}}: size is the width (a QR
+  // code's side), quiet zone included; a linear symbol is half as high as
+  // wide unless "height" says otherwise.
+  void BarcodeBlock(const Node& n, TRenderCell* cell, const TScope& scope) {
+    const Object o(n, {"barcode", "align", "padding", "anchor", "background", "link"});
+    TRenderCell* p = BlockCell(o, cell);
+    const TRenderTextAlign align = o.Has("align") ? Align(*o.Get("align")) : scope.Align;
+    const Object b(*o.Get("barcode"), {"type", "value", "size", "height"}, "a barcode object");
+    const TBarcodeType type = Choice<TBarcodeType>(
+        b.Require("type"), {{"qr", TBarcodeType::kQr}, {"code128", TBarcodeType::kCode128}, {"ean13", TBarcodeType::kEan13}});
+    const Node value = b.Require("value");
+    const std::string text = String(value);
+    const Node size = b.Require("size");
+    const int32_t width = Int(size, 1, kMaxPoints, " (points)");
+    if (width > p->InternalWidth())
+      size.Problem("the barcode would be " + std::to_string(width) + " points wide; the space available is " +
+                       std::to_string(p->InternalWidth()) + " points",
+                   TErrorCode::kDoesNotFit);
+    int32_t height = type == TBarcodeType::kQr ? width : std::max(1, width / 2);
+    if (auto h = b.Get("height")) height = Int(*h, 1, kMaxPoints, " (points)");
+    std::unique_ptr<TRenderImage> barcode;
+    try {
+      barcode = NewBarcode(type, text, width, height);
+    } catch (const EFolium& e) {
+      value.Problem(e.what());
+    }
+    if (auto link = o.Get("link")) barcode->LinkTarget = Link(*link);
+    p->AddText(u"", *scope.Font, align);
+    p->AddTextItem(std::move(barcode));
   }
 
   // The paragraph cell of a block, with the keys every block has.

@@ -87,6 +87,8 @@ const char kRenderHelp[] =
     "   rows: [{background, cells: [CELL, ...]}]}}; a cell is an array of blocks,\n"
     "   a text, or {content, background, padding, valign, style, align}\n"
     "  {\"image\": \"file\", width, height, raster, align, link, anchor}\n"
+    "  {\"barcode\": {type: \"qr\"|\"code128\"|\"ean13\", value, size, height}, align,\n"
+    "   link, anchor}; size is the width with the quiet zone\n"
     "Sizes are points unless marked mm. A link is an anchor name or an address\n"
     "(https://..., mailto:...). The words @PAGE@ and @PAGES@ show the page number\n"
     "and the page count; @PAGE@ in a run that links to an anchor shows that\n"
