@@ -262,9 +262,11 @@ void TFolium::GenerateToStream(TStream& stream) {
   for (size_t i = 0; i < pieces.size(); ++i) {
     writer.CurPageNum = static_cast<int32_t>(i + 1);
     ctx.AddPage();
+    if (!FWatermark.Over) DrawWatermark(ctx, FWatermark);
     if (auto* piece = dynamic_cast<TRenderTable*>(pieces[i].get())) piece->AdjustFooter(height);
     pieces[i]->Draw(writer, 0, 0);
     pieces[i]->DrawOutline(writer, 0, 0);
+    if (FWatermark.Over) DrawWatermark(ctx, FWatermark);
   }
   ctx.Generate(FEmbedded);
 }

@@ -2,6 +2,7 @@
 
 #include <sys/random.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -379,6 +380,16 @@ int32_t TPdfContext::PatternNumber(const std::string& key, const std::function<T
   return FPatternKeys[key] = FPatterns->Count();
 }
 
+std::string TPdfContext::OpacityState(double opacity) {
+  const std::string value = FloatToAnsiStr(static_cast<long double>(std::clamp(opacity, 0.0, 1.0)));
+  const auto found = FOpacityStates.find(value);
+  if (found != FOpacityStates.end()) return found->second;
+  if (FExtGStates == nullptr) FExtGStates = NewDictionary();
+  std::string name = "GS" + IntToAnsiStr(FExtGStates->Count() + 1);
+  FExtGStates->Add(name, NewDictionary({"Type", "ExtGState", "ca", TPdfObject::NewValue(*this, value), "CA", TPdfObject::NewValue(*this, value)}));
+  return FOpacityStates[value] = name;
+}
+
 void TPdfContext::SetDocInfo(std::string_view Producer, std::string_view Creator, std::string_view Title,
                              std::string_view Author, std::string_view Subject, std::string_view Keywords) {
   SetDocInfo(AnsiToWide(Producer), AnsiToWide(Creator), AnsiToWide(Title), AnsiToWide(Author),
@@ -424,6 +435,8 @@ void TPdfContext::Generate(bool AEmbedded) {
     resources->Add("Pattern", patterns);
   }
 
+  if (FExtGStates != nullptr) resources->Add("ExtGState", FExtGStates);
+
   MergeText(AEmbedded);
 
   if (FPendingSecurity) {
@@ -450,7 +463,8 @@ void TPdfContext::Generate(bool AEmbedded) {
     FOutputDigest = std::make_unique<TMD5>();
   }
 
-  Writeln(FAes ? "%PDF-1.7" : "%PDF-1.0");
+  // Opacity (graphics states with ca and CA) came with PDF 1.4.
+  Writeln(FAes ? "%PDF-1.7" : FExtGStates != nullptr ? "%PDF-1.4" : "%PDF-1.0");
   Writeln("%\x80\x81\x82\x83");
 
   // One forward pass: the cross-reference entries are collected while the

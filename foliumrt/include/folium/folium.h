@@ -8,6 +8,7 @@
 #include <folium/component/folium.h>
 #include <folium/component/page_info.h>
 #include <folium/component/render_writers.h>
+#include <folium/component/watermark.h>
 #include <folium/core/codepage.h>
 #include <folium/core/compact_text.h>
 #include <folium/core/exception.h>

@@ -13,6 +13,7 @@
 #include <folium/component/contents_item.h>
 #include <folium/component/document.h>
 #include <folium/component/page_info.h>
+#include <folium/component/watermark.h>
 #include <folium/export.h>
 #include <folium/pdf/options.h>
 
@@ -95,6 +96,9 @@ class FOLIUM_API TFolium {
   // bytes for the same document every time.
   const TPdfOptions& GetPdfOptions() const noexcept { return FPdfOptions; }
   void SetPdfOptions(TPdfOptions options) { FPdfOptions = std::move(options); }
+  // The watermark of every page (none while empty).
+  const TFoliumWatermark& GetWatermark() const noexcept { return FWatermark; }
+  void SetWatermark(TFoliumWatermark watermark) { FWatermark = std::move(watermark); }
 
   // The document, started with the current page settings when it has no
   // table or when the page width changed since it was started (which
@@ -138,6 +142,7 @@ class FOLIUM_API TFolium {
   std::u16string FUserPassword, FOwnerPassword;
   TFoliumSecurityOptions FSecurityOptions;
   TPdfOptions FPdfOptions;
+  TFoliumWatermark FWatermark;
   std::unique_ptr<TFoliumDocument> FDocument;
   std::unique_ptr<TFoliumContentsItem> FContents;
   std::vector<std::string> FWarnings;

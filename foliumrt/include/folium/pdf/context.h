@@ -143,6 +143,10 @@ class FOLIUM_API TPdfContext {
   // The number of the pattern registered under key; make builds it the first
   // time the key is asked for.
   int32_t PatternNumber(const std::string& key, const std::function<TPdfObject*()>& make);
+  // The name (GS1, GS2, ...) of a graphics state of the pages' resources that
+  // paints with the given opacity (0 to 1, fill and stroke alike); one state
+  // per opacity. A document that uses one is written as PDF 1.4 at least.
+  std::string OpacityState(double opacity);
   TPdfDictionary* GetTrailer() const noexcept { return FTrailer; }
   // The encryption dictionary, or null when the document is not protected.
   TPdfDictionary* GetCrypt() const noexcept { return FCrypt; }
@@ -198,6 +202,8 @@ class FOLIUM_API TPdfContext {
   TPdfArray* FXObjects = nullptr;
   TPdfArray* FPatterns = nullptr;
   std::map<std::string, int32_t> FPatternKeys;
+  TPdfDictionary* FExtGStates = nullptr;       // the graphics states by name
+  std::map<std::string, std::string> FOpacityStates;  // an opacity's text -> its state's name
   TPdfDictionary* FTrailer = nullptr;
   TPdfDictionary* FCrypt = nullptr;
   TPdfDictionary* FCurPage = nullptr;
