@@ -237,7 +237,7 @@ class TBuilder {
   void Build(const Json& root) {
     const Object doc(Node{root, ""},
                      {"$schema", "info", "page", "fonts", "security", "styles", "header", "footer", "sections",
-                      "outline"},
+                      "outline", "watermark"},
                      "an object describing the document");
     if (auto n = doc.Get("info")) Info(*n);
     if (auto n = doc.Get("page")) Page(*n);
@@ -257,6 +257,7 @@ class TBuilder {
       }
     }
     if (auto n = doc.Get("outline")) Outline(*n, F.GetContents(), 0);
+    if (auto n = doc.Get("watermark")) Watermark(*n);
     CheckLinks();
   }
 
@@ -304,6 +305,42 @@ class TBuilder {
       page.SetMarginTop(m.Top);
       page.SetMarginBottom(m.Bottom);
     }
+  }
+
+  // {"text" with font keys, or "image" with "width" and "height"; "angle",
+  // "opacity", "position"}: on every page, about the page's centre.
+  void Watermark(const Node& n) {
+    const Object o(n, {"text", "image", "width", "height", "angle", "opacity", "position", "family", "size", "bold",
+                       "italic", "underline", "color"},
+                   "a watermark object with \"text\" or \"image\"");
+    if (o.Has("text") == o.Has("image")) n.Problem("a watermark has either \"text\" or \"image\"");
+    TFoliumWatermark w;
+    if (o.Has("text")) {
+      for (const char* key : {"width", "height"})
+        if (auto k = o.Get(key)) k->Problem(std::string("\"") + key + "\" belongs to an image watermark");
+      w.Text = Utf8ToWide(String(*o.Get("text"), false));
+      if (w.Text.find_first_of(u"\r\n") != std::u16string::npos)
+        o.Get("text")->Problem("a watermark's text is one line");
+      w.Font = *FDefault;
+      w.Font.SetSize(72);
+      w.Font.SetStyle(TFontStyles(TFontStyle::fsBold));
+      w.Font.SetColor(0x808080);
+      FontProperties(o, w.Font);
+    } else {
+      for (const char* key : {"family", "size", "bold", "italic", "underline", "color"})
+        if (auto k = o.Get(key)) k->Problem(std::string("\"") + key + "\" belongs to a text watermark");
+      w.Picture = std::shared_ptr<const TGraphic>(Picture(*o.Get("image")).Clone());
+      if (auto k = o.Get("width")) w.Width = Int(*k, 1, kMaxPoints, " (points)");
+      if (auto k = o.Get("height")) w.Height = Int(*k, 1, kMaxPoints, " (points)");
+    }
+    if (auto k = o.Get("angle")) w.Angle = Int(*k, -360, 360, " (degrees)");
+    if (auto k = o.Get("opacity")) {
+      if (!k->V.is_number() || !(k->V.get<double>() >= 0 && k->V.get<double>() <= 1))
+        k->Expected("a number from 0 to 1");
+      w.Opacity = k->V.get<double>();
+    }
+    if (auto k = o.Get("position")) w.Over = Choice<bool>(*k, {{"behind", false}, {"over", true}});
+    F.SetWatermark(std::move(w));
   }
 
   void Security(const Node& n) {

@@ -77,6 +77,8 @@ const char kRenderHelp[] =
     "  header, footer   arrays of blocks repeated on every page\n"
     "  sections  array of sections, each an array of blocks; each starts a page\n"
     "  outline   bookmarks [{title, anchor, children: [...]}]\n"
+    "  watermark {text, family, size, bold, color, angle, opacity, position:\n"
+    "             \"behind\"|\"over\"} or {image, width, height, angle, opacity, position}\n"
     "\n"
     "Blocks:\n"
     "  {\"paragraph\": \"text\" or [runs], style, align, indent, padding, anchor,\n"
