@@ -8,9 +8,11 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include <folium/component/folium.h>
 #include <folium/core/codepage.h>
+#include <folium/layout/sequence.h>
 #include <folium/layout/cell.h>
 #include <folium/platform/bitmap.h>
 #include <folium/platform/font.h>
@@ -104,6 +106,52 @@ TEST(Watermark, BehindOrOverTheContent) {
     EXPECT_TRUE(test::Near(page.Pixel(297, 620), 0xDFDFDF, 6)) << std::hex << page.Pixel(297, 620);
     EXPECT_TRUE(test::Near(page.Pixel(297, 700), 0xFFFFFF, 6)) << std::hex << page.Pixel(297, 700);
   }
+}
+
+// A section's own watermark replaces the document's on every page of the
+// section, its continuation pages too; an empty one leaves them unmarked.
+TEST(Watermark, SectionsHaveTheirOwn) {
+  test::UseTestFonts();
+  TFolium pdf;
+  pdf.SetPdfOptions(test::Reproducible());
+  TFoliumWatermark watermark;
+  watermark.Text = u"DOCUMENT";
+  watermark.Font = Font(40);
+  pdf.SetWatermark(watermark);
+  watermark.Text = u"SECTIONONE";
+  pdf.SetSectionWatermark(1, watermark);
+  pdf.SetSectionWatermark(2, TFoliumWatermark{});
+  std::u16string text;
+  for (int i = 0; i < 500; ++i) text += u"words ";
+  // Sections 0 and 1 run over more than one page.
+  for (int32_t section = 0; section < 4; ++section) {
+    TRenderCell* cell = pdf.GetDocument().GetSection(section);
+    cell->AddParagraph()->AddText(u"section" + Utf8ToWide(std::to_string(section)), Font(12));
+    for (int k = 0; k < (section < 2 ? 3 : 0); ++k) cell->AddParagraph()->AddText(text, Font(12));
+  }
+  const std::string path = test::ScratchFile("section-watermarks.pdf");
+  pdf.SetFileName(Utf8ToWide(path));
+  pdf.GenerateToFile();
+  test::ExpectQpdfCheck(path);
+  const int pages = std::stoi(test::Run({"qpdf", "--show-npages", path}).Output);
+  const char* const marks[] = {"DOCUMENT", "SECTIONONE", "", "DOCUMENT"};
+  int section = -1;
+  std::vector<int> pagesOf(4, 0);
+  for (int page = 1; page <= pages; ++page) {
+    std::string read =
+        test::Run({"pdftotext", "-raw", "-f", std::to_string(page), "-l", std::to_string(page), path, "-"}).Output;
+    std::erase(read, '\n');
+    // A section's first page shows its name; the pages after it continue it.
+    if (read.find("section" + std::to_string(section + 1)) != std::string::npos) ++section;
+    ASSERT_GE(section, 0);
+    ++pagesOf[static_cast<size_t>(section)];
+    const std::string mark = marks[section];
+    for (const char* word : {"DOCUMENT", "SECTIONONE"})
+      EXPECT_EQ(read.find(word) != std::string::npos, mark == word) << "page " << page << ": " << word;
+  }
+  EXPECT_EQ(section, 3);
+  EXPECT_GE(pagesOf[0], 2);
+  EXPECT_GE(pagesOf[1], 2);
 }
 
 }  // namespace

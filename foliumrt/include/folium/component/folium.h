@@ -5,6 +5,7 @@
 // string. A generation consumes the document and the bookmarks.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -99,6 +100,11 @@ class FOLIUM_API TFolium {
   // The watermark of every page (none while empty).
   const TFoliumWatermark& GetWatermark() const noexcept { return FWatermark; }
   void SetWatermark(TFoliumWatermark watermark) { FWatermark = std::move(watermark); }
+  // The watermark of the pages of body section Index (0-based), in place of
+  // the document's; an empty one leaves that section's pages unmarked.
+  void SetSectionWatermark(int32_t Index, TFoliumWatermark watermark) {
+    FSectionWatermarks[Index] = std::move(watermark);
+  }
 
   // The document, started with the current page settings when it has no
   // table or when the page width changed since it was started (which
@@ -143,6 +149,7 @@ class FOLIUM_API TFolium {
   TFoliumSecurityOptions FSecurityOptions;
   TPdfOptions FPdfOptions;
   TFoliumWatermark FWatermark;
+  std::map<int32_t, TFoliumWatermark> FSectionWatermarks;
   std::unique_ptr<TFoliumDocument> FDocument;
   std::unique_ptr<TFoliumContentsItem> FContents;
   std::vector<std::string> FWarnings;
