@@ -18,6 +18,11 @@ packages=(
   libharfbuzz-dev libdeflate-dev libssl-dev nlohmann-json3-dev
   # SASLprep of 256-bit security passwords (ICU stringprep)
   libicu-dev
+  # barcodes: libqrencode is the small, long-standing QR encoder (UTF-8 in
+  # eight-bit mode, every version and level); zint's libzint encodes Code 128
+  # (choosing its code sets) and EAN-13 as module rows we draw as vectors;
+  # zbarimg reads the rendered barcodes back in the tests
+  libqrencode-dev libzint-dev zbar-tools
   # faces the fallback tests need (CJK, emoji), and readers the tests compare with
   fonts-wqy-microhei fonts-noto-color-emoji mupdf-tools pandoc libreoffice-writer
   # CFF-flavoured OpenType faces: name-keyed (URW) and CID-keyed (Noto CJK)

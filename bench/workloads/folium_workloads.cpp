@@ -8,7 +8,8 @@
 // for w1 and w2 and a folder for w3 (inv-001.pdf .. inv-500.pdf). --threads N
 // shares w3's invoices out over N threads, each writing its own documents.
 // --reproducible fixes the file identifier and the dates, so that two runs
-// give the same bytes. --stats prints the layout tree's size (bytes per word
+// give the same bytes; without it, SOURCE_DATE_EPOCH in the environment does
+// the same with identifiers drawn from each document's content. --stats prints the layout tree's size (bytes per word
 // for w1, per row for w2) to standard error. --rows N makes w2's table N data
 // rows long, repeating the data.
 

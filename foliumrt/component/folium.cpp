@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -28,6 +29,19 @@ namespace folium {
 namespace {
 
 // Bookmarks depth first, parents before children; the root itself is not an entry.
+// The body section a page shows: the one whose row (as made) the page's piece
+// holds, or else the section of the page before.
+int32_t SectionOf(TRenderAtom* piece, const std::vector<const TRenderRow*>& sectionRows,
+                  const std::vector<int32_t>& pageSections) {
+  if (const auto* table = dynamic_cast<const TRenderTable*>(piece)) {
+    for (int32_t r = 0; r < table->GetRowCount(); ++r) {
+      const auto found = std::find(sectionRows.begin(), sectionRows.end(), table->GetRow(r));
+      if (found != sectionRows.end()) return static_cast<int32_t>(found - sectionRows.begin());
+    }
+  }
+  return pageSections.empty() ? 0 : pageSections.back();
+}
+
 void AddOutline(TPdfContext& ctx, const TFoliumContentsItem& item, int32_t level) {
   for (int32_t i = 0; i < item.GetCounter(); ++i) {
     const TFoliumContentsItem* child = item.GetItem(i);
@@ -262,6 +276,13 @@ void TFolium::Generate(TStream& stream) {
   // page numbers of anchors are known before any page is drawn.
   std::unique_ptr<TRenderTable> main = FDocument->TakeTable();
   CheckRoomForBody(*main, height);
+  // The body sections' rows as made, when a section has a watermark of its
+  // own: every section starts a page, and a page that holds none of these
+  // rows (only the rest of a split one) continues the section before.
+  std::vector<const TRenderRow*> sectionRows;
+  if (!FSectionWatermarks.empty())
+    for (int32_t r = 1; r + 1 < main->GetRowCount(); ++r) sectionRows.push_back(main->GetRow(r));
+  std::vector<int32_t> pageSections;
   std::unique_ptr<TRenderAtom> table = std::move(main);
   // What was left after the last page that drew nothing of the document;
   // nothing after a page that did. A continuation built from a continuation is
@@ -280,6 +301,7 @@ void TFolium::Generate(TStream& stream) {
     } else {
       stalledSize = TRemainder{};
     }
+    if (!sectionRows.empty()) pageSections.push_back(SectionOf(table.get(), sectionRows, pageSections));
     pieces.push_back(std::move(table));
     pieces.back()->SetPageNumber(static_cast<int32_t>(pieces.size()));
     pieces.back()->Draw(resolver, 0, 0);
@@ -292,9 +314,16 @@ void TFolium::Generate(TStream& stream) {
   for (size_t i = 0; i < pieces.size(); ++i) {
     writer.CurPageNum = static_cast<int32_t>(i + 1);
     ctx.AddPage();
+    const TFoliumWatermark* watermark = &FWatermark;
+    if (!pageSections.empty()) {
+      const auto own = FSectionWatermarks.find(pageSections[i]);
+      if (own != FSectionWatermarks.end()) watermark = &own->second;
+    }
+    if (!watermark->Over) DrawWatermark(ctx, *watermark);
     if (auto* piece = dynamic_cast<TRenderTable*>(pieces[i].get())) piece->AdjustFooter(height);
     pieces[i]->Draw(writer, 0, 0);
     pieces[i]->DrawOutline(writer, 0, 0);
+    if (watermark->Over) DrawWatermark(ctx, *watermark);
   }
   ctx.Generate(FEmbedded);
 }

@@ -2,9 +2,13 @@
 
 #include <sys/random.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <mutex>
+#include <unordered_map>
 
 #include <folium/core/codepage.h>
 #include <folium/core/exception.h>
@@ -14,6 +18,7 @@
 
 #include "core/number_text.h"
 #include "security/aes_security.h"
+#include "security/md5.h"
 #include "security/standard_security.h"
 
 namespace folium {
@@ -71,9 +76,49 @@ std::string Zero(int32_t v, size_t digits) {
 
 TPdfContext* PdfContext() noexcept { return gCurrent; }
 
+TPdfDateTime PdfDateTimeFromEpoch(int64_t epoch) {
+  if (epoch < 0 || epoch > kLastPdfEpoch)
+    throw EFolium(TErrorCode::kInvalidArgument, "The document's moment must lie from 0 to " +
+                                                    std::to_string(kLastPdfEpoch) +
+                                                    " seconds after 1970-01-01 00:00:00 UTC, not " +
+                                                    std::to_string(epoch));
+  using namespace std::chrono;
+  const sys_seconds moment{seconds(epoch)};
+  const sys_days day = floor<days>(moment);
+  const year_month_day date(day);
+  const hh_mm_ss time(moment - day);
+  TPdfDateTime t;
+  t.Year = static_cast<int32_t>(date.year());
+  t.Month = static_cast<int32_t>(static_cast<unsigned>(date.month()));
+  t.Day = static_cast<int32_t>(static_cast<unsigned>(date.day()));
+  t.Hour = static_cast<int32_t>(time.hours().count());
+  t.Minute = static_cast<int32_t>(time.minutes().count());
+  t.Second = static_cast<int32_t>(time.seconds().count());
+  t.Utc = true;
+  return t;
+}
+
+std::optional<int64_t> SourceDateEpoch() {
+  const char* value = std::getenv("SOURCE_DATE_EPOCH");
+  if (value == nullptr || *value == '\0') return std::nullopt;
+  const std::string_view text(value);
+  int64_t epoch = 0;
+  bool valid = text.size() <= 12;
+  for (const char c : text) {
+    valid = valid && c >= '0' && c <= '9';
+    if (valid) epoch = epoch * 10 + (c - '0');
+  }
+  if (!valid || epoch > kLastPdfEpoch)
+    throw EFolium(TErrorCode::kInvalidArgument,
+                  "SOURCE_DATE_EPOCH must be a decimal count of seconds since 1970-01-01 00:00:00 UTC, from 0 to " +
+                      std::to_string(kLastPdfEpoch) + "; it is \"" + std::string(text.substr(0, 40)) + "\"");
+  return epoch;
+}
+
 std::string PdfDateText(const TPdfDateTime& t) {
   std::string s = "(D:" + Zero(t.Year, 4) + Zero(t.Month, 2) + Zero(t.Day, 2) + Zero(t.Hour, 2) +
                   Zero(t.Minute, 2) + Zero(t.Second, 2);
+  if (t.Utc) return s + "Z";
   int32_t b = t.Bias;
   if (b < 0) {
     s += '+';
@@ -124,14 +169,27 @@ TPdfContext::TPdfContext(TStream* stream, int32_t width, int32_t height, int32_t
         {"Type", "Catalog", "Pages", FPageTree, "ViewerPreferences", NewDictionary({"FitWindow", "true"})});
     FDocInfo = NewDictionary();
 
-    FFileId = FOptions.FileIdSource ? FOptions.FileIdSource() : RandomFileId();
+    // A moment of the document's own makes it reproducible; the environment's
+    // is asked for only when a source leaves something to it.
+    if (FOptions.Epoch) {
+      PdfDateTimeFromEpoch(*FOptions.Epoch);  // checks the range
+      FEpoch = FOptions.Epoch;
+    } else if (!FOptions.FileIdSource || !FOptions.DateSource) {
+      FEpoch = SourceDateEpoch();
+    }
+    FContentId = FEpoch && !FOptions.FileIdSource;
+    // An identifier from the content is known when Generate writes the trailer.
+    FFileId = FOptions.FileIdSource ? FOptions.FileIdSource() : FContentId ? std::string(16, '\0') : RandomFileId();
     if (FFileId.size() != 16) throw EFolium(TErrorCode::kInvalidArgument, "The file identifier must be 16 bytes");
     FTrailer = NewDictionary(
         {"Root", FCatalog, "Info", FDocInfo, "ID", NewArray({"(" + FFileId, "(" + FFileId})});
     FCatalog->GetRef();
     FDocInfo->GetRef();
 
-    if (KeyLength != 0) SetUpEncryption(KeyLength, ACL, passwords);
+    if (KeyLength != 0 && FEpoch)
+      FPendingSecurity.reset(new TPendingSecurity{KeyLength, ACL, passwords});
+    else if (KeyLength != 0)
+      SetUpEncryption(KeyLength, ACL, passwords);
     FPageSize = TPoint{width, height};
     // Each document starts with fresh logical fonts.
     FFonts->Reset();
@@ -141,9 +199,10 @@ TPdfContext::TPdfContext(TStream* stream, int32_t width, int32_t height, int32_t
   }
 }
 
-void TPdfContext::SetUpEncryption(int32_t KeyLength, int32_t ACL, const TPasswords& passwords) {
+void TPdfContext::SetUpEncryption(int32_t KeyLength, int32_t ACL, const TPasswords& passwords,
+                                  std::string_view secret) {
   if (KeyLength == 256) {
-    const TAesKeys keys = CalculateAesKeys(passwords.Owner, passwords.User, ACL);
+    const TAesKeys keys = CalculateAesKeys(passwords.Owner, passwords.User, ACL, secret);
     TPdfDictionary* filter = NewDictionary({"AuthEvent", "DocOpen", "CFM", "AESV3", "Length", 32});
     FCrypt = NewDictionary({"Filter", "Standard", "V", 5, "Length", 256, "R", 6, "P", ACL, "O", "(" + keys.O,
                                      "U", "(" + keys.U, "OE", "(" + keys.OE, "UE", "(" + keys.UE, "Perms",
@@ -171,7 +230,53 @@ void TPdfContext::SetUpEncryption(int32_t KeyLength, int32_t ACL, const TPasswor
 }
 
 std::string TPdfContext::EncryptData(std::string_view data, int32_t objNum) const {
-  return FAes ? EncryptAes(data, FEncryptKey) : Encrypt(data, objNum, FEncryptKey);
+  if (!FAes) return Encrypt(data, objNum, FEncryptKey);
+  if (FAesSecret.empty()) return EncryptAes(data, FEncryptKey);
+  // Each IV of its own: the secret under the running count of IVs, in the
+  // order the file is written.
+  return EncryptAes(data, FEncryptKey, DerivedBytes(FAesSecret, "IV " + std::to_string(FIvCount++), 16));
+}
+
+std::string TPdfContext::ContentDigest() const {
+  // Objects are hashed in the order they were made, each linked object by
+  // its place in that order, so the digest follows content and structure but
+  // not the addresses the objects happen to have.
+  std::unordered_map<const TPdfObject*, size_t> place;
+  place.reserve(FObjects.size());
+  for (size_t i = 0; i < FObjects.size(); ++i) place.emplace(FObjects[i].get(), i);
+  const auto placeText = [&place](const TPdfObject* obj) {
+    const auto found = place.find(obj);
+    return found == place.end() ? std::string("-") : std::to_string(found->second);
+  };
+  TSha256 sha;
+  const auto field = [&sha](std::string_view bytes) {
+    sha.Update(std::to_string(bytes.size()));
+    sha.Update(":");
+    sha.Update(bytes);
+  };
+  for (const std::unique_ptr<TPdfObject>& owned : FObjects) {
+    const TPdfObject* obj = owned.get();
+    if (const auto* dictionary = dynamic_cast<const TPdfDictionary*>(obj)) {
+      field(dynamic_cast<const TPdfStream*>(obj) ? "S" : "D");
+      for (const auto& [key, value] : dictionary->FDict) {
+        field(key);
+        field(placeText(value));
+      }
+      if (const auto* stream = dynamic_cast<const TPdfStream*>(obj)) field(stream->GetData());
+    } else if (const auto* array = dynamic_cast<const TPdfArray*>(obj)) {
+      field("A");
+      for (const TPdfObject* item : array->FArray) field(placeText(item));
+    } else {
+      field("V");
+      field(obj->FStringContent);
+    }
+  }
+  return sha.Digest();
+}
+
+void TPdfContext::SetTrailerId() {
+  // The constructor made the entry an array of two strings.
+  for (TPdfObject* item : static_cast<TPdfArray*>(FTrailer->GetItems("ID"))->FArray) item->FStringContent = "(" + FFileId;
 }
 
 TPdfContext::~TPdfContext() {
@@ -246,7 +351,9 @@ int32_t TPdfContext::AddRef(TPdfObject* obj) {
 }
 
 void TPdfContext::Write(std::string_view value) {
-  if (!value.empty()) FStream->WriteBuffer(value.data(), static_cast<int64_t>(value.size()));
+  if (value.empty()) return;
+  FStream->WriteBuffer(value.data(), static_cast<int64_t>(value.size()));
+  if (FOutputDigest) FOutputDigest->Update(value);
 }
 
 void TPdfContext::Writeln(std::string_view value) {
@@ -273,6 +380,16 @@ int32_t TPdfContext::PatternNumber(const std::string& key, const std::function<T
   return FPatternKeys[key] = FPatterns->Count();
 }
 
+std::string TPdfContext::OpacityState(double opacity) {
+  const std::string value = FloatToAnsiStr(static_cast<long double>(std::clamp(opacity, 0.0, 1.0)));
+  const auto found = FOpacityStates.find(value);
+  if (found != FOpacityStates.end()) return found->second;
+  if (FExtGStates == nullptr) FExtGStates = NewDictionary();
+  std::string name = "GS" + IntToAnsiStr(FExtGStates->Count() + 1);
+  FExtGStates->Add(name, NewDictionary({"Type", "ExtGState", "ca", TPdfObject::NewValue(*this, value), "CA", TPdfObject::NewValue(*this, value)}));
+  return FOpacityStates[value] = name;
+}
+
 void TPdfContext::SetDocInfo(std::string_view Producer, std::string_view Creator, std::string_view Title,
                              std::string_view Author, std::string_view Subject, std::string_view Keywords) {
   SetDocInfo(AnsiToWide(Producer), AnsiToWide(Creator), AnsiToWide(Title), AnsiToWide(Author),
@@ -282,7 +399,9 @@ void TPdfContext::SetDocInfo(std::string_view Producer, std::string_view Creator
 void TPdfContext::SetDocInfo(std::u16string_view Producer, std::u16string_view Creator, std::u16string_view Title,
                              std::u16string_view Author, std::u16string_view Subject,
                              std::u16string_view Keywords) {
-  const std::string date = PdfDateText(FOptions.DateSource ? FOptions.DateSource() : LocalNow());
+  const std::string date = PdfDateText(FOptions.DateSource ? FOptions.DateSource()
+                                       : FEpoch         ? PdfDateTimeFromEpoch(*FEpoch)
+                                                        : LocalNow());
   FDocInfo->Add({"Producer", PdfTextBody(Producer), "Creator", PdfTextBody(Creator), "Title", PdfTextBody(Title),
                  "Author", PdfTextBody(Author), "Subject", PdfTextBody(Subject), "Keywords",
                  PdfTextBody(Keywords), "CreationDate", date, "ModDate", date});
@@ -316,9 +435,36 @@ void TPdfContext::Generate(bool AEmbedded) {
     resources->Add("Pattern", patterns);
   }
 
+  if (FExtGStates != nullptr) resources->Add("ExtGState", FExtGStates);
+
   MergeText(AEmbedded);
 
-  Writeln(FAes ? "%PDF-1.7" : "%PDF-1.0");
+  if (FPendingSecurity) {
+    // A reproducible protected document: the file identifier (which RC4 keys
+    // depend on) and the AES-256 secret come from the content as it stands
+    // now, before a byte is written, since strings and streams are encrypted
+    // as they go out. The identifier carries the digest, the key length and
+    // P, never the passwords; the secret is keyed with the passwords.
+    const TPendingSecurity pending = *FPendingSecurity;
+    FPendingSecurity.reset();
+    const std::string content = ContentDigest();
+    if (FContentId) {
+      TMD5 md5;
+      md5.Update(content);
+      md5.Update(std::to_string(pending.KeyLength) + "/" + std::to_string(pending.ACL));
+      FFileId = md5.Digest();
+      SetTrailerId();
+    }
+    if (pending.KeyLength == 256)
+      FAesSecret = AesSecret(pending.Passwords.Owner, pending.Passwords.User, content, pending.ACL);
+    SetUpEncryption(pending.KeyLength, pending.ACL, pending.Passwords, FAesSecret);
+  } else if (FContentId && FCrypt == nullptr) {
+    // Unprotected: the identifier is the MD5 of every byte before the trailer.
+    FOutputDigest = std::make_unique<TMD5>();
+  }
+
+  // Opacity (graphics states with ca and CA) came with PDF 1.4.
+  Writeln(FAes ? "%PDF-1.7" : FExtGStates != nullptr ? "%PDF-1.4" : "%PDF-1.0");
   Writeln("%\x80\x81\x82\x83");
 
   // One forward pass: the cross-reference entries are collected while the
@@ -341,6 +487,11 @@ void TPdfContext::Generate(bool AEmbedded) {
   const int32_t size = static_cast<int32_t>(FIndirects.size()) + 1;
   Writeln("xref\n0 " + IntToAnsiStr(size));
   Write(xref);
+  if (FOutputDigest) {
+    FFileId = FOutputDigest->Digest();
+    FOutputDigest.reset();
+    SetTrailerId();
+  }
   Writeln("trailer");
   FTrailer->Add("Size", NewInteger(size));
   FTrailer->PrintFull();

@@ -1,6 +1,7 @@
 #include "security/aes_security.h"
 
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <openssl/rand.h>
 #include <unicode/usprep.h>
 #include <unicode/utypes.h>
@@ -65,6 +66,53 @@ std::string RandomBytes(size_t count) {
   return out;
 }
 
+TSha256::TSha256() : FContext(EVP_MD_CTX_new()) {
+  if (FContext == nullptr || EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(FContext), EVP_sha256(), nullptr) != 1) {
+    EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(FContext));
+    throw EFolium(TErrorCode::kEncryption, "Cannot compute a digest");
+  }
+}
+
+TSha256::~TSha256() { EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(FContext)); }
+
+void TSha256::Update(std::string_view data) {
+  if (!data.empty() && EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(FContext), data.data(), data.size()) != 1)
+    throw EFolium(TErrorCode::kEncryption, "Cannot compute a digest");
+}
+
+std::string TSha256::Digest() {
+  unsigned char out[EVP_MAX_MD_SIZE];
+  unsigned int n = 0;
+  if (EVP_DigestFinal_ex(static_cast<EVP_MD_CTX*>(FContext), out, &n) != 1)
+    throw EFolium(TErrorCode::kEncryption, "Cannot compute a digest");
+  return std::string(reinterpret_cast<char*>(out), n);
+}
+
+std::string HmacSha256(std::string_view key, std::string_view message) {
+  unsigned char out[EVP_MAX_MD_SIZE];
+  unsigned int n = 0;
+  if (HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), Bytes(message), message.size(), out, &n) ==
+      nullptr)
+    throw EFolium(TErrorCode::kEncryption, "Cannot compute a keyed digest");
+  return std::string(reinterpret_cast<char*>(out), n);
+}
+
+std::string AesSecret(std::string_view OwnerPassword, std::string_view UserPassword, std::string_view contentDigest,
+                      int32_t P) {
+  // Each password after its length, so that no two pairs give the same key.
+  std::string key;
+  for (const std::string_view password : {OwnerPassword, UserPassword}) {
+    key += std::to_string(password.size());
+    key += ':';
+    key += password;
+  }
+  return HmacSha256(key, std::string(contentDigest) + "P" + std::to_string(P));
+}
+
+std::string DerivedBytes(std::string_view secret, std::string_view label, size_t count) {
+  return HmacSha256(secret, label).substr(0, count);
+}
+
 std::string PrepareAesPassword(std::u16string_view password) {
   // Characters that Unicode 3.2 (the tables of SASLprep) had not assigned yet,
   // emoji among them, pass unchanged: readers hash the UTF-8 they are given.
@@ -114,16 +162,21 @@ std::string AesPasswordHash(std::string_view password, std::string_view salt, st
   return k.substr(0, 32);
 }
 
-TAesKeys CalculateAesKeys(std::string_view OwnerPassword, std::string_view UserPassword, int32_t P) {
+TAesKeys CalculateAesKeys(std::string_view OwnerPassword, std::string_view UserPassword, int32_t P,
+                          std::string_view secret) {
   const std::string_view owner = OwnerPassword.empty() ? UserPassword : OwnerPassword;
+  // Fresh random bytes, or bytes of the secret under a label of their own.
+  const auto bytes = [secret](std::string_view label, size_t count) {
+    return secret.empty() ? RandomBytes(count) : DerivedBytes(secret, label, count);
+  };
   TAesKeys keys;
-  keys.Key = RandomBytes(32);
+  keys.Key = bytes("document key", 32);
 
-  const std::string userSalts = RandomBytes(16);  // validation salt, key salt
+  const std::string userSalts = bytes("user salts", 16);  // validation salt, key salt
   keys.U = AesPasswordHash(UserPassword, userSalts.substr(0, 8), "") + userSalts;
   keys.UE = Wrap(AesPasswordHash(UserPassword, userSalts.substr(8, 8), ""), keys.Key);
 
-  const std::string ownerSalts = RandomBytes(16);
+  const std::string ownerSalts = bytes("owner salts", 16);
   keys.O = AesPasswordHash(owner, ownerSalts.substr(0, 8), keys.U) + ownerSalts;
   keys.OE = Wrap(AesPasswordHash(owner, ownerSalts.substr(8, 8), keys.U), keys.Key);
 
@@ -133,14 +186,15 @@ TAesKeys CalculateAesKeys(std::string_view OwnerPassword, std::string_view UserP
   for (int i = 0; i < 4; ++i) perms += static_cast<char>(static_cast<uint32_t>(P) >> (8 * i));
   perms.append(4, '\xFF');
   perms += "Tadb";
-  perms += RandomBytes(4);
+  perms += bytes("permissions", 4);
   keys.Perms = Crypt(EVP_aes_256_ecb(), true, keys.Key, "", perms, false);
   return keys;
 }
 
-std::string EncryptAes(std::string_view Data, std::string_view Key) {
-  const std::string iv = RandomBytes(16);
-  return iv + Crypt(EVP_aes_256_cbc(), true, Key, iv, Data, true);
+std::string EncryptAes(std::string_view Data, std::string_view Key, std::string_view iv) {
+  const std::string drawn = iv.empty() ? RandomBytes(16) : std::string();
+  if (iv.empty()) iv = drawn;
+  return std::string(iv) + Crypt(EVP_aes_256_cbc(), true, Key, iv, Data, true);
 }
 
 std::string DecryptAes(std::string_view Data, std::string_view Key) {

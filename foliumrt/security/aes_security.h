@@ -25,21 +25,54 @@ struct TAesKeys {
 
 // Derives every entry from prepared passwords (PrepareAesPassword) and the
 // permission value P, with a fresh random key and random salts. An empty owner
-// password means the user password serves as owner password too.
-TAesKeys CalculateAesKeys(std::string_view OwnerPassword, std::string_view UserPassword, int32_t P);
+// password means the user password serves as owner password too. With a
+// secret (reproducible output, see AesSecret), the key, the salts and the
+// random bytes of Perms are derived from it instead of drawn.
+TAesKeys CalculateAesKeys(std::string_view OwnerPassword, std::string_view UserPassword, int32_t P,
+                          std::string_view secret = {});
 
 // The password hash of revision 6: SHA-256 of password, salt and udata, then at
 // least 64 rounds of AES-128 and SHA-2. udata is the 48-byte U entry when an
 // owner entry is hashed, empty otherwise. Returns 32 bytes.
 std::string AesPasswordHash(std::string_view password, std::string_view salt, std::string_view udata);
 
-// Encrypts a string's or stream's data: a random 16-byte IV, then the data in
-// AES-256-CBC with PKCS#7 padding under the document key.
-std::string EncryptAes(std::string_view Data, std::string_view Key);
+// Encrypts a string's or stream's data: a random 16-byte IV (or iv when
+// given), then the data in AES-256-CBC with PKCS#7 padding under the document key.
+std::string EncryptAes(std::string_view Data, std::string_view Key, std::string_view iv = {});
 // The reverse of EncryptAes; raises EFolium on data that cannot be its output.
 std::string DecryptAes(std::string_view Data, std::string_view Key);
 
 // Random bytes from the system's cryptographic generator.
 std::string RandomBytes(size_t count);
+
+// SHA-256 of a message given in pieces.
+class TSha256 {
+ public:
+  TSha256();
+  ~TSha256();
+  TSha256(const TSha256&) = delete;
+  TSha256& operator=(const TSha256&) = delete;
+  void Update(std::string_view data);
+  // The 32-byte digest; the object serves no further message.
+  std::string Digest();
+
+ private:
+  void* FContext;  // EVP_MD_CTX
+};
+
+// HMAC-SHA-256 of message under key (32 bytes).
+std::string HmacSha256(std::string_view key, std::string_view message);
+
+// The secret a reproducible AES-256 document draws its key, salts and IVs
+// from: HMAC-SHA-256 keyed with both prepared passwords (each after its
+// length) over the digest of the document's content and P. Documents of other
+// content or other passwords get other secrets; without the passwords (and
+// not just the content) it cannot be found.
+std::string AesSecret(std::string_view OwnerPassword, std::string_view UserPassword, std::string_view contentDigest,
+                      int32_t P);
+
+// count bytes (1 to 32) that stand in for random ones in reproducible output:
+// HMAC-SHA-256 of label under secret.
+std::string DerivedBytes(std::string_view secret, std::string_view label, size_t count);
 
 }  // namespace folium

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -302,6 +303,27 @@ TEST(FoliumCommandEdges, SigtermDuringWriteLeavesNoTemporaryFile) {
     EXPECT_EQ(Entries(dir), std::vector<std::string>{"in.json"});
   }
   if (!caught) GTEST_SKIP() << "the command finished each time before it could be stopped";
+}
+
+// SOURCE_DATE_EPOCH gives the same bytes on every run; a malformed one is
+// refused as a wrong argument is, and nothing is written.
+TEST(FoliumCommandEdges, SourceDateEpoch) {
+  const std::string dir = FreshDir("epoch");
+  test::WriteFile(dir + "/in.json", kDescription);
+  const auto render = [&](const char* epoch, const std::string& out) {
+    setenv("SOURCE_DATE_EPOCH", epoch, 1);
+    const test::TRun run = test::Run({FOLIUM_COMMAND, "render", dir + "/in.json", "-o", dir + "/" + out});
+    unsetenv("SOURCE_DATE_EPOCH");
+    return run;
+  };
+  EXPECT_EQ(render("1700000000", "a.pdf").ExitCode, 0);
+  EXPECT_EQ(render("1700000000", "b.pdf").ExitCode, 0);
+  EXPECT_EQ(test::ReadFile(dir + "/a.pdf"), test::ReadFile(dir + "/b.pdf"));
+  EXPECT_NE(test::ReadFile(dir + "/a.pdf").find("/CreationDate (D:20231114221320Z)"), std::string::npos);
+  const test::TRun bad = render("yesterday", "c.pdf");
+  EXPECT_EQ(bad.ExitCode, 2);
+  EXPECT_NE(bad.Output.find("SOURCE_DATE_EPOCH"), std::string::npos) << bad.Output;
+  EXPECT_FALSE(fs::exists(dir + "/c.pdf"));
 }
 
 }  // namespace

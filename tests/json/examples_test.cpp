@@ -34,6 +34,8 @@ const std::map<std::string, TExample> kExpected = {
     {"images", {"", {"Pictures", "like a word, standing on the bottom of the line."}}},
     {"links", {"", {"Introduction ... page 2", "Details ... page 3", "A detail further down ... page 3"}}},
     {"security", {"reader", {"This file opens with the user password"}}},
+    {"barcodes", {"", {"A QR code 90 points square", "Tea, green, 100 g", "Coffee, 250 g"}}},
+    {"watermark", {"", {"A watermark on every page", "Second page", "Page 2 of 2"}}},
     {"report", {"", {"Folium report", "1. Getting started ... page 2", "4. Pictures and links ... page 9",
                      "Article number 120 of the catalogue", "Page 9 of 9"}}},
 };
@@ -139,6 +141,28 @@ TEST(FoliumExamples, ReportExampleMatchesTheReportProgramsDocument) {
   // The picture is on the last page.
   const std::string images = test::Run({"pdfimages", "-list", pdf}).Output;
   EXPECT_NE(images.find("\n   9     0 image      64    48"), std::string::npos) << images;
+}
+
+// Every barcode reads back from the rendered page with its exact value, the
+// 12-digit EAN-13 with its check digit added.
+TEST(FoliumExamples, BarcodesDecodeToTheirValues) {
+  const std::string pdf = Render("barcodes");
+  const std::string png = test::ScratchFile("barcodes-page");
+  ASSERT_EQ(test::Run({"pdftoppm", "-r", "200", "-png", "-f", "1", "-l", "1", pdf, png}).ExitCode, 0);
+  const test::TRun read = test::Run({"sh", "-c", "zbarimg -q --raw " + png + "-1.png 2>/dev/null | sort"});
+  EXPECT_EQ(read.Output, "4006381333931\n5901234123457\nORDER-1042\nhttps://example.com/order/1042\n");
+}
+
+// The watermark, turned and translucent, is on both pages: read in the order
+// drawn, its letters come first, one a line.
+TEST(FoliumExamples, WatermarkOnEveryPage) {
+  const std::string pdf = Render("watermark");
+  const std::string qdf = test::QpdfNormalForm(pdf);
+  EXPECT_NE(qdf.find("/ca 0.2"), std::string::npos);
+  for (int page = 1; page <= 2; ++page) {
+    std::string text = test::Run({"pdftotext", "-raw", "-f", std::to_string(page), "-l", std::to_string(page), pdf, "-"}).Output;
+    EXPECT_EQ(text.substr(0, 10), "D\nR\nA\nF\nT\n") << "page " << page << ": " << text;
+  }
 }
 
 TEST(FoliumExamples, ExamplesFollowTheSchema) {

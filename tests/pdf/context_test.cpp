@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
 #include <regex>
 #include <string>
 
@@ -11,6 +13,7 @@
 #include <folium/platform/stream.h>
 
 #include "pdf/pdf_fixture.h"
+#include "security/md5.h"
 #include "security/standard_security.h"
 
 #include "support/test_support.h"
@@ -113,6 +116,108 @@ TEST(PdfContext, OutputIsReproducibleOnlyWithFixedSources) {
   TPdfContext cb(&b, 10, 10, 0, 0, "", "");
   EXPECT_EQ(idA.size(), 16u);
   EXPECT_NE(idA, cb.GetFileId());
+}
+
+// SOURCE_DATE_EPOCH as given for one scope (unset when null), as it was after.
+class TSourceDateEpoch {
+ public:
+  explicit TSourceDateEpoch(const char* value) {
+    if (const char* old = std::getenv("SOURCE_DATE_EPOCH")) FOld = old;
+    Set(value);
+  }
+  ~TSourceDateEpoch() { Set(FOld ? FOld->c_str() : nullptr); }
+  TSourceDateEpoch(const TSourceDateEpoch&) = delete;
+  TSourceDateEpoch& operator=(const TSourceDateEpoch&) = delete;
+
+ private:
+  static void Set(const char* value) {
+    if (value != nullptr)
+      setenv("SOURCE_DATE_EPOCH", value, 1);
+    else
+      unsetenv("SOURCE_DATE_EPOCH");
+  }
+  std::optional<std::string> FOld;
+};
+
+// A small document of the given text with a moment of its own (or, with no
+// epoch, whatever the environment gives); keyBits 0 leaves it unprotected.
+std::string ReproducibleFile(int32_t keyBits, const std::string& text, std::optional<int64_t> epoch,
+                             const std::string& owner = "o", const std::string& user = "u") {
+  TMemoryStream s;
+  TPdfOptions options;
+  options.Epoch = epoch;
+  TPdfContext c(&s, 595, 842, keyBits, kPermissionsNone, owner, user, options);
+  c.SetDocInfo("P", "C", text, "A", "S", "K");
+  c.AddPage()->Write(" 0 0 m 10 10 l S");
+  c.GetCatalog()->Add("Text", c.NewString(text));
+  c.Generate(true);
+  return s.Data();
+}
+
+// The first element of the trailer's /ID.
+std::string TrailerId(const std::string& file) {
+  std::smatch m;
+  EXPECT_TRUE(std::regex_search(file, m, std::regex("/ID \\[<([0-9A-F]{32})>")));
+  return m.size() > 1 ? m[1].str() : std::string();
+}
+
+TEST(PdfContext, ReproducibleDocumentsTakeTheirIdentifierFromTheirContent) {
+  constexpr int64_t kEpoch = 1700000000;  // 2023-11-14 22:13:20 UTC
+  for (const int32_t bits : {0, 40, 128, 256}) {
+    SCOPED_TRACE("key bits " + std::to_string(bits));
+    const std::string a = ReproducibleFile(bits, "first", kEpoch);
+    EXPECT_EQ(a, ReproducibleFile(bits, "first", kEpoch));
+    const std::string b = ReproducibleFile(bits, "second", kEpoch);
+    EXPECT_NE(TrailerId(a), TrailerId(b));
+    // Other passwords, other keys: the same content is encrypted otherwise.
+    if (bits != 0) {
+      EXPECT_NE(a, ReproducibleFile(bits, "first", kEpoch, "o2", "u2"));
+    }
+    const std::string path = test::ScratchFile("reproducible-" + std::to_string(bits) + ".pdf");
+    test::WriteFile(path, a);
+    for (const std::string password : {"u", "o"}) test::ExpectQpdfCheck(path, bits == 0 ? "" : password);
+    // The dates are the moment in UT, whatever the time zone.
+    EXPECT_NE(test::QpdfNormalForm(path, bits == 0 ? "" : "o").find("/CreationDate (D:20231114221320Z)"),
+              std::string::npos);
+    if (bits == 0) {
+      // Unprotected: the MD5 of every byte before the trailer.
+      TMD5 md5;
+      md5.Update(std::string_view(a).substr(0, a.rfind("trailer\n")));
+      EXPECT_EQ(TrailerId(a), md5.DigestAscii());
+    }
+  }
+}
+
+TEST(PdfContext, SourceDateEpochMakesOutputReproducible) {
+  {
+    const TSourceDateEpoch env("1700000000");
+    // The environment's moment gives what the document setting gives.
+    for (const int32_t bits : {0, 128, 256})
+      EXPECT_EQ(ReproducibleFile(bits, "text", std::nullopt), ReproducibleFile(bits, "text", 1700000000));
+    // The document's own setting wins over the environment.
+    EXPECT_NE(ReproducibleFile(0, "text", 1), ReproducibleFile(0, "text", std::nullopt));
+  }
+  for (const char* bad : {"abc", "-1", "1.5", " 17", "17 ", "253402300800", "99999999999999999999"}) {
+    const TSourceDateEpoch env(bad);
+    EXPECT_EQ(test::ErrorCodeOf([] { ReproducibleFile(0, "text", std::nullopt); }), TErrorCode::kInvalidArgument)
+        << bad;
+  }
+  EXPECT_EQ(test::ErrorCodeOf([] { ReproducibleFile(0, "text", -1); }), TErrorCode::kInvalidArgument);
+  for (const char* unset : {static_cast<const char*>(nullptr), ""}) {
+    const TSourceDateEpoch env(unset);
+    EXPECT_NE(TrailerId(ReproducibleFile(0, "text", std::nullopt)), TrailerId(ReproducibleFile(0, "text", std::nullopt)));
+  }
+}
+
+TEST(PdfContext, EpochsBecomeUniversalDates) {
+  const struct {
+    int64_t epoch;
+    const char* text;
+  } cases[] = {{0, "(D:19700101000000Z"},
+               {951782400, "(D:20000229000000Z"},
+               {1700000000, "(D:20231114221320Z"},
+               {kLastPdfEpoch, "(D:99991231235959Z"}};
+  for (const auto& c : cases) EXPECT_EQ(PdfDateText(PdfDateTimeFromEpoch(c.epoch)), c.text);
 }
 
 TEST(PdfContext, TheLastContextCreatedIsCurrentUntilItEnds) {

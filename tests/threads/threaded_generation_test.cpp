@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,9 +38,13 @@ TFont Font(const char16_t* name, int32_t size, TFontStyles style = {}) {
 // Document number n: text in fonts and characters that differ from document to
 // document (so a mix-up of used characters or subsets shows), a table whose
 // header repeats over pages, a picture, a free drawing, links and bookmarks.
-std::string Document(int n, bool embedded) {
+std::string Document(int n, bool embedded, const TPdfOptions& options = test::Reproducible(),
+                     TFoliumSecurityMode security = secDisabled) {
   TFolium pdf;
-  pdf.SetPdfOptions(test::Reproducible());
+  pdf.SetPdfOptions(options);
+  pdf.SetSecurity(security);
+  pdf.SetSecurityUserPassword(u"user");
+  pdf.SetSecurityOwnerPassword(u"owner");
   pdf.SetEmbeddedFonts(embedded);
   pdf.SetPdfTitle(u"Document " + Utf8ToWide(std::to_string(n)));
   TFoliumDocument& doc = pdf.GetDocument();
@@ -122,6 +127,28 @@ TEST(ThreadedGeneration, EveryFileEqualsItsSingleThreadedTwin) {
   }
   // The files themselves are sound; one is enough, they were compared above.
   test::ExpectQpdfCheck(test::ScratchFile("threaded-0.pdf"));
+}
+
+// With SOURCE_DATE_EPOCH and no sources of their own, documents made on
+// threads at once take their dates from it and their identifiers (and AES-256
+// keys and IVs) from their content: each comes out as it does alone.
+TEST(ThreadedGeneration, SourceDateEpochGivesTheSameBytesOnEveryThread) {
+  test::UseTestFonts();
+  setenv("SOURCE_DATE_EPOCH", "1700000000", 1);
+  const TFoliumSecurityMode modes[] = {secDisabled, sec128bit, sec256bit};
+  std::vector<std::string> threaded(3);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < 3; ++t)
+    threads.emplace_back([&, t] { threaded[t] = Document(static_cast<int>(t), true, TPdfOptions{}, modes[t]); });
+  for (auto& th : threads) th.join();
+  for (size_t t = 0; t < 3; ++t) {
+    EXPECT_EQ(threaded[t], Document(static_cast<int>(t), true, TPdfOptions{}, modes[t])) << "document " << t;
+    EXPECT_NE(threaded[t].find(t == 0 ? "/CreationDate (D:20231114221320Z)" : "/Encrypt"), std::string::npos);
+    const std::string path = test::ScratchFile("epoch-" + std::to_string(t) + ".pdf");
+    test::WriteFile(path, threaded[t]);
+    for (const char* password : {"user", "owner"}) test::ExpectQpdfCheck(path, t == 0 ? "" : password);
+  }
+  unsetenv("SOURCE_DATE_EPOCH");
 }
 
 // Without a fixed date every document reads the clock and the time zone, which

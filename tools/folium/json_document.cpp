@@ -18,6 +18,7 @@
 #include <folium/component/folium.h>
 #include <folium/core/codepage.h>
 #include <folium/layout/cell.h>
+#include <folium/layout/barcode.h>
 #include <folium/layout/image.h>
 #include <folium/layout/row.h>
 #include <folium/layout/table.h>
@@ -236,7 +237,7 @@ class TBuilder {
   void Build(const Json& root) {
     const Object doc(Node{root, ""},
                      {"$schema", "info", "page", "fonts", "security", "styles", "header", "footer", "sections",
-                      "outline"},
+                      "outline", "watermark"},
                      "an object describing the document");
     if (auto n = doc.Get("info")) Info(*n);
     if (auto n = doc.Get("page")) Page(*n);
@@ -256,6 +257,7 @@ class TBuilder {
       }
     }
     if (auto n = doc.Get("outline")) Outline(*n, F.GetContents(), 0);
+    if (auto n = doc.Get("watermark")) Watermark(*n);
     CheckLinks();
   }
 
@@ -303,6 +305,42 @@ class TBuilder {
       page.SetMarginTop(m.Top);
       page.SetMarginBottom(m.Bottom);
     }
+  }
+
+  // {"text" with font keys, or "image" with "width" and "height"; "angle",
+  // "opacity", "position"}: on every page, about the page's centre.
+  void Watermark(const Node& n) {
+    const Object o(n, {"text", "image", "width", "height", "angle", "opacity", "position", "family", "size", "bold",
+                       "italic", "underline", "color"},
+                   "a watermark object with \"text\" or \"image\"");
+    if (o.Has("text") == o.Has("image")) n.Problem("a watermark has either \"text\" or \"image\"");
+    TFoliumWatermark w;
+    if (o.Has("text")) {
+      for (const char* key : {"width", "height"})
+        if (auto k = o.Get(key)) k->Problem(std::string("\"") + key + "\" belongs to an image watermark");
+      w.Text = Utf8ToWide(String(*o.Get("text"), false));
+      if (w.Text.find_first_of(u"\r\n") != std::u16string::npos)
+        o.Get("text")->Problem("a watermark's text is one line");
+      w.Font = *FDefault;
+      w.Font.SetSize(72);
+      w.Font.SetStyle(TFontStyles(TFontStyle::fsBold));
+      w.Font.SetColor(0x808080);
+      FontProperties(o, w.Font);
+    } else {
+      for (const char* key : {"family", "size", "bold", "italic", "underline", "color"})
+        if (auto k = o.Get(key)) k->Problem(std::string("\"") + key + "\" belongs to a text watermark");
+      w.Picture = std::shared_ptr<const TGraphic>(Picture(*o.Get("image")).Clone());
+      if (auto k = o.Get("width")) w.Width = Int(*k, 1, kMaxPoints, " (points)");
+      if (auto k = o.Get("height")) w.Height = Int(*k, 1, kMaxPoints, " (points)");
+    }
+    if (auto k = o.Get("angle")) w.Angle = Int(*k, -360, 360, " (degrees)");
+    if (auto k = o.Get("opacity")) {
+      if (!k->V.is_number() || !(k->V.get<double>() >= 0 && k->V.get<double>() <= 1))
+        k->Expected("a number from 0 to 1");
+      w.Opacity = k->V.get<double>();
+    }
+    if (auto k = o.Get("position")) w.Over = Choice<bool>(*k, {{"behind", false}, {"over", true}});
+    F.SetWatermark(std::move(w));
   }
 
   void Security(const Node& n) {
@@ -382,13 +420,47 @@ class TBuilder {
   }
 
   void Block(const Node& n, TRenderCell* cell, const TScope& scope) {
-    const char* expected = "a block: an object with one of the keys \"paragraph\", \"table\" or \"image\"";
+    const char* expected =
+        "a block: an object with one of the keys \"paragraph\", \"table\", \"image\" or \"barcode\"";
     if (!n.V.is_object()) n.Expected(expected);
-    const int kinds = n.V.contains("paragraph") + n.V.contains("table") + n.V.contains("image");
+    const int kinds =
+        n.V.contains("paragraph") + n.V.contains("table") + n.V.contains("image") + n.V.contains("barcode");
     if (kinds != 1) n.Expected(expected);
     if (n.V.contains("paragraph")) Paragraph(n, cell, scope);
     else if (n.V.contains("table")) Table(n, cell, scope);
+    else if (n.V.contains("barcode")) BarcodeBlock(n, cell, scope);
     else ImageBlock(n, cell, scope);
+  }
+
+  // {"barcode": {"type", "value", "size", "height"}}: size is the width (a QR
+  // code's side), quiet zone included; a linear symbol is half as high as
+  // wide unless "height" says otherwise.
+  void BarcodeBlock(const Node& n, TRenderCell* cell, const TScope& scope) {
+    const Object o(n, {"barcode", "align", "padding", "anchor", "background", "link"});
+    TRenderCell* p = BlockCell(o, cell);
+    const TRenderTextAlign align = o.Has("align") ? Align(*o.Get("align")) : scope.Align;
+    const Object b(*o.Get("barcode"), {"type", "value", "size", "height"}, "a barcode object");
+    const TBarcodeType type = Choice<TBarcodeType>(
+        b.Require("type"), {{"qr", TBarcodeType::kQr}, {"code128", TBarcodeType::kCode128}, {"ean13", TBarcodeType::kEan13}});
+    const Node value = b.Require("value");
+    const std::string text = String(value);
+    const Node size = b.Require("size");
+    const int32_t width = Int(size, 1, kMaxPoints, " (points)");
+    if (width > p->InternalWidth())
+      size.Problem("the barcode would be " + std::to_string(width) + " points wide; the space available is " +
+                       std::to_string(p->InternalWidth()) + " points",
+                   TErrorCode::kDoesNotFit);
+    int32_t height = type == TBarcodeType::kQr ? width : std::max(1, width / 2);
+    if (auto h = b.Get("height")) height = Int(*h, 1, kMaxPoints, " (points)");
+    std::unique_ptr<TRenderImage> barcode;
+    try {
+      barcode = NewBarcode(type, text, width, height);
+    } catch (const EFolium& e) {
+      value.Problem(e.what());
+    }
+    if (auto link = o.Get("link")) barcode->LinkTarget = Link(*link);
+    p->AddText(u"", *scope.Font, align);
+    p->AddTextItem(std::move(barcode));
   }
 
   // The paragraph cell of a block, with the keys every block has.

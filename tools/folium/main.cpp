@@ -18,6 +18,7 @@
 #include <folium/component/folium.h>
 #include <folium/core/codepage.h>
 #include <folium/core/exception.h>
+#include <folium/pdf/options.h>
 #include <folium/platform/stream.h>
 #include <folium/platform/temporary_files.h>
 
@@ -59,6 +60,9 @@ const char kRenderHelp[] =
     "A description larger than 256 MiB is refused; --max-input sets another limit\n"
     "(bytes, or with K, M or G). OUT.pdf is written under a temporary name and\n"
     "renamed when complete; a pipe or a device (/dev/stdout) is written directly.\n"
+    "With SOURCE_DATE_EPOCH set (seconds since 1970-01-01 UTC), the dates are that\n"
+    "moment and the file identifier comes from the content: the same description\n"
+    "gives the same bytes.\n"
     "Relative picture paths are taken from DOC.json's folder (the current folder\n"
     "for standard input).\n"
     "What the document could not show as described (characters no installed font\n"
@@ -77,6 +81,8 @@ const char kRenderHelp[] =
     "  header, footer   arrays of blocks repeated on every page\n"
     "  sections  array of sections, each an array of blocks; each starts a page\n"
     "  outline   bookmarks [{title, anchor, children: [...]}]\n"
+    "  watermark {text, family, size, bold, color, angle, opacity, position:\n"
+    "             \"behind\"|\"over\"} or {image, width, height, angle, opacity, position}\n"
     "\n"
     "Blocks:\n"
     "  {\"paragraph\": \"text\" or [runs], style, align, indent, padding, anchor,\n"
@@ -87,6 +93,8 @@ const char kRenderHelp[] =
     "   rows: [{background, cells: [CELL, ...]}]}}; a cell is an array of blocks,\n"
     "   a text, or {content, background, padding, valign, style, align}\n"
     "  {\"image\": \"file\", width, height, raster, align, link, anchor}\n"
+    "  {\"barcode\": {type: \"qr\"|\"code128\"|\"ean13\", value, size, height}, align,\n"
+    "   link, anchor}; size is the width with the quiet zone\n"
     "Sizes are points unless marked mm. A link is an anchor name or an address\n"
     "(https://..., mailto:...). The words @PAGE@ and @PAGES@ show the page number\n"
     "and the page count; @PAGE@ in a run that links to an anchor shows that\n"
@@ -194,6 +202,14 @@ int Render(int argc, char** argv) {
   }
   if (!haveInput) return Usage("no description given");
   if (output.empty()) return Usage("no output file given (-o OUT.pdf)");
+  // A malformed SOURCE_DATE_EPOCH is refused before any work, as a wrong
+  // argument would be.
+  try {
+    folium::SourceDateEpoch();
+  } catch (const folium::EFolium& e) {
+    std::fprintf(stderr, "folium: %s\n", e.what());
+    return kInvalid;
+  }
 
   const std::string shownInput = input == "-" ? "<stdin>" : input;
   const auto tooLarge = [&] {

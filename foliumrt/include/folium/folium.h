@@ -8,6 +8,7 @@
 #include <folium/component/folium.h>
 #include <folium/component/page_info.h>
 #include <folium/component/render_writers.h>
+#include <folium/component/watermark.h>
 #include <folium/core/codepage.h>
 #include <folium/core/compact_text.h>
 #include <folium/core/exception.h>
@@ -19,6 +20,7 @@
 #include <folium/fonts/font_manager.h>
 #include <folium/fonts/measurer.h>
 #include <folium/layout/atom.h>
+#include <folium/layout/barcode.h>
 #include <folium/layout/cell.h>
 #include <folium/layout/image.h>
 #include <folium/layout/items.h>

@@ -5,6 +5,7 @@
 // string. A generation consumes the document and the bookmarks.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -13,6 +14,7 @@
 #include <folium/component/contents_item.h>
 #include <folium/component/document.h>
 #include <folium/component/page_info.h>
+#include <folium/component/watermark.h>
 #include <folium/export.h>
 #include <folium/pdf/options.h>
 
@@ -96,6 +98,14 @@ class FOLIUM_API TFolium {
   // bytes for the same document every time.
   const TPdfOptions& GetPdfOptions() const noexcept { return FPdfOptions; }
   void SetPdfOptions(TPdfOptions options) { FPdfOptions = std::move(options); }
+  // The watermark of every page (none while empty).
+  const TFoliumWatermark& GetWatermark() const noexcept { return FWatermark; }
+  void SetWatermark(TFoliumWatermark watermark) { FWatermark = std::move(watermark); }
+  // The watermark of the pages of body section Index (0-based), in place of
+  // the document's; an empty one leaves that section's pages unmarked.
+  void SetSectionWatermark(int32_t Index, TFoliumWatermark watermark) {
+    FSectionWatermarks[Index] = std::move(watermark);
+  }
 
   // The document, started with the current page settings when it has no
   // table or when the page width changed since it was started (which
@@ -153,6 +163,8 @@ class FOLIUM_API TFolium {
   std::u16string FUserPassword, FOwnerPassword;
   TFoliumSecurityOptions FSecurityOptions;
   TPdfOptions FPdfOptions;
+  TFoliumWatermark FWatermark;
+  std::map<int32_t, TFoliumWatermark> FSectionWatermarks;
   std::unique_ptr<TFoliumDocument> FDocument;
   std::unique_ptr<TFoliumContentsItem> FContents;
   std::vector<std::string> FWarnings;

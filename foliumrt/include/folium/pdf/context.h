@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <tuple>
 #include <utility>
 #include <string>
@@ -26,6 +27,7 @@ class TStream;
 class TPdfPage;
 class TFont;
 class TLogicalFont;
+class TMD5;
 
 // The information dictionary's date text: (D:yyyymmddhhnnss+HH'MM' as bytes after "(".
 FOLIUM_API std::string PdfDateText(const TPdfDateTime& t);
@@ -37,6 +39,10 @@ class FOLIUM_API TPdfContext {
   // passwords are text in the 8-bit code page. With RC4 a UTF-16 password
   // must fit that code page (EFolium otherwise); with AES-256 any password
   // that SASLprep accepts serves.
+  //
+  // A reproducible document (see TPdfOptions) that is protected sets up its
+  // encryption in Generate, once its content is known: GetCrypt and
+  // GetEncryptKey are empty until then.
   //
   // The new context becomes its thread's current one (what the static
   // TPdfObject factories use) until it ends; then the context that was
@@ -137,6 +143,10 @@ class FOLIUM_API TPdfContext {
   // The number of the pattern registered under key; make builds it the first
   // time the key is asked for.
   int32_t PatternNumber(const std::string& key, const std::function<TPdfObject*()>& make);
+  // The name (GS1, GS2, ...) of a graphics state of the pages' resources that
+  // paints with the given opacity (0 to 1, fill and stroke alike); one state
+  // per opacity. A document that uses one is written as PDF 1.4 at least.
+  std::string OpacityState(double opacity);
   TPdfDictionary* GetTrailer() const noexcept { return FTrailer; }
   // The encryption dictionary, or null when the document is not protected.
   TPdfDictionary* GetCrypt() const noexcept { return FCrypt; }
@@ -147,8 +157,12 @@ class FOLIUM_API TPdfContext {
   // The data of a string or stream of object number objNum, encrypted with the
   // document key by the document's cipher.
   std::string EncryptData(std::string_view data, int32_t objNum) const;
-  // The 16-byte file identifier.
+  // The 16-byte file identifier (of a reproducible document whose identifier
+  // comes from its content: known once Generate has written it).
   const std::string& GetFileId() const noexcept { return FFileId; }
+  // The moment of a reproducible document (TPdfOptions::Epoch, or
+  // SOURCE_DATE_EPOCH); none for any other.
+  std::optional<int64_t> GetEpoch() const noexcept { return FEpoch; }
   int32_t IndirectCount() const noexcept { return static_cast<int32_t>(FIndirects.size()); }
   // The font set the document's text is measured with and embedded from.
   TFontManager& GetFonts() const noexcept { return *FFonts; }
@@ -160,8 +174,14 @@ class FOLIUM_API TPdfContext {
   };
   TPdfContext(TStream* stream, int32_t width, int32_t height, int32_t KeyLength, int32_t ACL,
               const TPasswords& passwords, const TPdfOptions& options);
-  // Builds the encryption dictionary and the document key.
-  void SetUpEncryption(int32_t KeyLength, int32_t ACL, const TPasswords& passwords);
+  // Builds the encryption dictionary and the document key; secret, when not
+  // empty, stands in for the random source of AES-256.
+  void SetUpEncryption(int32_t KeyLength, int32_t ACL, const TPasswords& passwords, std::string_view secret = {});
+  // SHA-256 over every object of the document as it will be written, before
+  // any is written: kinds, values, keys, links and stream data.
+  std::string ContentDigest() const;
+  // Gives the trailer's identifier entries the bytes of FFileId.
+  void SetTrailerId();
   // Gives every outline entry with children the number of its children.
   static void CountContents(TPdfDictionary* item);
   // Font phase: font dictionaries, descriptors, subsets and ToUnicode maps.
@@ -182,6 +202,8 @@ class FOLIUM_API TPdfContext {
   TPdfArray* FXObjects = nullptr;
   TPdfArray* FPatterns = nullptr;
   std::map<std::string, int32_t> FPatternKeys;
+  TPdfDictionary* FExtGStates = nullptr;       // the graphics states by name
+  std::map<std::string, std::string> FOpacityStates;  // an opacity's text -> its state's name
   TPdfDictionary* FTrailer = nullptr;
   TPdfDictionary* FCrypt = nullptr;
   TPdfDictionary* FCurPage = nullptr;
@@ -210,6 +232,19 @@ class FOLIUM_API TPdfContext {
   std::string FEncryptKey;
   bool FAes = false;
   std::string FFileId;
+  std::optional<int64_t> FEpoch;
+  // The file identifier comes from the content: the digest of the bytes
+  // before the trailer, or for a protected document ContentDigest.
+  bool FContentId = false;
+  // Protection of a reproducible document, set up by Generate.
+  struct TPendingSecurity {
+    int32_t KeyLength = 0, ACL = 0;
+    TPasswords Passwords;
+  };
+  std::unique_ptr<TPendingSecurity> FPendingSecurity;
+  std::string FAesSecret;    // the AES-256 secret of a reproducible document
+  mutable uint64_t FIvCount = 0;  // IVs derived from FAesSecret so far
+  std::unique_ptr<TMD5> FOutputDigest;  // the bytes written, while it is set
 };
 
 }  // namespace folium

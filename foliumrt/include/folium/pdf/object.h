@@ -140,6 +140,7 @@ class FOLIUM_API TPdfArray : public TPdfObject {
   void PrintFull() override;
 
  private:
+  friend class TPdfContext;
   std::vector<TPdfObject*> FArray;
 };
 
@@ -172,6 +173,7 @@ class FOLIUM_API TPdfDictionary : public TPdfObject {
   void InitType(std::string_view typ);
 
  private:
+  friend class TPdfContext;
   std::vector<std::pair<std::string, TPdfObject*>> FDict;
 };
 
