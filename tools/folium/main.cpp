@@ -21,6 +21,7 @@
 #include <folium/platform/stream.h>
 #include <folium/platform/temporary_files.h>
 
+#include "fixed_sources.h"
 #include "json_document.h"
 
 #ifndef FOLIUM_VERSION
@@ -60,7 +61,9 @@ const char kRenderHelp[] =
     "(bytes, or with K, M or G). OUT.pdf is written under a temporary name and\n"
     "renamed when complete; a pipe or a device (/dev/stdout) is written directly.\n"
     "Relative picture paths are taken from DOC.json's folder (the current folder\n"
-    "for standard input).\n"
+    "for standard input). With SOURCE_DATE_EPOCH set (seconds since 1970), the\n"
+    "document's dates are that moment (UT) and its file identifier is fixed, so\n"
+    "the same description gives the same bytes.\n"
     "\n"
     "The description is one object; every key is optional:\n"
     "  info      {title, author, subject, keywords, creator}\n"
@@ -235,6 +238,7 @@ int Render(int argc, char** argv) {
   folium::TFolium document;
   try {
     folium::json::BuildDocument(text, document, options);
+    folium::json::ApplyFixedSources(document);
   } catch (const folium::EFolium& e) {
     std::fprintf(stderr, "folium: %s: %s\n", shownInput.c_str(), e.what());
     return kInvalid;
