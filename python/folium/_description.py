@@ -36,7 +36,7 @@ def _looks_like_json(text: str) -> bool:
 def read(description: Description, base_dir: str | os.PathLike[str] | None) -> Tuple[str, str, str | None]:
     """Returns (JSON text, base folder, the file's path when read from one).
 
-    A mapping is serialised; bytes and a str that starts like JSON ("{") are the
+    A mapping (or a list, which the reader refuses with its message) is serialised; bytes and a str that starts like JSON ("{") are the
     text itself; any other str or a path-like is a file, whose folder is the
     base for relative picture paths unless base_dir is given (else the current
     folder).
@@ -44,7 +44,7 @@ def read(description: Description, base_dir: str | os.PathLike[str] | None) -> T
     path: str | None = None
     if hasattr(description, "to_dict") and not isinstance(description, Mapping):
         description = description.to_dict()  # a builder's Document
-    if isinstance(description, Mapping):
+    if isinstance(description, (Mapping, list)):
         try:
             text = json.dumps(description, ensure_ascii=False, allow_nan=False, check_circular=True)
         except (TypeError, ValueError) as error:

@@ -111,13 +111,10 @@ py::object ErrorClass(const char* name) { return py::module_::import("folium._er
       throw py::error_already_set();
     }
     case TFailure::TKind::Memory: throw std::bad_alloc();
-    case TFailure::TKind::System: {
-      py::object error =
-          py::reinterpret_steal<py::object>(PyObject_CallFunction(PyExc_OSError, "is", failure.Errno, std::strerror(failure.Errno)));
-      error.attr("filename") = failure.Path;
-      PyErr_SetObject(PyExc_OSError, error.ptr());
+    case TFailure::TKind::System:
+      errno = failure.Errno;
+      PyErr_SetFromErrnoWithFilename(PyExc_OSError, failure.Path.c_str());
       throw py::error_already_set();
-    }
     default: {
       py::object error = ErrorClass("RenderError")(failure.Message, failure.Warnings);
       PyErr_SetObject(error.get_type().ptr(), error.ptr());
