@@ -198,3 +198,29 @@ def test_the_interpreter_runs_while_a_document_is_made(monkeypatch):
     finally:
         sys.setswitchinterval(previous)
     assert seen_during and state["done"]
+
+
+@pytest.mark.parametrize("epoch,date", [("0", b"D:19700101000000"), ("1767225599", b"D:20251231235959"),
+                                        ("951782400", b"D:20000229000000")])
+def test_source_date_epoch_fixes_the_bytes(epoch, date, command, tmp_path, monkeypatch):
+    monkeypatch.setenv("SOURCE_DATE_EPOCH", epoch)
+    source = EXAMPLES / "hello.json"
+    runs = []
+    for n in range(2):
+        out = tmp_path / ("%d.pdf" % n)
+        assert run_command(command, "render", source, "-o", out).returncode == 0
+        runs.append(out.read_bytes())
+    assert runs[0] == runs[1] == folium.render(source)
+    assert b"/CreationDate (" + date + b"-00'00')" in runs[0]
+    monkeypatch.setenv("SOURCE_DATE_EPOCH", str(int(epoch) + 1))
+    assert folium.render(source) != runs[0]
+
+
+@pytest.mark.parametrize("epoch", ["yesterday", "-1", "253402300800", "1e9"])
+def test_a_wrong_source_date_epoch_is_refused(epoch, command, tmp_path, monkeypatch):
+    monkeypatch.setenv("SOURCE_DATE_EPOCH", epoch)
+    result = run_command(command, "render", EXAMPLES / "hello.json", "-o", tmp_path / "out.pdf")
+    assert result.returncode == 2 and "SOURCE_DATE_EPOCH" in result.stderr
+    with pytest.raises(folium.DocumentError, match="SOURCE_DATE_EPOCH"):
+        folium.render(EXAMPLES / "hello.json")
+    assert not (tmp_path / "out.pdf").exists()
