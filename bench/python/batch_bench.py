@@ -2,7 +2,7 @@
 rendering from Python against running the folium command once per document.
 
     PYTHONPATH=build/python python3 bench/python/batch_bench.py \
-        --command build/tools/folium/folium [--documents 1000] [--single 200]
+        --command build/tools/folium/folium [--documents 1000] [--single 200] [--lines N]
 
 Prints a Markdown table. Each figure is one timed run after one warm-up; the
 Dask figures leave out starting the cluster.
@@ -20,7 +20,7 @@ import time
 import folium
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tests", "python"))
-from conftest import invoices  # noqa: E402  (the tests' small invoices)
+from conftest import invoice, invoices  # noqa: E402  (the tests' invoices)
 
 
 def timed(function):
@@ -34,9 +34,13 @@ def main():
     parser.add_argument("--command", required=True)
     parser.add_argument("--documents", type=int, default=1000)
     parser.add_argument("--single", type=int, default=200)
+    parser.add_argument("--lines", type=int, default=0, help="lines per invoice (default: the tests' 1 to 5)")
     args = parser.parse_args()
     os.environ["SOURCE_DATE_EPOCH"] = "1767225600"
-    jobs = invoices(args.documents)
+    if args.lines:
+        jobs = [("invoice-%06d" % n, invoice(n, lines=args.lines)) for n in range(args.documents)]
+    else:
+        jobs = invoices(args.documents)
     scratch = tempfile.mkdtemp(prefix="folium-bench-")
     rows = []
 
