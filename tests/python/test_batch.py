@@ -1,6 +1,7 @@
 """render_many on local threads, and the python3 -m folium batch command."""
 
 import json
+import os
 import shutil
 import subprocess
 import sys
@@ -94,3 +95,34 @@ def test_batch_command_exit_status(case, status, tmp_path):
     assert len([name for name in listing(out) if name.endswith(".pdf")]) == 4 - len(failed)
     for name in failed:
         assert name in result.stderr
+
+
+def test_a_progress_bar_on_a_terminal_only(tmp_path):
+    """The bar is drawn when standard error is a terminal, and not into a file."""
+    import pty
+
+    jobs_file = tmp_path / "jobs.ndjson"
+    jobs_file.write_text("".join(json.dumps({"name": n, "document": d}) + "\n" for n, d in invoices(6)))
+    controller, terminal = pty.openpty()
+    try:
+        result = subprocess.run([sys.executable, "-m", "folium", "batch", str(jobs_file), "--out", str(tmp_path / "a")],
+                                stdout=subprocess.DEVNULL, stderr=terminal, timeout=120)
+        os.close(terminal)
+        terminal = None
+        shown = b""
+        while True:
+            try:
+                chunk = os.read(controller, 4096)
+            except OSError:  # the terminal's other side is closed
+                break
+            if not chunk:
+                break
+            shown += chunk
+    finally:
+        if terminal is not None:
+            os.close(terminal)
+        os.close(controller)
+    assert result.returncode == 0
+    assert b"] 6/6" in shown and b"#" * 30 in shown
+    piped = batch_command(jobs_file, "--out", tmp_path / "b")
+    assert piped.returncode == 0 and "/6" not in piped.stderr and "6 of 6 documents" in piped.stderr
