@@ -87,3 +87,21 @@ def test_a_worker_killed_while_jobs_run(client, fixed, tmp_path):
     # The nanny started a new worker in the killed one's place.
     client.wait_for_workers(2, timeout=30)
     assert victim not in client.run(os.getpid).values()
+
+
+def test_the_batch_command_on_local_workers(tmp_path):
+    import json
+    import subprocess
+    import sys
+
+    jobs = invoices(12)
+    jobs[3] = ("bad", {"sections": [[{"paragraph": "x", "align": "middle"}]]})
+    jobs_file = tmp_path / "jobs.ndjson"
+    jobs_file.write_text("".join(json.dumps({"name": n, "document": d}) + "\n" for n, d in jobs))
+    result = subprocess.run([sys.executable, "-m", "folium", "batch", str(jobs_file), "--out", str(tmp_path / "out"),
+                             "--local-workers", "2"], capture_output=True, text=True, timeout=120)
+    assert result.returncode == 1, result.stderr
+    manifest = [json.loads(line) for line in (tmp_path / "out" / "manifest.jsonl").read_text().splitlines()]
+    assert [e["name"] for e in manifest if e["status"] != "ok"] == ["bad"]
+    assert manifest[3]["pointer"] == "/sections/0/0/align"
+    assert len(pdf_files(tmp_path / "out")) == 11
