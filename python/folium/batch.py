@@ -113,7 +113,7 @@ def _remove_temporaries(out_dir: str, names: Iterable[str]) -> None:
     """Removes what a lost worker left half-written (its files' temporaries)."""
     for name in names:
         if _name_problem(name) is None:
-            for leftover in glob.glob(glob.escape(os.path.join(out_dir, file_name(name))) + ".tmp-*"):
+            for leftover in glob.glob(glob.escape(os.path.join(out_dir, file_name(name))) + ".partial-??????"):
                 try:
                     os.remove(leftover)
                 except OSError:
@@ -187,7 +187,7 @@ def render_many(jobs: Iterable[Job], out_dir: "str | os.PathLike[str]", *, threa
             for index, entry in zip(chunk, results):
                 entries[index] = entry
             bar.advance(results)
-        _remove_temporaries(out_dir, [jobs[i][0] for i in runnable])
+    _remove_temporaries(out_dir, [jobs[i][0] for i in runnable])
 
     manifest = [entry for entry in entries if entry is not None]
     _write_manifest(out_dir, manifest)

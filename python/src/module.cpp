@@ -19,13 +19,14 @@
 #include <filesystem>
 #include <new>
 #include <optional>
-#include <random>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <folium/component/folium.h>
@@ -58,27 +59,53 @@ int32_t CountPages(std::string_view pdf) {
   return pages;
 }
 
-// Writes data to path under a temporary name in the same folder, then
-// renames it over path: a reader (or another worker writing the same name)
-// sees the old file or the whole new one, never a part.
+// Closes a file descriptor it owns.
+struct TDescriptor {
+  explicit TDescriptor(int descriptor) : Fd(descriptor) {}
+  TDescriptor(const TDescriptor&) = delete;
+  TDescriptor& operator=(const TDescriptor&) = delete;
+  ~TDescriptor() {
+    if (Fd >= 0) ::close(Fd);
+  }
+  int Fd;
+};
+
+// The mode a new file gets: 0666 less the process's umask (read without
+// changing it, from /proc, as umask(2) would race with other threads).
+mode_t NewFileMode() {
+  mode_t mask = 022;
+  if (FILE* status = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, status))
+      if (std::strncmp(line, "Umask:", 6) == 0) mask = static_cast<mode_t>(std::strtoul(line + 6, nullptr, 8));
+    std::fclose(status);
+  }
+  return 0666 & ~mask;
+}
+
+// Writes data to path under a unique temporary name in the same folder
+// (path.partial-XXXXXX), flushed to the disk, then renamed over path: a reader, or
+// another process writing the same name, sees the old file or the whole new
+// one, never a part, even after a crash.
 void WriteAtomically(const std::string& path, std::string_view data) {
-  std::random_device random;
-  const std::string temporary =
-      path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(random()) + std::to_string(random());
-  FILE* out = std::fopen(temporary.c_str(), "wb");
-  if (!out) throw std::system_error(errno, std::generic_category(), path);
-  const bool written = std::fwrite(data.data(), 1, data.size(), out) == data.size();
-  const int savedErrno = errno;
-  if (std::fclose(out) != 0 || !written) {
-    const int error = written ? errno : savedErrno;
-    std::remove(temporary.c_str());
+  std::string temporary = path + ".partial-XXXXXX";
+  const auto fail = [&](int error, bool remove) {
+    if (remove) ::unlink(temporary.c_str());
     throw std::system_error(error, std::generic_category(), path);
+  };
+  TDescriptor file(::mkstemp(temporary.data()));
+  if (file.Fd < 0) fail(errno, false);
+  for (size_t done = 0; done < data.size();) {
+    const ssize_t n = ::write(file.Fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) fail(n < 0 ? errno : EIO, true);
+    done += static_cast<size_t>(n);
   }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    std::remove(temporary.c_str());
-    throw std::system_error(error, std::generic_category(), path);
-  }
+  if (::fchmod(file.Fd, NewFileMode()) != 0 || ::fsync(file.Fd) != 0) fail(errno, true);
+  const int descriptor = file.Fd;
+  file.Fd = -1;
+  if (::close(descriptor) != 0) fail(errno, true);
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) fail(errno, true);
 }
 
 struct TOutcome {

@@ -39,6 +39,17 @@ def test_a_failed_job_is_reported_and_the_others_complete(fixed, tmp_path):
     assert [json.loads(line) for line in lines] == manifest
 
 
+def test_what_a_lost_process_left_half_written_goes(tmp_path):
+    """A process ended while writing leaves its temporary file; the batch that
+    writes that name again removes it, and nothing else."""
+    (tmp_path / "invoice-000000.pdf.partial-Ab12Cd").write_bytes(b"%PDF-1.0 half")
+    (tmp_path / "invoice-000000.pdf.backup").write_bytes(b"mine")
+    (tmp_path / "other.pdf.partial-Ab12Cd").write_bytes(b"not this batch's")
+    folium.render_many(invoices(2), tmp_path, progress=False)
+    assert listing(tmp_path) == ["invoice-000000.pdf", "invoice-000000.pdf.backup", "invoice-000001.pdf",
+                                 "manifest.jsonl", "other.pdf.partial-Ab12Cd"]
+
+
 def test_pages_are_counted(tmp_path):
     """The manifest's page counts are what a reader finds (poppler's pdfinfo)."""
     if not shutil.which("pdfinfo"):

@@ -77,6 +77,7 @@ def test_a_worker_killed_while_jobs_run(client, fixed, tmp_path):
     batch.join(timeout=120)
     assert not batch.is_alive()
     assert running and 0 < done_before < len(jobs), "the worker was not killed while jobs ran"
+    # What the killed worker left half-written went with the batch's end.
 
     manifest = result["manifest"]
     assert all(entry["status"] == "ok" for entry in manifest), [e for e in manifest if e["status"] != "ok"][:3]

@@ -1,7 +1,9 @@
 """folium.render and the builder against the folium command."""
 
 import json
+import os
 import shutil
+import stat
 import sys
 import threading
 import warnings
@@ -40,6 +42,10 @@ def test_same_bytes_as_the_command(name, command, fixed, tmp_path):
     # To a file, as the command writes it.
     assert folium.render(source, tmp_path / "package.pdf") is None
     assert (tmp_path / "package.pdf").read_bytes() == expected
+    umask = os.umask(0)
+    os.umask(umask)
+    assert stat.S_IMODE((tmp_path / "package.pdf").stat().st_mode) == 0o666 & ~umask
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["command.pdf", "package.pdf"]
 
 
 def test_builder_calls_give_the_description(command, fixed, tmp_path):
