@@ -27,6 +27,8 @@ packages=(
   fonts-wqy-microhei fonts-noto-color-emoji mupdf-tools pandoc libreoffice-writer
   # CFF-flavoured OpenType faces: name-keyed (URW) and CID-keyed (Noto CJK)
   fonts-urw-base35 fonts-noto-cjk
+  # the Python package (pybind11 module) and its tests: pytest, batches on a local Dask cluster
+  python3-dev pybind11-dev python3-pybind11 python3-pytest python3-dask python3-distributed
   "$@"
 )
 # The browser test drives Chromium from Node.js. A Node.js that did not come

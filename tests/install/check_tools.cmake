@@ -32,3 +32,19 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH ${prefix
 if(rc OR NOT EXISTS ${BINARY_DIR}/install-tools/images.pdf)
   message(FATAL_ERROR "the installed folium did not render:\n${out}")
 endif()
+
+# The installed Python package imports from the prefix and renders.
+if(PYTHON)
+  if(IS_ABSOLUTE "${PYTHON_DIR}")
+    message(STATUS "the Python package is installed outside the prefix (${PYTHON_DIR}): not checked")
+    return()
+  endif()
+  set(site ${prefix}/${PYTHON_DIR})
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH PYTHONPATH=${site} PYTHONDONTWRITEBYTECODE=1
+                          ${PYTHON} -c "import sys, folium; assert folium.__file__.startswith(sys.argv[1]), folium.__file__; folium.render(sys.argv[2], sys.argv[3])"
+                          ${site} ${SOURCE_DIR}/docs/json-examples/images.json ${BINARY_DIR}/install-tools/images-python.pdf
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(rc OR NOT EXISTS ${BINARY_DIR}/install-tools/images-python.pdf)
+    message(FATAL_ERROR "the installed Python package did not render:\n${out}")
+  endif()
+endif()
