@@ -74,29 +74,89 @@ int32_t Gap(const TRenderAtom& prev, const TRenderAtom& item) noexcept {
                                                                  : std::max(prev.GetHSpacing(), item.GetHSpacing());
 }
 
-// Calls piece(text, glued) for each part of a run without blanks that a line
-// may end after: the run whole, unless it holds ideographs or kana, which
-// lines break around; every part but the first is glued to the one before.
+// Characters after which a line may break inside a run without blanks: the
+// hyphen-minus (not before a digit: "-5", "a-1"), the hyphen, the figure and
+// en dashes and the em dash. The zero-width space marks a break and is not
+// drawn; the soft hyphen marks one that shows a hyphen when the line breaks
+// there.
+constexpr char16_t kSoftHyphenChar = 0x00AD;
+constexpr char16_t kZeroWidthSpace = 0x200B;
+
+bool BreaksAfter(char32_t c) noexcept { return c == u'-' || c == 0x2010 || c == 0x2012 || c == 0x2013 || c == 0x2014; }
+
+// Whether a run holding c may have to be cut: ideographs, kana and
+// surrogates from U+3000 on, the characters above, and nothing else.
+bool MayCut(char16_t c) noexcept {
+  return c >= kFirstBreakingChar || c == u'-' || c == kSoftHyphenChar || (c >= kZeroWidthSpace && c <= 0x2014);
+}
+
+bool IsDigit(char32_t c) noexcept { return c >= u'0' && c <= u'9'; }
+
+// How a part of a run follows the part before it.
+enum class TPiece : uint8_t {
+  kFirst,       // the run's first part: as the run follows what came before it
+  kGlued,       // ideographs and kana: no gap, a line may break before it
+  kInWord,      // after a hyphen, dash or zero-width space: the same word, a line may break before it
+  kSoftHyphen,  // the hyphen a soft hyphen shows at a line's end: the same word, no break before it
+};
+
+// Calls piece(text, kind) for each part of a run without blanks that a line
+// may end after: the run whole, unless it holds ideographs or kana (which lines
+// break around) or the characters above. A soft hyphen comes as a part of its
+// own, the text "-".
 template <class F>
 void CutAtBreaks(std::u16string_view run, F&& piece) {
-  // A run without a character from U+3000 on (surrogates included) is one piece.
-  if (std::all_of(run.begin(), run.end(), [](char16_t c) { return c < kFirstBreakingChar; })) {
-    piece(run, false);
+  if (std::none_of(run.begin(), run.end(), MayCut)) {
+    piece(run, TPiece::kFirst);
     return;
   }
   size_t start = 0;
+  TPiece kind = TPiece::kFirst;
+  bool emitted = false;
+  const auto emit = [&](size_t end) {
+    if (end > start) {
+      piece(run.substr(start, end - start), kind);
+      emitted = true;
+    }
+  };
   size_t units = 0;
-  char32_t prev = CharAt(run, 0, units);
-  for (size_t i = units; i < run.size(); i += units) {
+  char32_t prev = 0;
+  size_t prevAt = 0;
+  for (size_t i = 0; i < run.size(); i += units) {
     const char32_t c = CharAt(run, i, units);
-    if ((BreaksAround(prev) || BreaksAround(c)) && !NoBreakBefore(c) && !NoBreakAfter(prev)) {
-      piece(run.substr(start, i - start), start != 0);
-      start = i;
+    if (c == kZeroWidthSpace || c == kSoftHyphenChar) {
+      emit(i);
+      if (c == kSoftHyphenChar) {
+        piece(std::u16string_view(u"-"), TPiece::kSoftHyphen);
+        emitted = true;
+      }
+      start = i + units;
+      // Right after the blank before the run, the next part still follows that gap.
+      kind = emitted ? TPiece::kInWord : TPiece::kFirst;
+      prev = 0;
+      continue;
+    }
+    if (i > start) {
+      if ((BreaksAround(prev) || BreaksAround(c)) && !NoBreakBefore(c) && !NoBreakAfter(prev)) {
+        emit(i);
+        start = i;
+        kind = TPiece::kGlued;
+      } else if (BreaksAfter(prev) && prevAt > start && !BreaksAfter(c) && !NoBreakBefore(c) &&
+                 !(prev == u'-' && IsDigit(c))) {
+        emit(i);
+        start = i;
+        kind = TPiece::kInWord;
+      }
     }
     prev = c;
+    prevAt = i;
   }
-  piece(run.substr(start), start != 0);
+  emit(run.size());
 }
+
+// Whether a line may break before item: not inside a word, except where the
+// word itself allows it (after a hyphen, a dash or a zero-width space).
+bool BreakBefore(const TRenderAtom& item) noexcept { return !item.IsJoined() || item.IsGlued(); }
 
 bool SameFont(const TFont& a, const TFont& b) noexcept {
   return a.GetHeight() == b.GetHeight() && a.GetStyle() == b.GetStyle() && a.GetColor() == b.GetColor() &&
@@ -163,8 +223,8 @@ struct TRenderSequence::TWordMaker {
 void TRenderSequence::AddWord(std::u16string_view Word, TWordMaker& Maker, TFollow follow) {
   if (!Maker.Measure.Known) Maker.Measurer.SetFontForCalc(*Maker.Font);  // before the first word only
   auto word = std::unique_ptr<TRenderAtom>(new TRenderWord(Word, Maker.Font, Maker.Measurer, Maker.Measure));
-  word->FGlued = follow == kGlued;
-  word->FJoined = follow == kJoined;
+  word->FGlued = follow == kGlued || follow == kInWordBreak;
+  word->FJoined = follow == kJoined || follow == kInWordBreak;
   FItems.Add(std::move(word));
   FHeightKept = false;
 }
@@ -225,8 +285,22 @@ void TRenderSequence::AddText(std::u16string_view text, const TFont* font, const
       const size_t start = pos;
       while (pos < len && !IsBlank(text[pos])) ++pos;
       if (start == pos) break;
-      CutAtBreaks(text.substr(start, pos - start), [&](std::u16string_view piece, bool glued) {
-        AddWord(piece, maker, follows(glued ? kGlued : kAfterGap));
+      CutAtBreaks(text.substr(start, pos - start), [&](std::u16string_view piece, TPiece kind) {
+        switch (kind) {
+          case TPiece::kFirst:
+            AddWord(piece, maker, follows(kAfterGap));
+            break;
+          case TPiece::kGlued:
+            AddWord(piece, maker, follows(kGlued));
+            break;
+          case TPiece::kInWord:
+            AddWord(piece, maker, follows(kInWordBreak));
+            break;
+          case TPiece::kSoftHyphen:
+            AddWord(piece, maker, follows(kJoined));
+            if (TRenderAtom* hyphen = FItems.Last()) hyphen->FSoftHyphen = true;
+            break;
+        }
       });
     }
   }
@@ -302,16 +376,18 @@ void TRenderSequence::BreakLines(int32_t w, int32_t Indent, F&& OnLine) {
   TLine beforeWord = line;
   for (int32_t i = 1; i < n; ++i) {
     TRenderAtom* item = FItems[i];
-    if (!item->FJoined) {
+    if (BreakBefore(*item)) {
       beforeWord = line;
       beforeWord.End = i;
     }
     const int32_t gap = Gap(*prev, *item);
     const int32_t xw = item->XWidth();
-    curw += gap + xw;
+    // A soft hyphen's hyphen takes room only where a line ends with it.
+    const int32_t hyphen = prev->FSoftHyphen ? prev->XWidth() : 0;
+    curw += gap + xw - hyphen;
     const bool forced = prev->FLineBreak && !item->FLineBreak;
     if (curw > w || forced) {
-      if (!forced && item->FJoined && beforeWord.End > line.First) {
+      if (!forced && !BreakBefore(*item) && beforeWord.End > line.First) {
         line = beforeWord;
         i = beforeWord.End;
         item = FItems[i];
@@ -323,7 +399,7 @@ void TRenderSequence::BreakLines(int32_t w, int32_t Indent, F&& OnLine) {
       line = TLine{i, i, std::max(pitch, item->GetHeight()), first, 0};
       beforeWord = line;
     } else {
-      line.Width += xw;
+      line.Width += xw - hyphen;
       line.Spacing += gap;
       line.Height = std::max(line.Height, item->GetHeight());
     }
@@ -484,10 +560,10 @@ void TRenderSequence::DrawLine(TRenderWriter& Writer, int32_t X, int32_t Top, in
     }
   };
 
-  const int32_t asw = w - line.Width - line.Spacing;
   // The gaps justification widens: not those inside a word of several items.
   int32_t k = 0;
   for (int32_t m = line.First + 1; m < line.End; ++m) k += FItems[m]->FJoined ? 0 : 1;
+  const int32_t asw = w - line.Width - line.Spacing;
   int32_t xx = FAlign == rtaRight ? asw : FAlign == rtaCenter ? asw / 2 : 0;
   xx += Indent;
   const bool justify = FAlign == rtaJustify && k != 0 && (!LastLine || FSplitDown) &&
@@ -496,28 +572,32 @@ void TRenderSequence::DrawLine(TRenderWriter& Writer, int32_t X, int32_t Top, in
   std::u16string text;  // the word being drawn; its storage serves the whole line
   for (int32_t m = line.First; m < line.End; ++m) {
     TRenderAtom* item = FItems[m];
-    TSharedString target = std::move(item->LinkTarget);
-    const int32_t left = (X + xx) / 100;
-    auto* word = AtomIf<TRenderWord>(item);
-    if (word != nullptr) {
-      const TFont& font = word->GetFont();
-      word->DrawnTextTo(text);
-      Writer.DrawWord(X + xx, (Top + maxh - word->GetHeight() - word->GetVShift()) * 100, text, font);
-      FollowRules(&font, left, item->FWidth);
-    } else {
-      item->Draw(Writer, left, Top + maxh - item->GetHeight());
-      FollowRules(nullptr, left, 0);
+    // A soft hyphen's hyphen shows only at the end of the line.
+    const bool shown = !item->FSoftHyphen || m + 1 == line.End;
+    if (shown) {
+      TSharedString target = std::move(item->LinkTarget);
+      const int32_t left = (X + xx) / 100;
+      auto* word = AtomIf<TRenderWord>(item);
+      if (word != nullptr) {
+        const TFont& font = word->GetFont();
+        word->DrawnTextTo(text);
+        Writer.DrawWord(X + xx, (Top + maxh - word->GetHeight() - word->GetVShift()) * 100, text, font);
+        FollowRules(&font, left, item->FWidth);
+      } else {
+        item->Draw(Writer, left, Top + maxh - item->GetHeight());
+        FollowRules(nullptr, left, 0);
+      }
+      item->LinkTarget = std::move(target);
+      if (item->LinkTarget != linkTarget) {
+        MakeLink();
+        linkTarget = item->LinkTarget;
+        linkPending = !linkTarget.empty();
+        linkRect = TRect{left, Top, left + item->FWidth, Top + maxh};
+      } else if (!item->LinkTarget.empty()) {
+        linkRect.Right = left + item->FWidth;
+      }
+      xx += item->XWidth();
     }
-    item->LinkTarget = std::move(target);
-    if (item->LinkTarget != linkTarget) {
-      MakeLink();
-      linkTarget = item->LinkTarget;
-      linkPending = !linkTarget.empty();
-      linkRect = TRect{left, Top, left + item->FWidth, Top + maxh};
-    } else if (!item->LinkTarget.empty()) {
-      linkRect.Right = left + item->FWidth;
-    }
-    xx += item->XWidth();
     if (m + 1 < line.End) xx += Gap(*item, *FItems[m + 1]);
     if (justify && (m + 1 == line.End || !FItems[m + 1]->FJoined)) {
       ++count;

@@ -21,8 +21,8 @@ using test::TextWidth;
 using test::TRecordingWriter;
 
 // The items of a sequence: words by their text ("+" before one glued to the
-// item before it, "&" before one that continues its word), markers as "|",
-// others as "#".
+// item before it, "&" before one that continues its word, "~" before the
+// hyphen of a soft hyphen), markers as "|", others as "#".
 std::string Describe(const TRenderSequence& sequence) {
   std::string s;
   for (int32_t k = 0; k < sequence.Items().Count(); ++k) {
@@ -33,6 +33,7 @@ std::string Describe(const TRenderSequence& sequence) {
     } else if (auto* word = dynamic_cast<TRenderWord*>(item)) {
       if (item->IsGlued()) s += "+";   // no space before it
       if (item->IsJoined()) s += "&";  // the same word as the item before it
+      if (item->IsSoftHyphen()) s += "~";
       s += WideToUtf8(word->GetWord());
     } else {
       s += "#";
@@ -84,6 +85,19 @@ TEST(TextCutting, Cases) {
       {u"한국어 단어", rtaLeft, "한국어/단어"},
       {u"\U00020000\U00020001x", rtaLeft, "\U00020000/+\U00020001/+x"},
       {u"中文", rtaTerminal, "中文"},
+      // Inside a word, lines break after a hyphen or a dash (not before a
+      // digit, not after a leading one, not between two), and at a zero-width
+      // space, which is dropped. A soft hyphen becomes a hyphen of its own,
+      // shown only where the line breaks after it.
+      {u"well-known", rtaLeft, "well-/+&known"},
+      {u"-5 a-1 -flag", rtaLeft, "-5/a-1/-flag"},
+      {u"a--b", rtaLeft, "a--/+&b"},
+      {u"em\u2014dash en\u2013dash", rtaLeft, "em\u2014/+&dash/en\u2013/+&dash"},
+      {u"zero\u200bwidth", rtaLeft, "zero/+&width"},
+      {u"\u200bstart end\u200b", rtaLeft, "start/end"},
+      {u"hyph\u00aden", rtaJustify, "hyph/&~-/+&en"},
+      {u"(a-)b", rtaLeft, "(a-)b"},
+      {u"no\u2011break-hyphen", rtaLeft, "no\u2011break-/+&hyphen"},
   };
   const TFont font = TestFont();
   for (const TCutCase& c : cases) {
@@ -345,6 +359,51 @@ TEST(LineBreaking, AWordOfSeveralTextsIsSetAsOne) {
   tiny.Sequence->AddText(u"ab", &font);
   tiny.Sequence->AddText(u"cd", &bold);
   EXPECT_EQ(tiny.Sequence->GetHeight(), 2 * 13);
+}
+
+// A soft hyphen takes no room and shows nothing inside a line; where the
+// line breaks after it, its hyphen ends the line. A hyphenated word breaks
+// after its hyphen.
+TEST(LineBreaking, SoftHyphensAndHyphensBreakWords) {
+  const TFont font = TestFont(10);
+  const struct {
+    const char16_t* Text;
+    int32_t Width;  // hundredths of a point, before rounding up to points
+    std::vector<std::string> Lines;
+  } cases[] = {
+      {u"hyph\u00aden", TextWidth(font, u"hyphen"), {"hyphen"}},
+      {u"hyph\u00aden", TextWidth(font, u"hyph-"), {"hyph-", "en"}},
+      {u"well-known", TextWidth(font, u"well-"), {"well-", "known"}},
+      {u"a well-known", TextWidth(font, u"a well-"), {"a well-", "known"}},
+      {u"a well-known", TextWidth(font, u"a well-known"), {"a well-known"}},
+  };
+  for (const auto& c : cases) {
+    const int32_t width = c.Width / 100 + 1;
+    TPlaced placed(width, rtaRight);
+    placed.Sequence->AddText(c.Text, &font);
+    TRecordingWriter writer;
+    placed.Sequence->Draw(writer, 0, 0);
+    // The words of each line, a space where a gap parts them; every line ends
+    // at the right edge.
+    std::vector<std::string> lines;
+    int32_t lastY = -1;
+    int32_t right = 0;
+    for (const TCall& call : writer.Only("DrawWord")) {
+      if (call.Args[1] != lastY) {
+        if (!lines.empty()) {
+          EXPECT_EQ(right, width * 100) << lines.back();
+        }
+        lines.emplace_back();
+        lastY = call.Args[1];
+      } else if (call.Args[0] != right) {
+        lines.back() += " ";
+      }
+      lines.back() += call.Text;
+      right = call.Args[0] + TextWidth(font, Utf8ToWide(call.Text));
+    }
+    EXPECT_EQ(right, width * 100) << WideToUtf8(c.Text);
+    EXPECT_EQ(lines, c.Lines) << WideToUtf8(c.Text);
+  }
 }
 
 TEST(LineBreaking, IdeographsFollowEachOtherWithoutGapsAndWrap) {

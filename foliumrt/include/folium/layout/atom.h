@@ -89,9 +89,12 @@ class FOLIUM_API TRenderAtom {
   // Whether the atom follows the one before it in its line without a space.
   bool IsGlued() const noexcept { return FGlued; }
   // Whether the atom continues the word of the one before it (a text added
-  // right after one that ended inside a word): no gap, and no line break
-  // between them.
+  // right after one that ended inside a word, or the part after a hyphen): no
+  // gap, and no line break between them unless the atom is also glued.
   bool IsJoined() const noexcept { return FJoined; }
+  // Whether the atom is the hyphen of a soft hyphen: drawn only at the end of
+  // a line, and taking no room inside one.
+  bool IsSoftHyphen() const noexcept { return FSoftHyphen; }
   TKind Kind() const noexcept { return FKind; }
 
   // The fields are laid out without holes: a document holds hundreds of
@@ -128,6 +131,8 @@ class FOLIUM_API TRenderAtom {
   bool FGlued : 1 = false;
   // Set in a sequence on a word that continues the word before it (see IsJoined).
   bool FJoined : 1 = false;
+  // Set in a sequence on the hyphen of a soft hyphen (see IsSoftHyphen).
+  bool FSoftHyphen : 1 = false;
 
   friend class TRenderCell;
   friend class TRenderSequence;

@@ -74,8 +74,9 @@ class FOLIUM_API TRenderSequence : public TRenderAtom {
                 bool LastLine);
   struct TWordMaker;
   // How a word follows the item before it: after a gap, right after it (lines
-  // may break between), or continuing its word (they may not).
-  enum TFollow : uint8_t { kAfterGap, kGlued, kJoined };
+  // may break between), continuing its word (they may not), or continuing its
+  // word where the word allows a break (after a hyphen, say).
+  enum TFollow : uint8_t { kAfterGap, kGlued, kJoined, kInWordBreak };
   // Adds a word of Maker's text.
   void AddWord(std::u16string_view Word, TWordMaker& Maker, TFollow follow = kAfterGap);
 
