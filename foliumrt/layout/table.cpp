@@ -267,6 +267,7 @@ std::unique_ptr<TRenderAtom> TRenderTable::Split(int32_t Y, TRenderSplitMode mod
   continuation->Border = Border;
   continuation->HasHeader = HasHeader;
   continuation->HasFooter = HasFooter;
+  continuation->Clipping = Clipping;
   continuation->FMeasurer = FMeasurer;
 
   if (rest) {

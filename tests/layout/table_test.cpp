@@ -220,6 +220,7 @@ TEST(TableSplit, HeaderAndFooterRepeatOnEveryPiece) {
   n.Inner->BgColor = 0x111111;
   n.Inner->Border = 2;
   n.Inner->Padding = TRect{1, 0, 0, 0};
+  n.Inner->Clipping = true;
   for (int k = 0; k < 6; ++k) n.Inner->GetCells(0, k)->AddItem(0, 0, Box(k, 10, 10));
   TRenderRow* header = n.Inner->GetRow(0);
   TRenderRow* footer = n.Inner->GetRow(5);
@@ -244,6 +245,7 @@ TEST(TableSplit, HeaderAndFooterRepeatOnEveryPiece) {
   EXPECT_EQ(continuation->Border, 2);
   EXPECT_EQ(continuation->Padding, (TRect{1, 0, 0, 0}));
   EXPECT_TRUE(continuation->HasHeader && continuation->HasFooter);
+  EXPECT_TRUE(continuation->Clipping);  // its cells clip as the first piece's do
   // The moved rows learn their table when it walks them.
   continuation->GetHeight();
   EXPECT_EQ(continuation->GetRow(1)->GetParent(), continuation);
