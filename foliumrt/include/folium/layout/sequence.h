@@ -70,6 +70,11 @@ class FOLIUM_API TRenderSequence : public TRenderAtom {
   // order; stops early when OnLine returns false. One pass, no allocation.
   template <class F>
   void BreakLines(int32_t w, int32_t Indent, F&& OnLine);
+  // Cuts the word at Index, which starts a line with Room for it (hundredths
+  // of a point), when it is wider: at the last grapheme cluster that fits (at
+  // least one), the rest a new item after it that continues the word. Returns
+  // whether it cut.
+  bool CutToFit(int32_t Index, int32_t Room);
   void DrawLine(TRenderWriter& Writer, int32_t X, int32_t Top, int32_t w, int32_t Indent, const TLine& line,
                 bool LastLine);
   struct TWordMaker;
