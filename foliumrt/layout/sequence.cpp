@@ -384,7 +384,10 @@ void TRenderSequence::BreakLines(int32_t w, int32_t Indent, F&& OnLine) {
 
 bool TRenderSequence::CutToFit(int32_t Index, int32_t Room) {
   auto* word = AtomIf<TRenderWord>(FItems[Index]);
-  if (word == nullptr || word->XWidth() <= Room || word->IsPageNumber() || word->FSoftHyphen) return false;
+  // A line with no room at all (padding wider than the cell) takes words
+  // whole: cutting them to single letters would not bring them inside.
+  if (word == nullptr || Room <= 0 || word->XWidth() <= Room || word->IsPageNumber() || word->FSoftHyphen)
+    return false;
   TTextMeasurer& measurer = Measurer();
   measurer.SetFontForCalc(word->GetFont());
   const std::u16string text = word->GetWord();
