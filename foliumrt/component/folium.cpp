@@ -213,6 +213,11 @@ TTextMeasurer& TFolium::Measurer() {
   return *FMeasurer;
 }
 
+const std::string& TFolium::GetLanguage() { return Measurer().GetLanguage(); }
+void TFolium::SetLanguage(std::string value) { Measurer().SetLanguage(std::move(value)); }
+bool TFolium::GetHyphenation() { return Measurer().GetHyphenation(); }
+void TFolium::SetHyphenation(bool value) { Measurer().SetHyphenation(value); }
+
 TFoliumDocument& TFolium::GetDocument() {
   if (FDocument->MainTable() == nullptr || FPageInfo->GetWidth() != FDocument->GetWidth()) {
     FDocument->Start(*FPageInfo);

@@ -12,6 +12,7 @@
 #include <folium/platform/font.h>
 
 #include "layout/early_exit.h"
+#include "layout/hyphenation.h"
 #include "layout/line_breaks.h"
 
 namespace folium {
@@ -128,7 +129,8 @@ bool BreakBefore(const TRenderAtom& item) noexcept { return !item.IsJoined() || 
 
 bool SameFont(const TFont& a, const TFont& b) noexcept {
   return a.GetHeight() == b.GetHeight() && a.GetStyle() == b.GetStyle() && a.GetColor() == b.GetColor() &&
-         a.GetCharset() == b.GetCharset() && a.GetPitch() == b.GetPitch() && a.GetName() == b.GetName();
+         a.GetCharset() == b.GetCharset() && a.GetPitch() == b.GetPitch() && a.GetName() == b.GetName() &&
+         a.GetLanguage() == b.GetLanguage();
 }
 
 // The copy of font that words share: one per distinct font among the fonts this
@@ -225,6 +227,12 @@ void TRenderSequence::AddText(std::u16string_view text, const TFont* font, const
     const TFollow own = std::exchange(first, kAfterGap);
     return own == kAfterGap ? follow : own;
   };
+  // Hyphenation: soft hyphens where the language's patterns allow them, in
+  // left-aligned and justified paragraphs.
+  const THyphenator* hyphenator = nullptr;
+  std::u16string hyphenated;
+  if (FHyphenation && (FAlign == rtaLeft || FAlign == rtaJustify) && maker.Measurer.GetHyphenation())
+    hyphenator = HyphenatorFor(font->GetLanguage().empty() ? maker.Measurer.GetLanguage() : font->GetLanguage());
   size_t pos = 0;
   if (terminal) {
     // Each text line is one word, spaces and tabs included.
@@ -253,7 +261,9 @@ void TRenderSequence::AddText(std::u16string_view text, const TFont* font, const
       const size_t start = pos;
       while (pos < len && !IsBlank(text[pos])) ++pos;
       if (start == pos) break;
-      CutAtBreaks(text.substr(start, pos - start), [&](std::u16string_view piece, TPiece kind) {
+      std::u16string_view run = text.substr(start, pos - start);
+      if (hyphenator != nullptr && InsertHyphens(*hyphenator, run, hyphenated)) run = hyphenated;
+      CutAtBreaks(run, [&](std::u16string_view piece, TPiece kind) {
         switch (kind) {
           case TPiece::kFirst:
             AddWord(piece, maker, follows(kAfterGap));
@@ -468,6 +478,7 @@ std::unique_ptr<TRenderAtom> TRenderSequence::Split(int32_t Y, TRenderSplitMode 
   auto rest = std::make_unique<TRenderSequence>(std::u16string_view{}, nullptr, FAlign);
   rest->FItems = FItems.ExtractFrom(first);
   rest->FOnlyText = FOnlyText;
+  rest->FHyphenation = FHyphenation;
   FSplitDown = true;
   rest->FSplitUp = true;
   FHeightKept = false;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include <folium/layout/table.h>
 #include <folium/platform/font.h>
 
+#include "layout/hyphenation.h"
 #include "pdf/pdf_fixture.h"
 #include "support/test_support.h"
 
@@ -106,6 +109,80 @@ TEST_F(LineFit, LargeWordOnANarrowPageKeepsEveryLetter) {
     EXPECT_LE(w.XMax, MillimetresToPoints(30) + 0.5) << w.Text;
   }
   EXPECT_EQ(joined, "MARKETPLACE");
+}
+
+// The words of each line, top to bottom: lines are told apart by their tops.
+std::vector<std::vector<TWordBox>> Lines(const std::vector<TWordBox>& words) {
+  std::map<long, std::vector<TWordBox>> byTop;
+  for (const TWordBox& w : words) byTop[std::lround(w.YMin * 10)].push_back(w);
+  std::vector<std::vector<TWordBox>> lines;
+  for (auto& [top, line] : byTop) {
+    std::sort(line.begin(), line.end(), [](const TWordBox& a, const TWordBox& b) { return a.XMin < b.XMin; });
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// A justified English paragraph in a 150-point column, set without and with
+// hyphenation: every line that ends in a hyphen breaks its word where the
+// patterns allow, the text comes back whole, and the widest gap between words
+// narrows.
+TEST_F(LineFit, HyphenationBreaksWhereThePatternsAllowAndNarrowsGaps) {
+  const THyphenator* english = HyphenatorFor("en-US");
+  if (english == nullptr) GTEST_SKIP() << "hyphen-en-us is not installed";
+  const std::u16string text =
+      u"Typographical conventions in professional publishing encourage hyphenation of considerably long "
+      u"words, particularly within narrow justified columns, where otherwise unacceptable interword spacing "
+      u"accumulates. Internationalization, responsibilities and telecommunications demonstrate the "
+      u"characteristic difficulties: automatically hyphenated paragraphs distribute whitespace "
+      u"proportionately, improving readability considerably.";
+  double widest[2] = {0, 0};
+  for (const bool hyphenate : {false, true}) {
+    TFolium folium;
+    folium.SetLanguage("en-US");
+    folium.SetHyphenation(hyphenate);
+    // In the document before its text, which takes the document's language.
+    auto* table = static_cast<TRenderTable*>(
+        folium.GetDocument().GetSection(0)->AddItem(0, 0, std::make_unique<TRenderTable>(std::vector<int32_t>{150})));
+    table->Border = 0;
+    table->Padding = TRect{0, 0, 0, 0};
+    table->GetCells(0, 0)->AddText(text, Arial(10), rtaJustify);
+    const auto lines = Lines(WordBoxes(Generate(folium, hyphenate ? "hyphenated.pdf" : "unhyphenated.pdf")));
+    ASSERT_GT(lines.size(), 5u);
+    std::string joined;
+    int hyphenatedLines = 0;
+    for (size_t k = 0; k < lines.size(); ++k) {
+      const std::vector<TWordBox>& line = lines[k];
+      for (size_t m = 0; m + 1 < line.size(); ++m)
+        if (k + 1 < lines.size()) widest[hyphenate] = std::max(widest[hyphenate], line[m + 1].XMin - line[m].XMax);
+      for (const TWordBox& w : line) joined += w.Text + " ";
+      const std::string& last = line.back().Text;
+      if (k + 1 == lines.size() || last.back() != '-') continue;
+      // The word broken here, as the patterns hyphenate it.
+      ++hyphenatedLines;
+      const std::string head = last.substr(0, last.size() - 1);
+      const std::string word = head + lines[k + 1].front().Text;
+      std::u16string marked;
+      ASSERT_TRUE(InsertHyphens(*english, Utf8ToWide(word), marked)) << word;
+      size_t letters = 0, at = 0;
+      for (; at < marked.size() && letters < Utf8ToWide(head).size(); ++at) letters += marked[at] != u'\u00AD';
+      EXPECT_TRUE(at < marked.size() && marked[at] == u'\u00AD') << "no hyphen allowed after \"" << head << "\" in " << word;
+    }
+    EXPECT_EQ(hyphenatedLines > 0, hyphenate);
+    // Rejoined, the text reads as written.
+    std::string rejoined;
+    for (size_t at = 0; at < joined.size(); ++at) {
+      if (joined[at] == '-' && at + 1 < joined.size() && joined[at + 1] == ' ' && hyphenate) {
+        ++at;
+        continue;
+      }
+      rejoined += joined[at];
+    }
+    rejoined.pop_back();
+    EXPECT_EQ(rejoined, WideToUtf8(text)) << (hyphenate ? "hyphenated" : "whole words");
+  }
+  std::printf("widest gap between words: %.2f pt whole words, %.2f pt hyphenated\n", widest[0], widest[1]);
+  EXPECT_LT(widest[1], widest[0]);
 }
 
 }  // namespace

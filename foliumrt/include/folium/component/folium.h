@@ -142,6 +142,20 @@ class FOLIUM_API TFolium {
   bool GetStrict() const noexcept { return FStrict; }
   void SetStrict(bool value) noexcept { FStrict = value; }
 
+  // The document's language, a BCP 47 tag such as "en-US" or "de-DE", for
+  // text whose font names none (TFont::SetLanguage); empty by default. Set it
+  // before adding text: text is hyphenated as it is added, and takes the
+  // document's language when it is added to the document's tree (a table
+  // filled before it is placed in the document takes its fonts' languages).
+  const std::string& GetLanguage();
+  void SetLanguage(std::string value);
+  // Whether left-aligned and justified paragraphs are hyphenated where their
+  // language has hyphenation patterns installed (Debian's hyphen-* packages);
+  // on by default, so a document with a language is hyphenated. A paragraph
+  // can refuse it (TRenderSequence::SetHyphenation).
+  bool GetHyphenation();
+  void SetHyphenation(bool value);
+
  private:
   // The document's font set (logical fonts, used characters, subsets), made
   // afresh when the process's registry was filled again.
