@@ -119,6 +119,45 @@ TEST(FoliumJsonReader, RunsContinueWords) {
   EXPECT_EQ(text.Output.substr(0, text.Output.find('\n')), "glued, comma and split");
 }
 
+// The document's, a paragraph's or a run's language chooses the hyphenation
+// patterns; a paragraph can refuse hyphenation, and text in a language
+// without patterns is left whole.
+TEST(FoliumJsonReader, LanguagesHyphenate) {
+  test::UseTestFonts();
+  TFolium folium;
+  json::BuildDocument(R"({"lang": "en-US", "sections": [[
+      {"paragraph": "typesetting"},
+      {"paragraph": "typesetting", "hyphenate": false},
+      {"paragraph": "typesetting", "lang": "xx"},
+      {"paragraph": ["typesetting ", {"text": "typesetting", "lang": "xx"}], "align": "justify"},
+      {"paragraph": "typesetting", "align": "right"}]]})",
+                      folium);
+  EXPECT_EQ(folium.GetLanguage(), "en-US");
+  const auto softHyphens = [](TRenderCell* p) {
+    std::vector<int> counts;
+    auto* sequence = dynamic_cast<TRenderSequence*>(p->Atoms().Last());
+    if (sequence == nullptr) return counts;
+    int count = 0;
+    for (int32_t k = 0; k < sequence->Items().Count(); ++k) {
+      TRenderAtom* item = sequence->Items()[k];
+      if (item->IsSoftHyphen()) ++count;
+      if (k + 1 == sequence->Items().Count() || !sequence->Items()[k + 1]->IsJoined()) {
+        counts.push_back(count);
+        count = 0;
+      }
+    }
+    return counts;
+  };
+  const std::vector<TRenderCell*> paragraphs = Paragraphs(folium.GetDocument().GetSection(0));
+  ASSERT_EQ(paragraphs.size(), 5u);
+  if (softHyphens(paragraphs[0]) == std::vector<int>{0}) GTEST_SKIP() << "hyphen-en-us is not installed";
+  EXPECT_EQ(softHyphens(paragraphs[0]), std::vector<int>{2});  // type-set-ting
+  EXPECT_EQ(softHyphens(paragraphs[1]), std::vector<int>{0});
+  EXPECT_EQ(softHyphens(paragraphs[2]), std::vector<int>{0});
+  EXPECT_EQ(softHyphens(paragraphs[3]), (std::vector<int>{2, 0}));
+  EXPECT_EQ(softHyphens(paragraphs[4]), std::vector<int>{0});  // right-aligned text is not hyphenated
+}
+
 TEST(FoliumJsonReader, PicturesKeepTheirProportionsAndShrinkToTheSpace) {
   json::TReadOptions options;
   // 64 x 48 pixels.

@@ -1,6 +1,7 @@
 #include "json_document.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include <folium/layout/barcode.h>
 #include <folium/layout/image.h>
 #include <folium/layout/row.h>
+#include <folium/layout/sequence.h>
 #include <folium/layout/table.h>
 #include <folium/platform/color.h>
 #include <folium/platform/font.h>
@@ -237,9 +239,11 @@ class TBuilder {
   void Build(const Json& root) {
     const Object doc(Node{root, ""},
                      {"$schema", "info", "page", "fonts", "security", "styles", "header", "footer", "sections",
-                      "outline", "watermark"},
+                      "outline", "watermark", "lang", "hyphenate"},
                      "an object describing the document");
     if (auto n = doc.Get("info")) Info(*n);
+    if (auto n = doc.Get("lang")) F.SetLanguage(Language(*n));
+    if (auto n = doc.Get("hyphenate")) F.SetHyphenation(Bool(*n));
     if (auto n = doc.Get("page")) Page(*n);
     if (auto n = doc.Get("fonts")) F.SetEmbeddedFonts(Choice<bool>(*n, {{"embed", true}, {"reference", false}}));
     if (auto n = doc.Get("security")) Security(*n);
@@ -387,14 +391,38 @@ class TBuilder {
     flag("underline", TFontStyle::fsUnderline);
     font.SetStyle(style);
     if (auto n = o.Get("color")) font.SetColor(Color(*n));
+    if (auto n = o.Get("lang")) font.SetLanguage(Language(*n));
   }
+
+  // A BCP 47 language tag ("en-US", "de"): letters and digits in parts
+  // parted by hyphens, the first of two or three letters.
+  static std::string Language(const Node& n) {
+    const std::string tag = String(n, false);
+    bool good = !tag.empty() && tag.size() <= 35;
+    size_t part = 0;  // the index of the part being read
+    size_t length = 0;
+    for (size_t at = 0; good && at <= tag.size(); ++at) {
+      if (at == tag.size() || tag[at] == '-') {
+        good = length >= 1 && length <= 8 && (part > 0 || length == 2 || length == 3);
+        ++part;
+        length = 0;
+        continue;
+      }
+      const auto c = static_cast<unsigned char>(tag[at]);
+      good = part == 0 ? std::isalpha(c) != 0 : std::isalnum(c) != 0;
+      ++length;
+    }
+    if (!good) n.Expected("a BCP 47 language tag such as \"en-US\" or \"de\"");
+    return tag;
+  }
+
 
   void Styles(const Node& n) {
     if (!n.V.is_object()) n.Expected("an object of named styles");
     for (const auto& item : n.V.items()) {
       const Node style{item.value(), n.Ptr + "/" + EscapeKey(item.key())};
       if (item.key().empty()) style.Problem("a style needs a non-empty name");
-      const Object o(style, {"family", "size", "bold", "italic", "underline", "color"}, "a style object");
+      const Object o(style, {"family", "size", "bold", "italic", "underline", "color", "lang"}, "a style object");
       TFont font;
       FontProperties(o, font);
       FStyles[item.key()] = font;
@@ -478,15 +506,25 @@ class TBuilder {
   }
 
   void Paragraph(const Node& n, TRenderCell* cell, const TScope& scope) {
-    const Object o(n, {"paragraph", "style", "align", "indent", "padding", "anchor", "background", "link"});
+    const Object o(n, {"paragraph", "style", "align", "indent", "padding", "anchor", "background", "link", "lang",
+                       "hyphenate"});
     TRenderCell* p = BlockCell(o, cell);
     const TFont* font = o.Has("style") ? &Style(*o.Get("style")) : scope.Font;
+    TFont inLanguage;
+    if (auto lang = o.Get("lang")) {
+      inLanguage = *font;
+      inLanguage.SetLanguage(Language(*lang));
+      font = &inLanguage;
+    }
     const TRenderTextAlign align = o.Has("align") ? Align(*o.Get("align")) : scope.Align;
     if (auto indent = o.Get("indent")) p->Indent = Int(*indent, 0, std::max(0, p->InternalWidth() - 1), " (points)");
     const std::string link = o.Has("link") ? Link(*o.Get("link")) : std::string();
     // The paragraph's text sequence, made now so that it has the paragraph's
     // alignment whatever its first run is.
     p->AddText(u"", *font, align);
+    if (auto hyphenate = o.Get("hyphenate")) {
+      if (auto* sequence = AtomIf<TRenderSequence>(p->Atoms().Last())) sequence->SetHyphenation(Bool(*hyphenate));
+    }
     const Node content = *o.Get("paragraph");
     if (content.V.is_string()) {
       p->AddText(Utf8ToWide(content.V.get<std::string>()), *font, align, link);
@@ -509,7 +547,7 @@ class TBuilder {
       p->AddTextItem(std::move(image));
       return;
     }
-    const Object o(n, {"text", "style", "link", "family", "size", "bold", "italic", "underline", "color"},
+    const Object o(n, {"text", "style", "link", "family", "size", "bold", "italic", "underline", "color", "lang"},
                    "a run: a text or an object with \"text\" (or \"image\")");
     const std::string text = String(o.Require("text"));
     TFont runFont = o.Has("style") ? Style(*o.Get("style")) : font;
