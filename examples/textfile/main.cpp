@@ -19,7 +19,8 @@ using namespace folium;
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: textfile IN.txt OUT.pdf [--font FAMILY] [--size N] [--fonts embed|reference]\n");
+  std::fprintf(stderr, "usage: textfile IN.txt OUT.pdf [--font FAMILY] [--size N] [--fonts embed|reference]\n"
+               "                [--lang TAG]   (a BCP 47 tag such as en-US: hyphenates by its patterns)\n");
   return 2;
 }
 
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
   std::u16string family = u"Arial";
   int size = 11;
   bool embed = true;
+  std::string language;
   for (int i = 3; i < argc; ++i) {
     const std::string opt = argv[i];
     if (i + 1 >= argc) return Usage();
@@ -67,6 +69,8 @@ int main(int argc, char** argv) {
     } else if (opt == "--fonts") {
       if (value != "embed" && value != "reference") return Usage();
       embed = value == "embed";
+    } else if (opt == "--lang") {
+      language = value;
     } else {
       return Usage();
     }
@@ -91,6 +95,7 @@ int main(int argc, char** argv) {
 
     TFolium folium;
     folium.SetEmbeddedFonts(embed);
+    folium.SetLanguage(language);  // before the text: words are hyphenated as they are added
     folium.SetPdfTitle(Utf8ToWide(in));
     folium.SetPdfCreator(u"textfile");
     folium.GetPageInfo().SetMarginLeft(20);
