@@ -105,7 +105,7 @@ void TPdfContext::AddAttachment(const TPdfAttachment& attachment) {
     throw EFolium(TErrorCode::kInvalidArgument,
                   "The attached file \"" + attachment.Name + "\" has the relationship \"" + attachment.Relationship +
                       "\"; it must be Source, Data, Alternative, Supplement or Unspecified");
-  for (const auto& [name, spec] : FAttachments)
+  for (const auto& [name, filespec] : FAttachments)
     if (name == attachment.Name)
       throw EFolium(TErrorCode::kInvalidArgument, "Two attached files are named \"" + attachment.Name + "\"");
   const std::u16string name = Utf8ToWide(attachment.Name);
@@ -115,14 +115,14 @@ void TPdfContext::AddAttachment(const TPdfAttachment& attachment) {
   file->Add("Params", NewDictionary({"Size", static_cast<int32_t>(attachment.Data.size()), "ModDate",
                                      PdfDateText(modified)}));
   file->Write(attachment.Data);
-  TPdfDictionary* spec = NewDictionary({"Type", "Filespec"});
-  spec->Add("F", NewString(AsciiFileName(name)));
-  spec->Add("UF", NewText(name));
-  if (!attachment.Description.empty()) spec->Add("Desc", NewText(Utf8ToWide(attachment.Description)));
-  spec->Add("AFRelationship", NewName(attachment.Relationship));
-  spec->Add("EF", NewDictionary({"F", file, "UF", file}));
-  spec->GetRef();
-  FAttachments.emplace_back(attachment.Name, spec);
+  TPdfDictionary* filespec = NewDictionary({"Type", "Filespec"});
+  filespec->Add("F", NewString(AsciiFileName(name)));
+  filespec->Add("UF", NewText(name));
+  if (!attachment.Description.empty()) filespec->Add("Desc", NewText(Utf8ToWide(attachment.Description)));
+  filespec->Add("AFRelationship", NewName(attachment.Relationship));
+  filespec->Add("EF", NewDictionary({"F", file, "UF", file}));
+  filespec->GetRef();
+  FAttachments.emplace_back(attachment.Name, filespec);
 }
 
 void TPdfContext::WriteStandards(TPdfDictionary* resources, bool embedded) {
@@ -136,10 +136,10 @@ void TPdfContext::WriteStandards(TPdfDictionary* resources, bool embedded) {
     std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     TPdfArray* names = NewArray();
     TPdfArray* associated = NewArray();
-    for (const auto& [name, spec] : sorted) {
+    for (const auto& [name, filespec] : sorted) {
       names->Add(NewText(Utf8ToWide(name)));
-      names->Add(spec);
-      associated->Add(spec);
+      names->Add(filespec);
+      associated->Add(filespec);
     }
     FCatalog->Add("Names", NewDictionary({"EmbeddedFiles", NewDictionary({"Names", names})}));
     FCatalog->Add("AF", associated);
@@ -154,6 +154,13 @@ void TPdfContext::WriteStandards(TPdfDictionary* resources, bool embedded) {
     if (warning.rfind("No installed font can show", 0) == 0)
       throw EFolium(TErrorCode::kFontUnavailable,
                     FLevel.Name + " forbids drawing the missing-glyph box (.notdef): " + warning);
+
+  // The output intent is sRGB: a CMYK picture would need a CMYK one.
+  for (int32_t i = 0; i < FXObjects->Count(); ++i)
+    if (auto* image = dynamic_cast<TPdfDictionary*>(FXObjects->GetItems(i));
+        image && image->GetItems("ColorSpace") && image->GetItems("ColorSpace")->GetStringContent() == "/DeviceCMYK")
+      throw EFolium(TErrorCode::kUnsupported,
+                    FLevel.Name + " with an sRGB output intent cannot show a CMYK picture: convert it to RGB first");
 
   // The simple TrueType fonts name their glyphs in Differences over the
   // standard encoding a non-symbolic font needs.

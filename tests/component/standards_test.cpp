@@ -17,7 +17,10 @@
 #include <folium/component/folium.h>
 #include <folium/core/exception.h>
 #include <folium/layout/cell.h>
+#include <folium/layout/image.h>
 #include <folium/platform/font.h>
+#include <folium/platform/graphic.h>
+#include <folium/platform/picture.h>
 #include <folium/platform/stream.h>
 
 #include "pdf/pdf_fixture.h"
@@ -87,6 +90,14 @@ TEST(PdfStandards, ALevelRefusesWhatItForbidsNamingTheConflict) {
        TErrorCode::kInvalidArgument, "PDF/A-2b allows no attached files but archival PDF documents"},
       {"two levels", [](TFolium& pdf) { Fill(pdf, {TPdfStandard::kPdfA2b, TPdfStandard::kPdfA3b}); },
        TErrorCode::kInvalidArgument, "A document meets one PDF/A level; it was asked for PDF/A-2b and PDF/A-3b"},
+      {"cmyk picture",
+       [](TFolium& pdf) {
+         Fill(pdf, {TPdfStandard::kPdfA3b});
+         static const std::unique_ptr<TGraphic> cmyk =
+             TPicture::CreateGraphic(test::ReadFile(std::string(FOLIUM_TEST_DATA_DIR) + "/pictures/cmyk.jpg"));
+         pdf.GetDocument().GetSection(0)->AddParagraph()->AddItem(0, 0, std::make_unique<TRenderImage>(100, 50, *cmyk, false));
+       },
+       TErrorCode::kUnsupported, "PDF/A-3b with an sRGB output intent cannot show a CMYK picture"},
       {"level a", [](TFolium& pdf) { Fill(pdf, {TPdfStandard::kPdfA3a}); }, TErrorCode::kUnsupported,
        "The standard pdf/a-3a needs tagged output"},
       {"pdf/ua", [](TFolium& pdf) { Fill(pdf, {TPdfStandard::kPdfUa1}); }, TErrorCode::kUnsupported,

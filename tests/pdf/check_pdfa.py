@@ -426,24 +426,24 @@ def check_metadata(pdf, level, facturx):
 
 def check_attachments(pdf, level, facturx):
     names = pdf.Root.get("/Names", Dictionary()).get("/EmbeddedFiles")
-    specs = []
+    filespecs = []
     if names is not None:
         flat = names.get("/Names", Array())
         keys = [bytes(flat[i]) for i in range(0, len(flat), 2)]
         if keys != sorted(keys):
             fail("name tree", "the EmbeddedFiles names are not in order")
-        specs = [flat[i] for i in range(1, len(flat), 2)]
-    if level[0] == "2" and specs:
+        filespecs = [flat[i] for i in range(1, len(flat), 2)]
+    if level[0] == "2" and filespecs:
         fail("6.8", "a PDF/A-2 file carries attached files")
     associated = {s.objgen for s in pdf.Root.get("/AF", Array())}
-    for spec in specs:
-        where = "the attached file %s" % spec.get("/UF")
+    for filespec in filespecs:
+        where = "the attached file %s" % filespec.get("/UF")
         for key in ("/F", "/UF", "/AFRelationship", "/EF"):
-            if key not in spec:
+            if key not in filespec:
                 fail("6.8", "%s has no %s" % (where, key))
-        if spec.objgen not in associated:
+        if filespec.objgen not in associated:
             fail("6.8", "%s is not among the catalog's /AF" % where)
-        stream = spec.get("/EF", Dictionary()).get("/F")
+        stream = filespec.get("/EF", Dictionary()).get("/F")
         if stream is None:
             continue
         if "/Subtype" not in stream:
@@ -454,7 +454,7 @@ def check_attachments(pdf, level, facturx):
         if "/Size" in params and int(params.Size) != len(stream.read_bytes()):
             fail("6.8", "%s's /Size is not its length" % where)
     if facturx:
-        xml = [s for s in specs if str(s.get("/UF")) == "factur-x.xml"]
+        xml = [s for s in filespecs if str(s.get("/UF")) == "factur-x.xml"]
         if len(xml) != 1:
             fail("Factur-X", "no attached factur-x.xml")
         else:

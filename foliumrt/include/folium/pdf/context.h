@@ -262,7 +262,7 @@ class FOLIUM_API TPdfContext {
   mutable uint64_t FIvCount = 0;  // IVs derived from FAesSecret so far
   std::unique_ptr<TMD5> FOutputDigest;  // the bytes written, while it is set
   TPdfALevel FLevel;
-  std::vector<std::pair<std::string, TPdfDictionary*>> FAttachments;  // name, file specification
+  std::vector<std::pair<std::string, TPdfDictionary*>> FAttachments;  // name, its Filespec dictionary
   std::optional<TPdfDateTime> FDocDate;                                // of the information dictionary
   std::vector<std::pair<std::string, std::u16string>> FInfoTexts;      // its texts by key
 };

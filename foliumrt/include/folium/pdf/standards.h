@@ -65,8 +65,8 @@ struct FOLIUM_API TXmpSchema {
   std::vector<TXmpProperty> Properties;
 };
 
-// Where a document is asked to meet a standard, what a PDF/A level brings:
-// part 2 or 3, conformance "B", "U" or "A"; a part of 0 when none is asked.
+// The PDF/A level a document is asked to meet: Part is the number after
+// "PDF/A-" (0 when no level is asked for), Conformance "B", "U" or "A".
 struct FOLIUM_API TPdfALevel {
   int32_t Part = 0;
   char Conformance = 0;
