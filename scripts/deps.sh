@@ -18,6 +18,11 @@ packages=(
   libharfbuzz-dev libdeflate-dev libssl-dev nlohmann-json3-dev
   # SASLprep of 256-bit security passwords (ICU stringprep)
   libicu-dev
+  # archival documents and e-invoices: libxml2 is the standard XML writer
+  # (correct escaping and namespaces) for the XMP packet and the invoice XML,
+  # and its xmllint validates the invoice against its schema; LittleCMS makes
+  # the sRGB output profile, so no binary profile is kept in the sources
+  libxml2-dev libxml2-utils liblcms2-dev
   # barcodes: libqrencode is the small, long-standing QR encoder (UTF-8 in
   # eight-bit mode, every version and level); zint's libzint encodes Code 128
   # (choosing its code sets) and EAN-13 as module rows we draw as vectors;

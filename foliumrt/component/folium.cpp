@@ -230,6 +230,21 @@ TFoliumDocument& TFolium::GetDocument() {
 void TFolium::Clear() {
   FDocument->Clear();
   FContents->Clear();
+  FAttachments.clear();
+}
+
+void TFolium::AddAttachment(TPdfAttachment attachment) {
+  if (attachment.Name.empty()) throw EFolium(TErrorCode::kInvalidArgument, "An attached file needs a name");
+  for (const TPdfAttachment& other : FAttachments)
+    if (other.Name == attachment.Name)
+      throw EFolium(TErrorCode::kInvalidArgument, "Two attached files are named \"" + attachment.Name + "\"");
+  static const char* const kRelationships[] = {"Source", "Data", "Alternative", "Supplement", "Unspecified"};
+  if (std::find(std::begin(kRelationships), std::end(kRelationships), attachment.Relationship) ==
+      std::end(kRelationships))
+    throw EFolium(TErrorCode::kInvalidArgument,
+                  "The attached file \"" + attachment.Name + "\" has the relationship \"" + attachment.Relationship +
+                      "\"; it must be Source, Data, Alternative, Supplement or Unspecified");
+  FAttachments.push_back(std::move(attachment));
 }
 
 void TFolium::GenerateToStream(TStream& stream) {
@@ -276,6 +291,7 @@ void TFolium::Generate(TStream& stream) {
   AddOutline(ctx, *FContents, 0);
   FContents->Clear();
   ctx.SetDocInfo(AnsiToWide(kFoliumProducer), FCreator, FTitle, FAuthor, FSubject, FKeywords);
+  for (const TPdfAttachment& attachment : FAttachments) ctx.AddAttachment(attachment);
 
   // First pass: cut the document into pages and register every anchor, so
   // page numbers of anchors are known before any page is drawn.

@@ -162,6 +162,7 @@ TPdfContext::TPdfContext(TStream* stream, int32_t width, int32_t height, int32_t
       FPrevious(gCurrent) {
   gCurrent = this;
   try {
+    CheckStandards(KeyLength);
     FPages = NewArray();
     FXObjects = NewArray();
     FPageTree = NewDictionary({"Type", "Pages", "Kids", FPages});
@@ -399,12 +400,18 @@ void TPdfContext::SetDocInfo(std::string_view Producer, std::string_view Creator
 void TPdfContext::SetDocInfo(std::u16string_view Producer, std::u16string_view Creator, std::u16string_view Title,
                              std::u16string_view Author, std::u16string_view Subject,
                              std::u16string_view Keywords) {
-  const std::string date = PdfDateText(FOptions.DateSource ? FOptions.DateSource()
-                                       : FEpoch         ? PdfDateTimeFromEpoch(*FEpoch)
-                                                        : LocalNow());
+  FDocDate = DocumentDate();
+  const std::string date = PdfDateText(*FDocDate);
+  FInfoTexts = {{"Producer", std::u16string(Producer)}, {"Creator", std::u16string(Creator)},
+                {"Title", std::u16string(Title)},       {"Author", std::u16string(Author)},
+                {"Subject", std::u16string(Subject)},   {"Keywords", std::u16string(Keywords)}};
   FDocInfo->Add({"Producer", PdfTextBody(Producer), "Creator", PdfTextBody(Creator), "Title", PdfTextBody(Title),
                  "Author", PdfTextBody(Author), "Subject", PdfTextBody(Subject), "Keywords",
                  PdfTextBody(Keywords), "CreationDate", date, "ModDate", date});
+}
+
+TPdfDateTime TPdfContext::DocumentDate() const {
+  return FOptions.DateSource ? FOptions.DateSource() : FEpoch ? PdfDateTimeFromEpoch(*FEpoch) : LocalNow();
 }
 
 void TPdfContext::Generate(bool AEmbedded) {
@@ -438,6 +445,7 @@ void TPdfContext::Generate(bool AEmbedded) {
   if (FExtGStates != nullptr) resources->Add("ExtGState", FExtGStates);
 
   MergeText(AEmbedded);
+  WriteStandards(resources, AEmbedded);
 
   if (FPendingSecurity) {
     // A reproducible protected document: the file identifier (which RC4 keys
@@ -464,7 +472,9 @@ void TPdfContext::Generate(bool AEmbedded) {
   }
 
   // Opacity (graphics states with ca and CA) came with PDF 1.4.
-  Writeln(FAes ? "%PDF-1.7" : FExtGStates != nullptr ? "%PDF-1.4" : "%PDF-1.0");
+  // Archival documents and attached files (with their relationships) ask for PDF 1.7.
+  const bool archival = FLevel.Part != 0;
+  Writeln(FAes || archival || !FAttachments.empty() ? "%PDF-1.7" : FExtGStates != nullptr ? "%PDF-1.4" : "%PDF-1.0");
   Writeln("%\x80\x81\x82\x83");
 
   // One forward pass: the cross-reference entries are collected while the
@@ -478,9 +488,10 @@ void TPdfContext::Generate(bool AEmbedded) {
     if (entry.size() < 10) entry.insert(0, 10 - entry.size(), '0');
     xref += entry.substr(entry.size() - 10);
     xref += " 00000 n \n";
-    Write(IntToAnsiStr(static_cast<int32_t>(i + 1)) + " 0 obj ");
+    // An archival document puts the keywords of an object on lines of their own.
+    Write(IntToAnsiStr(static_cast<int32_t>(i + 1)) + (archival ? " 0 obj\n" : " 0 obj "));
     FIndirects[i]->PrintFull();
-    Writeln(" endobj");
+    Writeln(archival ? "\nendobj" : " endobj");
   }
 
   const int64_t startxref = FStream->GetPosition();

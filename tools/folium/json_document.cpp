@@ -19,6 +19,7 @@
 #include <folium/component/folium.h>
 #include <folium/core/codepage.h>
 #include <folium/layout/cell.h>
+#include <folium/pdf/standards.h>
 #include <folium/layout/barcode.h>
 #include <folium/layout/image.h>
 #include <folium/layout/row.h>
@@ -239,7 +240,7 @@ class TBuilder {
   void Build(const Json& root) {
     const Object doc(Node{root, ""},
                      {"$schema", "info", "page", "fonts", "security", "styles", "header", "footer", "sections",
-                      "outline", "watermark", "lang", "hyphenate"},
+                      "outline", "watermark", "lang", "hyphenate", "standards", "attachments"},
                      "an object describing the document");
     if (auto n = doc.Get("info")) Info(*n);
     if (auto n = doc.Get("lang")) F.SetLanguage(Language(*n));
@@ -262,6 +263,8 @@ class TBuilder {
     }
     if (auto n = doc.Get("outline")) Outline(*n, F.GetContents(), 0);
     if (auto n = doc.Get("watermark")) Watermark(*n);
+    if (auto n = doc.Get("standards")) Standards(*n);
+    if (auto n = doc.Get("attachments")) Attachments(*n);
     CheckLinks();
   }
 
@@ -345,6 +348,71 @@ class TBuilder {
     }
     if (auto k = o.Get("position")) w.Over = Choice<bool>(*k, {{"behind", false}, {"over", true}});
     F.SetWatermark(std::move(w));
+  }
+
+  // ["pdf/a-2b", ...]: the standards the document is to meet, checked against
+  // what the description asks for elsewhere.
+  void Standards(const Node& n) {
+    if (!n.V.is_array()) n.Expected("an array of standards such as \"pdf/a-2b\"");
+    TPdfOptions options = F.GetPdfOptions();
+    for (size_t i = 0; i < n.V.size(); ++i) {
+      const Node item = n.At(i);
+      try {
+        options.Standards.push_back(ParsePdfStandard(String(item, false)));
+      } catch (const EJsonError&) {
+        throw;
+      } catch (const EFolium& e) {
+        item.Problem(e.what(), e.Code());
+      }
+    }
+    TPdfALevel level;
+    try {
+      level = PdfALevelOf(options.Standards);
+    } catch (const EFolium& e) {
+      n.Problem(e.what(), e.Code());
+    }
+    if (level.Part != 0 && F.GetSecurity() != secDisabled)
+      n.Problem(level.Name + " forbids encryption, and \"security\" protects the document", TErrorCode::kInvalidArgument);
+    if (level.Part != 0 && !F.GetEmbeddedFonts())
+      n.Problem(level.Name + " needs every font embedded, and \"fonts\" is \"reference\"", TErrorCode::kInvalidArgument);
+    FLevel = level;
+    F.SetPdfOptions(std::move(options));
+  }
+
+  // [{"file", "name", "mime", "description", "relationship"}]: files carried
+  // inside the document, read as pictures are (relative to the description).
+  void Attachments(const Node& n) {
+    if (!n.V.is_array()) n.Expected("an array of attached files");
+    if (FLevel.Part == 2 && n.V.size() > 0)
+      n.Problem(FLevel.Name + " allows no attached files; ask for PDF/A-3", TErrorCode::kInvalidArgument);
+    for (size_t i = 0; i < n.V.size(); ++i) {
+      const Object o(n.At(i), {"file", "name", "mime", "description", "relationship"},
+                     "an attached file: an object with \"file\"");
+      const Node file = o.Require("file");
+      const std::string path = String(file, false);
+      const std::filesystem::path given(path);
+      const std::string resolved = given.is_absolute() ? path : (std::filesystem::path(O.BaseDir) / given).string();
+      TPdfAttachment attachment;
+      try {
+        attachment.Data = O.ReadFile ? O.ReadFile(resolved) : ReadPictureFile(resolved);
+      } catch (const EFolium& e) {
+        file.Problem("cannot read the attached file " + Quote(path) + " (" + resolved + "): " + e.what(), e.Code());
+      } catch (const std::exception& e) {
+        file.Problem("cannot read the attached file " + Quote(path) + " (" + resolved + "): " + e.what(),
+                     TErrorCode::kFileError);
+      }
+      attachment.Name = o.Has("name") ? String(*o.Get("name"), false) : given.filename().string();
+      if (o.Has("mime")) attachment.MimeType = String(*o.Get("mime"), false);
+      if (o.Has("description")) attachment.Description = String(*o.Get("description"));
+      if (o.Has("relationship"))
+        attachment.Relationship =
+            Choice<std::string>(*o.Get("relationship"), {{"Source", "Source"}, {"Data", "Data"},
+                                                         {"Alternative", "Alternative"}, {"Supplement", "Supplement"},
+                                                         {"Unspecified", "Unspecified"}});
+      for (const TPdfAttachment& other : F.GetAttachments())
+        if (other.Name == attachment.Name) n.At(i).Problem("a second attached file named " + Quote(attachment.Name));
+      F.AddAttachment(std::move(attachment));
+    }
   }
 
   void Security(const Node& n) {
@@ -774,6 +842,7 @@ class TBuilder {
 
   TFolium& F;
   const TReadOptions& O;
+  TPdfALevel FLevel;  // the PDF/A level "standards" asks for
   std::map<std::string, TFont> FStyles;
   TFont FBuiltinDefault;
   const TFont* FDefault = &FBuiltinDefault;

@@ -107,6 +107,13 @@ class FOLIUM_API TFolium {
     FSectionWatermarks[Index] = std::move(watermark);
   }
 
+  // Files the documents carry attached (see TPdfAttachment), in the order
+  // added; they stay until ClearAttachments or Clear. AddAttachment checks
+  // the name and relationship as the generation would (EFolium).
+  void AddAttachment(TPdfAttachment attachment);
+  const std::vector<TPdfAttachment>& GetAttachments() const noexcept { return FAttachments; }
+  void ClearAttachments() noexcept { FAttachments.clear(); }
+
   // The document, started with the current page settings when it has no
   // table or when the page width changed since it was started (which
   // discards its content).
@@ -127,7 +134,7 @@ class FOLIUM_API TFolium {
   void GenerateToFile();
   // The PDF's bytes, each decoded through the 8-bit code page.
   std::u16string GenerateToString();
-  // Empties the document and the bookmark tree.
+  // Empties the document, the bookmark tree and the attached files.
   void Clear();
 
   // What the last generation could not render as asked and went on without
@@ -182,6 +189,7 @@ class FOLIUM_API TFolium {
   std::unique_ptr<TFoliumDocument> FDocument;
   std::unique_ptr<TFoliumContentsItem> FContents;
   std::vector<std::string> FWarnings;
+  std::vector<TPdfAttachment> FAttachments;
 };
 
 }  // namespace folium

@@ -20,6 +20,7 @@
 #include <folium/pdf/object.h>
 #include <folium/pdf/options.h>
 #include <folium/pdf/permissions.h>
+#include <folium/pdf/standards.h>
 
 namespace folium {
 
@@ -94,8 +95,15 @@ class FOLIUM_API TPdfContext {
                   std::string_view Author, std::string_view Subject, std::string_view Keywords);
   void SetDocInfo(std::u16string_view Producer, std::u16string_view Creator, std::u16string_view Title,
                   std::u16string_view Author, std::u16string_view Subject, std::u16string_view Keywords);
-  // Writes the whole file; AEmbedded asks for embedded font subsets.
+  // Writes the whole file; AEmbedded asks for embedded font subsets. A
+  // document asked to meet a PDF/A level gets what the level needs and is
+  // refused (EFolium naming the conflict) when it holds what the level forbids.
   void Generate(bool AEmbedded);
+  // Carries a file inside the document (see TPdfAttachment); EFolium for a
+  // nameless file, an unknown relationship or a name already attached.
+  void AddAttachment(const TPdfAttachment& attachment);
+  // The PDF/A level the document is to meet (a Part of 0: none).
+  const TPdfALevel& GetPdfALevel() const noexcept { return FLevel; }
 
   // Makes font the current text font: selects it in the font registry and
   // takes its colour, em height and baseline for the words added next.
@@ -182,6 +190,14 @@ class FOLIUM_API TPdfContext {
   std::string ContentDigest() const;
   // Gives the trailer's identifier entries the bytes of FFileId.
   void SetTrailerId();
+  // The PDF/A level of the options, checked against the protection asked for.
+  void CheckStandards(int32_t KeyLength);
+  // The attached files' name tree and, for PDF/A, the checks of what was
+  // drawn, the XMP packet and the output intent; resources are the pages'.
+  void WriteStandards(TPdfDictionary* resources, bool embedded);
+  // The date of the information dictionary: the date source's, the
+  // reproducible moment's, or the clock's.
+  TPdfDateTime DocumentDate() const;
   // Gives every outline entry with children the number of its children.
   static void CountContents(TPdfDictionary* item);
   // Font phase: font dictionaries, descriptors, subsets and ToUnicode maps.
@@ -245,6 +261,10 @@ class FOLIUM_API TPdfContext {
   std::string FAesSecret;    // the AES-256 secret of a reproducible document
   mutable uint64_t FIvCount = 0;  // IVs derived from FAesSecret so far
   std::unique_ptr<TMD5> FOutputDigest;  // the bytes written, while it is set
+  TPdfALevel FLevel;
+  std::vector<std::pair<std::string, TPdfDictionary*>> FAttachments;  // name, its Filespec dictionary
+  std::optional<TPdfDateTime> FDocDate;                                // of the information dictionary
+  std::vector<std::pair<std::string, std::u16string>> FInfoTexts;      // its texts by key
 };
 
 }  // namespace folium
