@@ -23,6 +23,10 @@ packages=(
   # and its xmllint validates the invoice against its schema; LittleCMS makes
   # the sRGB output profile, so no binary profile is kept in the sources
   libxml2-dev libxml2-utils liblcms2-dev
+  # hyphenation: libhyphen, the pattern hyphenator LibreOffice and Hunspell
+  # use, reads the hyphen-* packages' dictionaries (TeX patterns); the tests
+  # hyphenate English and German
+  libhyphen-dev hyphen-en-us hyphen-de
   # barcodes: libqrencode is the small, long-standing QR encoder (UTF-8 in
   # eight-bit mode, every version and level); zint's libzint encodes Code 128
   # (choosing its code sets) and EAN-13 as module rows we draw as vectors;
