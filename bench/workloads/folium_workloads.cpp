@@ -2,7 +2,7 @@
 // drawn through the public API, for side-by-side timing with other PDF
 // libraries.
 //
-//   folium_workloads w1|w2|w3 OUT [--threads N] [--rows N] [--reproducible] [--stats]
+//   folium_workloads w1|w2|w3|w4 OUT [--threads N] [--rows N] [--reproducible] [--stats]
 //
 // The data files come from the folder named by $BENCH_DATA. OUT is a PDF file
 // for w1 and w2 and a folder for w3 (inv-001.pdf .. inv-500.pdf). --threads N
@@ -11,7 +11,8 @@
 // give the same bytes; without it, SOURCE_DATE_EPOCH in the environment does
 // the same with identifiers drawn from each document's content. --stats prints the layout tree's size (bytes per word
 // for w1, per row for w2) to standard error. --rows N makes w2's table N data
-// rows long, repeating the data.
+// rows long, repeating the data; w4 draws w2's table through a row source,
+// --rows N data rows long (10,000 when not given), with "Page N of M" footers.
 
 #include <malloc.h>
 #include <sys/stat.h>
@@ -184,6 +185,60 @@ void W2(const std::string& out, bool stats, size_t rows) {
 }
 
 // ---------------------------------------------------------------------------
+// W4: W2's table drawn through a row source, rows data rows long (each names
+// its number, so that every row can be found in the file), with "Page N of M"
+// footers. The document is made by a function that the generation calls
+// twice (to count the pages, then to draw them); the rows are made as the
+// pages are cut and freed with their page, so memory stays flat however long
+// the table is.
+void W4(const std::string& out, size_t rows) {
+  const std::vector<std::string> lines = ReadLines("w2_table.tsv");
+  if (lines.size() < 2) throw EFolium("w2_table.tsv has no data rows");
+  const size_t data = lines.size() - 1;
+  const TFont regular = Font(u"Liberation Sans", 8);
+  const TFont bold = Font(u"Liberation Sans", 8, true);
+  TFolium pdf;
+  pdf.SetPdfOptions(gPdfOptions);
+  pdf.SetPdfTitle(u"Benchmark W4: Streamed table");
+  pdf.SetPdfAuthor(u"bench");
+  pdf.SetFileName(Utf8ToWide(out));
+  pdf.GenerateToFile([&](TFolium& doc) {
+    SetPageMargins(doc, 5);
+    TFoliumDocument& d = doc.GetDocument();
+    d.GetFooter()->LineHeight = 18;
+    d.GetFooter()->AddText(u"Page @PAGE@ of @PAGES@", regular, rtaCenter);
+    TRenderCell* section = d.GetSection(0);
+    const int32_t width = section->InternalWidth();
+    const int32_t quarter = width / 4;
+    auto table = std::make_unique<TRenderTable>(std::vector<int32_t>{width - 2 * quarter, quarter, quarter});
+    table->Border = 0;  // hairline
+    table->Padding = TRect{3, 2, 3, 2};
+    table->HasHeader = true;
+    const std::vector<std::string> head = Fields(lines[0]);
+    for (int32_t c = 0; c < 3 && c < static_cast<int32_t>(head.size()); ++c) {
+      TRenderCell* cell = table->GetCells(c, 0);
+      cell->BgColor = kGrey80;
+      cell->LineHeight = 9;
+      cell->AddText(Utf8ToWide(head[static_cast<size_t>(c)]), bold, c == 0 ? rtaLeft : rtaRight);
+    }
+    table->SetRowSource(MakeRowSource([&, next = size_t{0}](TRenderRow& row) mutable {
+      if (next == rows) return false;
+      ++next;
+      const std::vector<std::string> f = Fields(lines[1 + (next - 1) % data]);
+      for (int32_t c = 0; c < 3 && c < static_cast<int32_t>(f.size()); ++c) {
+        TRenderCell* cell = row.GetCell(c);
+        cell->BgColor = next % 2 == 0 ? kGrey90 : clNone;
+        cell->LineHeight = 9;
+        const std::string text = c == 0 ? std::to_string(next) + " " + f[0] : f[static_cast<size_t>(c)];
+        cell->AddText(Utf8ToWide(text), regular, c == 0 ? rtaLeft : rtaRight);
+      }
+      return true;
+    }));
+    section->AddItem(0, 0, std::move(table));
+  });
+}
+
+// ---------------------------------------------------------------------------
 // W3: 500 one-page invoices of nested tables, one file each.
 
 struct TInvoice {
@@ -297,7 +352,7 @@ void W3(const std::string& out, int threads) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: folium_workloads w1|w2|w3 OUT [--threads N] [--rows N] [--reproducible] [--stats]\n");
+    std::fprintf(stderr, "usage: folium_workloads w1|w2|w3|w4 OUT [--threads N] [--rows N] [--reproducible] [--stats]\n");
     return 2;
   }
   const std::string workload = argv[1];
@@ -332,6 +387,8 @@ int main(int argc, char** argv) {
       W2(out, stats, rows);
     } else if (workload == "w3") {
       W3(out, threads);
+    } else if (workload == "w4") {
+      W4(out, rows > 0 ? rows : 10000);
     } else {
       std::fprintf(stderr, "unknown workload %s\n", workload.c_str());
       return 2;
