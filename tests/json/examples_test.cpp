@@ -36,6 +36,8 @@ const std::map<std::string, TExample> kExpected = {
     {"security", {"reader", {"This file opens with the user password"}}},
     {"barcodes", {"", {"A QR code 90 points square", "Tea, green, 100 g", "Coffee, 250 g"}}},
     {"watermark", {"", {"A watermark on every page", "Second page", "Page 2 of 2"}}},
+    {"csv-table", {"", {"Places, read from rows.csv", "Rowan Field 41,500.2 2,731,217", "Larch Vale 80,405.9 3,440,348",
+                        "Page 6 of 6"}}},
     {"report", {"", {"Folium report", "1. Getting started ... page 2", "4. Pictures and links ... page 9",
                      "Article number 120 of the catalogue", "Page 9 of 9"}}},
 };
