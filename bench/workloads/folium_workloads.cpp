@@ -2,7 +2,7 @@
 // drawn through the public API, for side-by-side timing with other PDF
 // libraries.
 //
-//   folium_workloads w1|w2|w3|w4 OUT [--threads N] [--rows N] [--reproducible] [--stats]
+//   folium_workloads w1|w2|w3|w4 OUT [--threads N] [--rows N] [--reproducible] [--stats] [--stream]
 //
 // The data files come from the folder named by $BENCH_DATA. OUT is a PDF file
 // for w1 and w2 and a folder for w3 (inv-001.pdf .. inv-500.pdf). --threads N
@@ -13,6 +13,7 @@
 // for w1, per row for w2) to standard error. --rows N makes w2's table N data
 // rows long, repeating the data; w4 draws w2's table through a row source,
 // --rows N data rows long (10,000 when not given), with "Page N of M" footers.
+// --stream makes w1 page by page (the same file in less memory).
 
 #include <malloc.h>
 #include <sys/stat.h>
@@ -94,47 +95,72 @@ size_t HeapInUse() {
 // ---------------------------------------------------------------------------
 // W1: 1,000 justified paragraphs under 100 headings, "Page N of M" footers.
 
-void W1(const std::string& out, bool stats) {
+// With stream set the document is made by a function the generation calls
+// twice, and the paragraphs come from a source as the pages are cut, each
+// page freed once drawn: the same file, without the whole document's layout
+// in memory.
+void W1(const std::string& out, bool stats, bool stream) {
   const std::vector<std::string> lines = ReadLines("w1_prose.txt");
   const size_t heapBefore = HeapInUse();
-  TFolium pdf;
-  pdf.SetPdfOptions(gPdfOptions);
-  pdf.SetPdfAuthor(u"bench");
-  SetPageMargins(pdf, 5);
-  TFoliumDocument& doc = pdf.GetDocument();
   const TFont small = Font(u"Liberation Serif", 9);
   const TFont body = Font(u"Liberation Serif", 10);
   const TFont heading = Font(u"Liberation Serif", 12, true);
-  doc.GetHeader()->LineHeight = 18;
-  doc.GetFooter()->LineHeight = 18;
-  doc.GetFooter()->AddText(u"Page @PAGE@ of @PAGES@", small, rtaCenter);
-  TRenderCell* section = doc.GetSection(0);
   size_t words = 0;
-  bool first = true;
-  for (const std::string& line : lines) {
+  // Line k of the text as a paragraph of cell p; false for a line that is none.
+  const auto paragraph = [&](size_t k, TRenderCell* p) {
+    const std::string& line = lines[k];
     const std::u16string text = Utf8ToWide(std::string_view(line).substr(2));
-    if (line[0] == 'T') {
-      pdf.SetPdfTitle(text);
-      doc.GetHeader()->AddText(text, small, rtaCenter);
-    } else if (line[0] == 'H') {
-      TRenderCell* p = section->AddParagraph();
+    if (line[0] == 'H') {
       p->LineHeight = 14;
-      p->Padding = TRect{0, first ? 0 : 6, 0, 4};
+      p->Padding = TRect{0, k == 0 ? 0 : 6, 0, 4};
       p->AddText(text, heading, rtaLeft);
-    } else if (line[0] == 'P') {
-      TRenderCell* p = section->AddParagraph();
+    } else {
       p->LineHeight = 12;
       p->Padding = TRect{0, 0, 0, 4};
       p->AddText(text, body, rtaJustify);
       for (size_t i = 0; i < text.size(); ++i)
         if (text[i] != u' ' && (i == 0 || text[i - 1] == u' ')) ++words;
     }
-    first = false;
+  };
+  const auto build = [&](TFolium& pdf) {
+    SetPageMargins(pdf, 5);
+    TFoliumDocument& doc = pdf.GetDocument();
+    doc.GetHeader()->LineHeight = 18;
+    doc.GetFooter()->LineHeight = 18;
+    doc.GetFooter()->AddText(u"Page @PAGE@ of @PAGES@", small, rtaCenter);
+    TRenderCell* section = doc.GetSection(0);
+    size_t k = 0;
+    for (; k < lines.size(); ++k) {
+      const std::string& line = lines[k];
+      if (line[0] == 'T') {
+        const std::u16string text = Utf8ToWide(std::string_view(line).substr(2));
+        pdf.SetPdfTitle(text);
+        doc.GetHeader()->AddText(text, small, rtaCenter);
+      } else if (line[0] == 'H' || line[0] == 'P') {
+        if (stream && k > 0) break;  // the rest comes from the source
+        paragraph(k, section->AddParagraph());
+      }
+    }
+    if (k < lines.size())
+      section->SetParagraphSource(MakeRowSource([&, k](TRenderRow& row) mutable {
+        while (k < lines.size() && lines[k][0] != 'H' && lines[k][0] != 'P') ++k;
+        if (k == lines.size()) return false;
+        paragraph(k++, row.GetCell(0));
+        return true;
+      }));
+  };
+  TFolium pdf;
+  pdf.SetPdfOptions(gPdfOptions);
+  pdf.SetPdfAuthor(u"bench");
+  pdf.SetFileName(Utf8ToWide(out));
+  if (stream) {
+    pdf.GenerateToFile(build);
+    return;
   }
+  build(pdf);
   if (stats)
     std::fprintf(stderr, "w1: %zu words, layout tree %.0f bytes per word\n", words,
                  static_cast<double>(HeapInUse() - heapBefore) / static_cast<double>(words));
-  pdf.SetFileName(Utf8ToWide(out));
   pdf.GenerateToFile();
 }
 
@@ -352,7 +378,7 @@ void W3(const std::string& out, int threads) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: folium_workloads w1|w2|w3|w4 OUT [--threads N] [--rows N] [--reproducible] [--stats]\n");
+    std::fprintf(stderr, "usage: folium_workloads w1|w2|w3|w4 OUT [--threads N] [--rows N] [--reproducible] [--stats] [--stream]\n");
     return 2;
   }
   const std::string workload = argv[1];
@@ -360,6 +386,7 @@ int main(int argc, char** argv) {
   int threads = 1;
   size_t rows = 0;
   bool stats = false;
+  bool stream = false;
   for (int i = 3; i < argc; ++i) {
     const std::string opt = argv[i];
     if (opt == "--threads" && i + 1 < argc) {
@@ -373,6 +400,8 @@ int main(int argc, char** argv) {
         t.Year = 2024;
         return t;
       };
+    } else if (opt == "--stream") {
+      stream = true;
     } else if (opt == "--stats") {
       stats = true;
     } else {
@@ -382,7 +411,7 @@ int main(int argc, char** argv) {
   }
   try {
     if (workload == "w1") {
-      W1(out, stats);
+      W1(out, stats, stream);
     } else if (workload == "w2") {
       W2(out, stats, rows);
     } else if (workload == "w3") {
