@@ -121,13 +121,14 @@ TRenderRow* TRenderTable::Walk(int32_t Index) {
 
 int32_t TRenderTable::RowHeightUpTo(int32_t Index, int32_t Limit) { return Walk(Index)->HeightUpTo(Limit); }
 
-bool TRenderTable::PullRow() {
-  if (!FSource) return false;
+TRenderRow* TRenderTable::PullRow() {
+  if (!FSource) return nullptr;
   std::unique_ptr<TRenderRow> row = NewRow();
   if (!FSource->NextRow(*row)) {
     FSource.reset();
-    return false;
+    return nullptr;
   }
+  TRenderRow* made = row.get();
   if (HasFooter && !FRows.Empty()) {
     TAtomPtr footer = FRows.ExtractLast();
     FRows.Add(std::move(row));
@@ -135,7 +136,7 @@ bool TRenderTable::PullRow() {
   } else {
     FRows.Add(std::move(row));
   }
-  return true;
+  return made;
 }
 
 TRenderCell* TRenderTable::GetCells(int32_t x, int32_t y) {
@@ -152,7 +153,7 @@ void TRenderTable::RecalculateAtoms(TRenderWriter& Writer) {
 }
 
 int32_t TRenderTable::GetHeight() {
-  while (PullRow()) {
+  while (PullRow() != nullptr) {
   }
   int32_t h = 0;
   for (int32_t k = 0; k < FRows.Count(); ++k) h += Walk(k)->GetHeight();
@@ -164,7 +165,11 @@ int32_t TRenderTable::HeightUpTo(int32_t Limit) {
   int32_t h = 0;
   for (int32_t k = 0; k < FRows.Count() && h <= Limit; ++k) h += RowHeightUpTo(k, Limit - h);
   // Rows to come count once they are made: as many as the limit needs.
-  while (h <= Limit && PullRow()) h += RowHeightUpTo(FRows.Count() - (HasFooter ? 2 : 1), Limit - h);
+  while (h <= Limit) {
+    TRenderRow* row = PullRow();
+    if (row == nullptr) break;
+    h += row->HeightUpTo(Limit - h);
+  }
   return h;
 }
 

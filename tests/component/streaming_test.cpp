@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <thread>
@@ -126,17 +128,30 @@ TEST_F(Streaming, EveryWayOfMakingTheDocumentGivesTheSameBytes) {
   for (const std::string& result : results) EXPECT_EQ(result, reference);
 }
 
+// The refusal comes after pages were written to the temporary file: the file
+// named keeps what it held, and no temporary file is left beside it.
 TEST_F(Streaming, ADocumentBuiltDifferentlyTheSecondTimeIsRefused) {
+  const std::string path = test::ScratchFile("kept.pdf");
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
   for (const int32_t more : {40, -40}) {
+    test::WriteFile(path, "what was there");
+    const auto before = std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator());
     int32_t calls = 0;
     TFolium pdf;
-    TStringStream out;
+    pdf.SetFileName(Utf8ToWide(path));
     const auto code = test::ErrorCodeOf([&] {
-      pdf.GenerateToStream(out, [&](TFolium& again) { Report(again, calls++ == 0 ? 400 : 400 + more, true); });
+      pdf.GenerateToFile([&](TFolium& again) { Report(again, calls++ == 0 ? 400 : 400 + more, true); });
     });
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(code, TErrorCode::kMisuse) << more;
+    EXPECT_EQ(test::ReadFile(path), "what was there");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), before);
   }
+  // Made the same way twice, the document replaces the file.
+  TFolium pdf;
+  pdf.SetFileName(Utf8ToWide(path));
+  pdf.GenerateToFile([](TFolium& again) { Report(again, 400, true); });
+  EXPECT_EQ(test::ReadFile(path), Generated(400, false, false));
 }
 
 }  // namespace

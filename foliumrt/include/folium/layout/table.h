@@ -109,9 +109,9 @@ class FOLIUM_API TRenderTable : public TRenderAtom {
   TRenderRow* Walk(int32_t Index);
   // The height of the row at Index when at most Limit, else above Limit.
   int32_t RowHeightUpTo(int32_t Index, int32_t Limit);
-  // Makes the source's next row, placed above the footer; false (and the
-  // source gone) when it has none.
-  bool PullRow();
+  // Makes the source's next row, placed above the footer, and returns it;
+  // nullptr (and the source gone) when the source has none.
+  TRenderRow* PullRow();
 
   // The header and footer rows once the table has split: every piece lists
   // them among its rows without owning them there, and holds this.
