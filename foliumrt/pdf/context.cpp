@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <mutex>
 #include <unordered_map>
@@ -373,6 +374,21 @@ TPdfPage* TPdfContext::AddPage() {
   return FCurContent;
 }
 
+void TPdfContext::ParkPage() {
+  if (FCurContent == nullptr) return;
+  if (!FSpill) {
+    FSpill.reset(std::tmpfile());
+    if (!FSpill)
+      throw EFolium(TErrorCode::kFileError, std::string("Cannot create the pages' temporary file: ") + std::strerror(errno));
+  }
+  FCurContent->Park(FSpill.get());
+}
+
+void TPdfContext::MergePageText(TPdfPage& page) {
+  TPdfPage* const pages[] = {&page};
+  MergeText(FEmbedded, pages);
+}
+
 int32_t TPdfContext::PatternNumber(const std::string& key, const std::function<TPdfObject*()>& make) {
   const auto found = FPatternKeys.find(key);
   if (found != FPatternKeys.end()) return found->second;
@@ -415,6 +431,7 @@ TPdfDateTime TPdfContext::DocumentDate() const {
 }
 
 void TPdfContext::Generate(bool AEmbedded) {
+  FEmbedded = AEmbedded;
   FStream->SetPosition(0);
   FStream->SetSize(0);
   FPageTree->Add("Count", NewInteger(FPages->Count()));
@@ -426,7 +443,7 @@ void TPdfContext::Generate(bool AEmbedded) {
   // Fonts are written for documents that show text; the registry's reset
   // records a space in the default font even when no word is ever drawn.
   bool hasWords = false;
-  for (const TPdfPage* page : FPageContents) hasWords = hasWords || !page->GetWords().empty();
+  for (const TPdfPage* page : FPageContents) hasWords = hasWords || page->HasWords();
   if (hasWords) WriteFontResources(resources, AEmbedded);
 
   if (FXObjects->Count() > 0) {
@@ -444,7 +461,11 @@ void TPdfContext::Generate(bool AEmbedded) {
 
   if (FExtGStates != nullptr) resources->Add("ExtGState", FExtGStates);
 
-  MergeText(AEmbedded);
+  // A protected reproducible document's key comes from its whole content:
+  // its parked pages come back before anything is written.
+  if (FPendingSecurity)
+    for (TPdfPage* page : FPageContents) page->Unpark();
+  MergeText(AEmbedded, FPageContents);
   WriteStandards(resources, AEmbedded);
 
   if (FPendingSecurity) {

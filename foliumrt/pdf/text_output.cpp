@@ -650,7 +650,7 @@ class TTextWriter {
 
 }  // namespace
 
-void TPdfContext::MergeText(bool embedded) {
+void TPdfContext::MergeText(bool embedded, std::span<TPdfPage* const> pages) {
   const TFontManager& fonts = *FFonts;
   FCurTextColor = 0;
   std::string codes;
@@ -698,7 +698,7 @@ void TPdfContext::MergeText(bool embedded) {
   const TLogicalFont* spaceFont = nullptr;
   int32_t spaceSub = -1;
   int32_t spaceWidth = -1;
-  for (TPdfPage* page : FPageContents) {
+  for (TPdfPage* page : pages) {
     if (page->GetWords().empty()) continue;
     const std::string saveStream = std::move(page->Data());
     std::string out;

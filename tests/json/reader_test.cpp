@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include <folium/layout/row.h>
 #include <folium/layout/sequence.h>
 #include <folium/layout/table.h>
+#include <folium/platform/stream.h>
 
 #include "json_document.h"
 #include "support/test_support.h"
@@ -214,6 +216,85 @@ TEST(FoliumJsonReader, ErrorsCarryTheirKind) {
       ADD_FAILURE() << c.Name << ": no error";
     } catch (const json::EJsonError& e) {
       EXPECT_EQ(e.Code(), c.Code) << c.Name << ": " << e.what();
+    }
+  }
+}
+
+// "rows_csv": the file is resolved as pictures are and opened when the
+// description is read, its header becomes the table's first row at once, and
+// its other records become rows only as the table is laid out. Faults of the
+// description show when it is read; faults of records when they are reached,
+// naming the file and line.
+TEST(FoliumJsonReader, TableRowsComeFromACsvFileAsTheTableIsLaidOut) {
+  const auto description = [](const std::string& csv) {
+    return R"({"sections": [[{"table": {"widths": [100, 100], )" + csv + "}}]]}";
+  };
+  const std::string good = R"("rows_csv": {"file": "sub/rows.csv", "header": true, "align": ["left", "right"]})";
+  std::vector<std::string> read;
+  json::TReadOptions options;
+  options.BaseDir = "/descriptions";
+  std::string text = "Name,Count\nAlpha,1\n\"Beta, the second\",2\n";
+  options.ReadFile = [&](const std::string& path) {
+    read.push_back(path);
+    return text;
+  };
+  {
+    TFolium folium;
+    EXPECT_TRUE(json::BuildDocument(description(good), folium, options));
+    EXPECT_EQ(read, std::vector<std::string>{"/descriptions/sub/rows.csv"});
+    const std::vector<TRenderCell*> blocks = Paragraphs(folium.GetDocument().GetSection(0));
+    ASSERT_EQ(blocks.size(), 1u);
+    auto* table = dynamic_cast<TRenderTable*>(blocks[0]->Atoms().First());
+    ASSERT_NE(table, nullptr);
+    EXPECT_TRUE(table->HasHeader);
+    EXPECT_EQ(table->GetRowCount(), 1);  // the header; the records wait
+    EXPECT_TRUE(table->HasRowSource());
+    TStringStream pdf;
+    folium.GenerateToStream(pdf, [&](TFolium& again) { json::BuildDocument(description(good), again, options); });
+    const std::string path = test::ScratchFile("csv-rows.pdf");
+    test::WriteFile(path, pdf.DataString());
+    const std::string shown = test::Run({"pdftotext", "-layout", path, "-"}).Output;
+    for (const char* phrase : {"Name", "Count", "Alpha", "Beta, the second"})
+      EXPECT_NE(shown.find(phrase), std::string::npos) << phrase << " in\n" << shown;
+    EXPECT_EQ(read.size(), 3u);  // read again for the second document
+  }
+  EXPECT_FALSE(json::BuildDocument(R"({"sections": [[{"paragraph": "no rows from files"}]]})", *std::make_unique<TFolium>()));
+
+  const struct {
+    const char* Name;
+    std::string Csv;   // the table's "rows_csv" and "header_rows"
+    std::string Text;  // the file's text
+    bool WhenRead;     // the fault shows when the description is read, not when it is laid out
+    TErrorCode Code;
+    const char* Message;
+  } cases[] = {
+      {"missing file", R"("rows_csv": {"file": "none.csv"})", "", true, TErrorCode::kFileError, "cannot read the rows"},
+      {"two headers", R"("rows": [["H", "H"]], "header_rows": 1, "rows_csv": {"file": "r.csv", "header": true})",
+       "a,b\n", true, TErrorCode::kMalformedInput, "has a header row already"},
+      {"no header", R"("rows_csv": {"file": "r.csv", "header": true})", "\n", true, TErrorCode::kMalformedInput,
+       "has no header row"},
+      {"too many fields", R"("rows_csv": {"file": "r.csv"})", "a,b\nc,d,e\n", false, TErrorCode::kMalformedInput,
+       "r.csv, line 2: expected at most 2 fields"},
+      {"open quote", R"("rows_csv": {"file": "r.csv"})", "a,b\n\"c,d\n", false, TErrorCode::kMalformedInput,
+       "r.csv, line 2: a quoted field has no closing quote"},
+  };
+  for (const auto& c : cases) {
+    json::TReadOptions faulty;
+    faulty.ReadFile = [&c](const std::string& path) {
+      if (path.find("none") != std::string::npos) throw EFolium(TErrorCode::kFileError, "no such file");
+      return c.Text;
+    };
+    TFolium folium;
+    try {
+      json::BuildDocument(description(c.Csv), folium, faulty);
+      EXPECT_FALSE(c.WhenRead) << c.Name << ": no error when read";
+      TStringStream pdf;
+      folium.GenerateToStream(pdf);
+      ADD_FAILURE() << c.Name << ": no error";
+    } catch (const EFolium& e) {
+      EXPECT_EQ(e.Code(), c.Code) << c.Name << ": " << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.Message), std::string::npos) << c.Name << ": " << e.what();
+      EXPECT_EQ(dynamic_cast<const json::EJsonError*>(&e) != nullptr, c.WhenRead) << c.Name << ": " << e.what();
     }
   }
 }

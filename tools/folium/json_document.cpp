@@ -1,9 +1,16 @@
 #include "json_document.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -29,6 +36,8 @@
 #include <folium/platform/font.h>
 #include <folium/platform/graphic.h>
 #include <folium/platform/picture.h>
+
+#include "csv_reader.h"
 
 namespace folium::json {
 
@@ -226,6 +235,124 @@ bool IsExternal(const std::string& link) {
   return link.rfind("mailto:", 0) == 0;
 }
 
+// A CSV file's text: the file mapped into memory, or the bytes a reading
+// function gave. The parts of a mapped file already read can be given back.
+class TCsvText {
+ public:
+  // The bytes as given.
+  static std::unique_ptr<TCsvText> Of(std::string bytes) {
+    auto text = std::unique_ptr<TCsvText>(new TCsvText());
+    text->FBytes = std::move(bytes);
+    text->FText = text->FBytes;
+    return text;
+  }
+  // The file at path, mapped.
+  static std::unique_ptr<TCsvText> Map(const std::string& path) {
+    auto text = std::unique_ptr<TCsvText>(new TCsvText());
+    text->MapFile(path);
+    return text;
+  }
+  TCsvText(const TCsvText&) = delete;
+  TCsvText& operator=(const TCsvText&) = delete;
+  ~TCsvText() {
+    if (FMap != nullptr) ::munmap(FMap, FSize);
+  }
+  std::string_view Text() const noexcept { return FText; }
+  // Gives back the mapped pages wholly before offset: they are read.
+  void Release(size_t offset) noexcept {
+    if (FMap == nullptr) return;
+    const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    const size_t end = offset / page * page;
+    if (end > FReleased) ::madvise(static_cast<char*>(FMap) + FReleased, end - FReleased, MADV_DONTNEED);
+    FReleased = std::max(FReleased, end);
+  }
+
+ private:
+  TCsvText() = default;
+  void MapFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw EFolium(TErrorCode::kFileError, errno == ENOENT ? "no such file" : std::strerror(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      throw EFolium(TErrorCode::kFileError, "not a regular file");
+    }
+    FSize = static_cast<size_t>(st.st_size);
+    if (FSize > 0) {
+      void* map = ::mmap(nullptr, FSize, PROT_READ, MAP_PRIVATE, fd, 0);
+      if (map == MAP_FAILED) {
+        const int error = errno;
+        ::close(fd);
+        throw EFolium(TErrorCode::kFileError, std::strerror(error));
+      }
+      FMap = map;
+      ::madvise(FMap, FSize, MADV_SEQUENTIAL);
+      FText = std::string_view(static_cast<const char*>(FMap), FSize);
+    }
+    ::close(fd);
+  }
+
+  std::string FBytes;
+  std::string_view FText;
+  void* FMap = nullptr;
+  size_t FSize = 0;
+  size_t FReleased = 0;
+};
+
+// A table's rows from a CSV file, one record a row, read as the layout
+// reaches them: each field a paragraph of text in the rows' font and its
+// column's alignment.
+class TCsvRows final : public TRowSource {
+ public:
+  TCsvRows(std::unique_ptr<TCsvText> text, std::string name, TFont font, std::vector<TRenderTextAlign> aligns,
+           int32_t columns)
+      : FText(std::move(text)), FCursor(FText->Text()), FName(std::move(name)), FFont(std::move(font)),
+        FAligns(std::move(aligns)), FColumns(columns) {}
+
+  bool NextRow(TRenderRow& row) override {
+    if (!Next()) return false;
+    Fill(row);
+    return true;
+  }
+
+  // Reads the next record; false at the end of the file.
+  bool Next() {
+    try {
+      if (!FCursor.Next(FRecord)) return false;
+    } catch (const graphsheet::ECsvError& e) {
+      throw EFolium(TErrorCode::kMalformedInput, FName + ", " + e.what());
+    }
+    // Every mebibyte read goes back to the system.
+    if (FCursor.Offset() - FReleased >= (size_t{1} << 20)) {
+      FText->Release(FCursor.Offset());
+      FReleased = FCursor.Offset();
+    }
+    if (FRecord.Fields.size() > static_cast<size_t>(FColumns))
+      throw EFolium(TErrorCode::kMalformedInput, FName + ", line " + std::to_string(FRecord.Line) + ": expected at most " +
+                                                     std::to_string(FColumns) + " fields (one per column), found " +
+                                                     std::to_string(FRecord.Fields.size()));
+    return true;
+  }
+
+  // The record read last into row, in font.
+  void Fill(TRenderRow& row, const TFont* font = nullptr) const {
+    for (size_t c = 0; c < FRecord.Fields.size(); ++c) {
+      TRenderCell* p = row.GetCell(static_cast<int32_t>(c))->AddParagraph();
+      p->AddText(Utf8ToWide(FRecord.Fields[c]), font != nullptr ? *font : FFont, c < FAligns.size() ? FAligns[c] : rtaLeft);
+    }
+  }
+
+ private:
+  std::unique_ptr<TCsvText> FText;
+  graphsheet::TCsvCursor FCursor;
+  std::string FName;
+  TFont FFont;
+  std::vector<TRenderTextAlign> FAligns;  // one per column
+  int32_t FColumns;
+  graphsheet::TCsvRecord FRecord;
+  size_t FReleased = 0;
+};
+
 // The font and alignment content takes when it names none.
 struct TScope {
   const TFont* Font;
@@ -236,6 +363,9 @@ struct TScope {
 class TBuilder {
  public:
   TBuilder(TFolium& folium, const TReadOptions& options) : F(folium), O(options) {}
+
+  // Whether a table takes rows from a file as it is laid out.
+  bool Streamed() const noexcept { return FStreamed; }
 
   void Build(const Json& root) {
     const Object doc(Node{root, ""},
@@ -700,7 +830,8 @@ class TBuilder {
   void Table(const Node& n, TRenderCell* cell, const TScope& scope) {
     const Object block(n, {"table", "padding", "anchor", "background"});
     const Object o(*block.Get("table"),
-                   {"widths", "border", "padding", "header_rows", "footer_rows", "rows", "background", "style", "align"},
+                   {"widths", "border", "padding", "header_rows", "footer_rows", "rows", "rows_csv", "background", "style",
+                    "align"},
                    "a table object");
     if (FDepth >= kMaxTableDepth) o.Self().Problem("tables are nested more than 16 deep", TErrorCode::kLimitExceeded);
     TRenderCell* p = BlockCell(block, cell);
@@ -742,7 +873,10 @@ class TBuilder {
       }
     }
 
-    const Node rows = o.Require("rows");
+    const std::optional<Node> csv = o.Get("rows_csv");
+    const std::optional<Node> given = csv ? o.Get("rows") : std::optional<Node>(o.Require("rows"));
+    const Json noRows = Json::array();
+    const Node rows = given ? *given : Node{noRows, o.Self().Ptr};
     if (!rows.V.is_array()) rows.Expected("an array of rows");
     const int32_t headerRows = o.Has("header_rows") ? Int(*o.Get("header_rows"), 0, 1, "") : 0;
     const int32_t footerRows = o.Has("footer_rows") ? Int(*o.Get("footer_rows"), 0, 1, "") : 0;
@@ -753,9 +887,57 @@ class TBuilder {
     table->HasHeader = headerRows == 1;
     table->HasFooter = footerRows == 1;
 
+    // The CSV file's header row comes first, the rows given next, then the
+    // file's records, made as the table is laid out (before a footer row).
+    std::unique_ptr<TCsvRows> source;
+    if (csv) source = CsvRows(*csv, table, inner, headerRows);
     ++FDepth;
     for (size_t r = 0; r < rows.V.size(); ++r) Row(rows.At(r), table, inner);
     --FDepth;
+    if (source) {
+      table->SetRowSource(std::move(source));
+      FStreamed = true;
+    }
+  }
+
+  // "rows_csv": the file opened, its header row (when it has one) made the
+  // table's first row, and a source for its other records.
+  std::unique_ptr<TCsvRows> CsvRows(const Node& n, TRenderTable* table, const TScope& scope, int32_t headerRows) {
+    const Object o(n, {"file", "header", "align", "style"}, "an object naming a CSV file: {\"file\": \"rows.csv\"}");
+    const Node fileNode = o.Require("file");
+    const std::string path = String(fileNode, false);
+    const std::filesystem::path given(path);
+    const std::string resolved = given.is_absolute() ? path : (std::filesystem::path(O.BaseDir) / given).string();
+    std::unique_ptr<TCsvText> text;
+    try {
+      text = O.ReadFile ? TCsvText::Of(O.ReadFile(resolved)) : TCsvText::Map(resolved);
+    } catch (const EFolium& e) {
+      fileNode.Problem("cannot read the rows " + Quote(path) + " (" + resolved + "): " + e.what(), e.Code());
+    } catch (const std::exception& e) {
+      fileNode.Problem("cannot read the rows " + Quote(path) + " (" + resolved + "): " + e.what(), TErrorCode::kFileError);
+    }
+    std::vector<TRenderTextAlign> aligns = scope.ColumnAligns;
+    if (auto a = o.Get("align")) {
+      if (!a->V.is_array() || a->V.size() > static_cast<size_t>(table->GetColCount()))
+        a->Expected("an array of at most one alignment per column");
+      aligns.clear();
+      for (size_t i = 0; i < a->V.size(); ++i) aligns.push_back(Align(a->At(i)));
+    }
+    while (aligns.size() < static_cast<size_t>(table->GetColCount())) aligns.push_back(scope.Align);
+    const TFont& font = o.Has("style") ? Style(*o.Get("style")) : *scope.Font;
+    auto rows = std::make_unique<TCsvRows>(std::move(text), path, font, std::move(aligns), table->GetColCount());
+    if (auto h = o.Get("header"); h && Bool(*h)) {
+      if (headerRows != 0) h->Problem("the table has a header row already (\"header_rows\"): the file's cannot be one too");
+      // The header in the table's font (or the document's), with the rows' alignment.
+      try {
+        if (!rows->Next()) fileNode.Problem("the file " + Quote(path) + " has no header row: it holds no records");
+      } catch (const EFolium& e) {
+        fileNode.Problem(e.what(), e.Code());
+      }
+      rows->Fill(*table->AddRow(), scope.Font);
+      table->HasHeader = true;
+    }
+    return rows;
   }
 
   void Row(const Node& n, TRenderTable* table, const TScope& scope) {
@@ -843,6 +1025,7 @@ class TBuilder {
   TFolium& F;
   const TReadOptions& O;
   TPdfALevel FLevel;  // the PDF/A level "standards" asks for
+  bool FStreamed = false;  // a table takes rows from a file as it is laid out
   std::map<std::string, TFont> FStyles;
   TFont FBuiltinDefault;
   const TFont* FDefault = &FBuiltinDefault;
@@ -915,7 +1098,7 @@ class TParsePosition {
 
 }  // namespace
 
-void BuildDocument(std::string_view text, TFolium& folium, const TReadOptions& options) {
+bool BuildDocument(std::string_view text, TFolium& folium, const TReadOptions& options) {
   Json root;
   TParsePosition position;
   try {
@@ -934,7 +1117,9 @@ void BuildDocument(std::string_view text, TFolium& folium, const TReadOptions& o
     throw EJsonError(position.Pointer(), "not valid JSON: " + ParseMessage(e.what()));
   }
   try {
-    TBuilder(folium, options).Build(root);
+    TBuilder builder(folium, options);
+    builder.Build(root);
+    return builder.Streamed();
   } catch (const Json::exception& e) {
     // Every value is checked for its kind before it is read; this is a safety net.
     throw EJsonError("", "cannot be read: " + ParseMessage(e.what()));

@@ -5,6 +5,7 @@
 // string. A generation consumes the document and the bookmarks.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -132,6 +133,19 @@ class FOLIUM_API TFolium {
   // device is refused. While the temporary file exists it is listed for
   // RemoveTemporaryFiles (<folium/platform/temporary_files.h>).
   void GenerateToFile();
+  // Documents longer than memory holds: build fills this object's document
+  // (text, tables with row sources, bookmarks, section watermarks) as it
+  // would be filled before GenerateToStream, and is called twice. The first
+  // document is cut into pages only to count them and to find the pages of
+  // its anchors, each page freed once cut; the second is cut again and each
+  // page drawn, moved out of memory into a temporary file and freed as soon
+  // as it is cut. Both must be the same document: a row source is made anew
+  // by each call, so its rows are read twice. Throws EFolium (kMisuse) when
+  // the two documents give different numbers of pages.
+  using TBuild = std::function<void(TFolium&)>;
+  void GenerateToStream(TStream& stream, const TBuild& build);
+  // GenerateToFile with a document made by build, as GenerateToStream(stream, build).
+  void GenerateToFile(const TBuild& build);
   // The PDF's bytes, each decoded through the 8-bit code page.
   std::u16string GenerateToString();
   // Empties the document, the bookmark tree and the attached files.
@@ -171,7 +185,7 @@ class FOLIUM_API TFolium {
   TTextMeasurer& Measurer();
 
   // GenerateToStream without the strict check.
-  void Generate(TStream& stream);
+  void Generate(TStream& stream, const TBuild* build);
 
   std::unique_ptr<TFontManager> FFonts;
   std::unique_ptr<TTextMeasurer> FMeasurer;

@@ -3,11 +3,13 @@
 // pages and writes the whole file in one forward pass with Generate.
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <tuple>
 #include <utility>
 #include <string>
@@ -89,6 +91,13 @@ class FOLIUM_API TPdfContext {
 
   // Adds a page of the document's page size and returns its content stream.
   TPdfPage* AddPage();
+  // Moves the current page, once it is drawn, out of memory into the
+  // document's temporary file (see TPdfPage::Park): Generate reads it back
+  // when it writes it, to the same bytes. Nothing more may be drawn on it.
+  void ParkPage();
+  // Writes the recorded words of a page read back from the temporary file
+  // into its content, as Generate writes every other page's.
+  void MergePageText(TPdfPage& page);
   // The information texts. Byte strings are text in the 8-bit code page; the
   // UTF-16 form carries any character.
   void SetDocInfo(std::string_view Producer, std::string_view Creator, std::string_view Title,
@@ -203,7 +212,7 @@ class FOLIUM_API TPdfContext {
   // Font phase: font dictionaries, descriptors, subsets and ToUnicode maps.
   void WriteFontResources(TPdfDictionary* resources, bool embedded);
   // Text phase: the recorded words of every page merged into its stream.
-  void MergeText(bool embedded);
+  void MergeText(bool embedded, std::span<TPdfPage* const> pages);
 
   TStream* FStream;
   TPdfOptions FOptions;
@@ -225,6 +234,13 @@ class FOLIUM_API TPdfContext {
   TPdfDictionary* FCurPage = nullptr;
   TPdfPage* FCurContent = nullptr;
   std::vector<TPdfPage*> FPageContents;  // every page's content stream, in page order
+  // The parked pages' temporary file (removed when closed), opened by the
+  // first page parked.
+  struct TCloseFile {
+    void operator()(std::FILE* file) const noexcept { std::fclose(file); }
+  };
+  std::unique_ptr<std::FILE, TCloseFile> FSpill;
+  bool FEmbedded = false;  // what Generate was asked for: embedded font subsets
   TPoint FPageSize;
   int32_t FCurFontHeight = 0;
   int32_t FCurFontBaseLine = 0;
