@@ -56,6 +56,7 @@ void TPdfPage::AddWordW(std::u16string_view Word, int32_t x, int32_t y) {
   word.y = y;
   word.Height = GetContext()->GetCurFontHeight();
   word.Width = fonts.StringWidthW(Word);
+  word.Features = fonts.Features();
   word.Color = GetContext()->GetCurTextColor();
   word.FBaseLineShift = GetContext()->GetCurFontBaseLine();
   word.StreamPos = Size();

@@ -23,6 +23,7 @@ void TFont::Assign(const TFont& source) {
   FColor = source.FColor;
   FCharset = source.FCharset;
   FPitch = source.FPitch;
+  FFeatures = source.FFeatures;
   FHandle.reset();
 }
 

@@ -1,0 +1,65 @@
+#pragma once
+// Shaping with HarfBuzz: a run of text in one face becomes glyphs with their
+// advances and offsets, in drawing order (left to right on the page). A run's
+// direction comes from its script (Arabic and Hebrew right to left).
+//
+// One shaper belongs to one font manager, so one thread uses it. Shaped runs
+// are kept by face, features and text: a document sets the same words again
+// and again, and measuring, recording and writing a word each ask for it.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace folium {
+
+class TPhysicalFont;
+
+// One glyph of a shaped run; lengths in ten-thousandths of an em.
+struct TShapedGlyph {
+  uint32_t Glyph = 0;
+  uint32_t Cluster = 0;       // the UTF-16 offset in the run of the first character it shows
+  uint32_t ClusterEnd = 0;    // where that cluster's characters end
+  int32_t Advance = 0;        // as shaped (kerning included)
+  int32_t Nominal = 0;        // the glyph's own advance
+  int32_t XOffset = 0;
+  int32_t YOffset = 0;        // upwards
+  bool FirstOfCluster = true; // the first glyph drawn for its cluster
+  bool Plain = false;         // the glyph of its cluster's one character, as the character map gives it
+};
+
+struct TShapedRun {
+  std::vector<TShapedGlyph> Glyphs;
+  // Every glyph is its character's own, in text order, advancing by its own
+  // width: shaping changed nothing, and the run may be drawn character by
+  // character.
+  bool Trivial = true;
+};
+
+class TShaper {
+ public:
+  TShaper();
+  TShaper(const TShaper&) = delete;
+  TShaper& operator=(const TShaper&) = delete;
+  ~TShaper();
+
+  // Whether face can be shaped: an outline face whose file HarfBuzz reads.
+  bool CanShape(TPhysicalFont& face);
+  // text shaped in face with features ("-kern,-liga", HarfBuzz's feature
+  // syntax, comma separated; empty: the defaults, kerning and standard
+  // ligatures on). The reference is valid until the next call.
+  const TShapedRun& Shape(TPhysicalFont& face, std::u16string_view text, std::string_view features);
+
+ private:
+  struct TFace;
+  TFace* FaceOf(TPhysicalFont& face);
+
+  std::unordered_map<const TPhysicalFont*, std::unique_ptr<TFace>> FFaces;
+  TFace* FLastFace = nullptr;
+  const TPhysicalFont* FLastPhysical = nullptr;
+};
+
+}  // namespace folium
