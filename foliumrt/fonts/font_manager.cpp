@@ -745,8 +745,7 @@ int32_t TFontManager::StringWidthW(std::u16string_view s) {
         width = g.KnownWidth(CharAt(text, glyph.Cluster, length));
       } else {
         const int32_t key = g.GlyphKey(static_cast<int32_t>(glyph.Glyph),
-                                       glyph.FirstOfCluster ? text.substr(glyph.Cluster, glyph.ClusterEnd - glyph.Cluster)
-                                                            : std::u16string_view());
+                                       text.substr(glyph.TextBegin, glyph.TextEnd - glyph.TextBegin));
         width = (glyph.Nominal + 5) / 10;
         if (g.UsedChars.IndexOfIndex(key) < 0) g.PutUsed(key, width);
       }
@@ -779,8 +778,7 @@ bool TFontManager::PlaceWord(TLogicalFont& font, std::u16string_view word, std::
       } else {
         placed.Font = &g;
         placed.Key = g.GlyphKey(static_cast<int32_t>(glyph.Glyph),
-                                glyph.FirstOfCluster ? text.substr(glyph.Cluster, glyph.ClusterEnd - glyph.Cluster)
-                                                     : std::u16string_view());
+                                text.substr(glyph.TextBegin, glyph.TextEnd - glyph.TextBegin));
       }
       shift += Tenth(glyph.Advance - glyph.Nominal);
       out.push_back(placed);

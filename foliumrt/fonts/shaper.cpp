@@ -116,21 +116,37 @@ const TShapedRun& TShaper::Shape(TPhysicalFont& physical, std::u16string_view te
   starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
 
   run.Glyphs.resize(count);
-  uint32_t previousCluster = UINT32_MAX;
   for (unsigned i = 0; i < count; ++i) {
     TShapedGlyph& g = run.Glyphs[i];
     g.Glyph = info[i].codepoint;
     g.Cluster = info[i].cluster;
     const auto next = std::upper_bound(starts.begin(), starts.end(), g.Cluster);
     g.ClusterEnd = next == starts.end() ? static_cast<uint32_t>(text.size()) : *next;
-    g.FirstOfCluster = g.Cluster != previousCluster;
-    previousCluster = g.Cluster;
     int32_t own = 0;
     if (!face.Handle->GetGlyphWidth(g.Glyph, own)) own = 0;
     g.Nominal = own;
     g.Advance = own + (pos[i].x_advance - hb_font_get_glyph_h_advance(face.Font.get(), g.Glyph));
     g.XOffset = pos[i].x_offset;
     g.YOffset = pos[i].y_offset;
+  }
+  // Each cluster's characters to its glyphs, in reading order.
+  const bool rtl = HB_DIRECTION_IS_BACKWARD(hb_buffer_get_direction(buffer.get()));
+  for (unsigned first = 0; first < count;) {
+    unsigned end = first;
+    while (end < count && info[end].cluster == info[first].cluster) ++end;
+    const uint32_t textEnd = run.Glyphs[first].ClusterEnd;
+    uint32_t at = info[first].cluster;
+    for (unsigned k = 0; k < end - first; ++k) {
+      TShapedGlyph& g = run.Glyphs[rtl ? end - 1 - k : first + k];
+      const bool last = k + 1 == end - first;
+      g.TextBegin = at;
+      if (at < textEnd) {
+        at += text[at] >= 0xD800 && text[at] <= 0xDBFF && at + 1 < textEnd ? 2 : 1;
+        if (last) at = textEnd;
+      }
+      g.TextEnd = at;
+    }
+    first = end;
   }
   // A glyph is its character's own when its cluster is that one character
   // and drawn by this glyph alone.

@@ -27,7 +27,13 @@ struct TShapedGlyph {
   int32_t Nominal = 0;        // the glyph's own advance
   int32_t XOffset = 0;
   int32_t YOffset = 0;        // upwards
-  bool FirstOfCluster = true; // the first glyph drawn for its cluster
+  // The characters the glyph stands for in extracted text (UTF-16 offsets in
+  // the run): a cluster's characters go to its glyphs one each in reading
+  // order, the last glyph taking the rest, so that the glyphs read in order
+  // give the cluster's text; a cluster with more glyphs than characters
+  // leaves its last glyphs none.
+  uint32_t TextBegin = 0;
+  uint32_t TextEnd = 0;
   bool Plain = false;         // the glyph of its cluster's one character, as the character map gives it
 };
 
