@@ -742,7 +742,7 @@ int32_t TFontManager::StringWidthW(std::u16string_view s) {
     for (const TShapedGlyph& glyph : run.Glyphs) {
       int32_t width = 0;
       if (glyph.Plain) {
-        width = g.KnownWidth(CharAt(text, glyph.Cluster, length));
+        width = g.KnownWidth(static_cast<int32_t>(glyph.Char));
       } else {
         const int32_t key = g.GlyphKey(static_cast<int32_t>(glyph.Glyph),
                                        text.substr(glyph.TextBegin, glyph.TextEnd - glyph.TextBegin));
@@ -774,7 +774,7 @@ bool TFontManager::PlaceWord(TLogicalFont& font, std::u16string_view word, std::
       placed.Shift = shift + Tenth(glyph.XOffset);
       placed.Rise = Tenth(glyph.YOffset);
       if (glyph.Plain) {
-        placed.Key = CharAt(text, glyph.Cluster, length);
+        placed.Key = static_cast<int32_t>(glyph.Char);
       } else {
         placed.Font = &g;
         placed.Key = g.GlyphKey(static_cast<int32_t>(glyph.Glyph),

@@ -103,6 +103,9 @@ const TShapedRun& TShaper::Shape(TPhysicalFont& physical, std::u16string_view te
   hb_buffer_add_utf16(buffer.get(), reinterpret_cast<const uint16_t*>(text.data()), static_cast<int>(text.size()), 0,
                       static_cast<int>(text.size()));
   hb_buffer_guess_segment_properties(buffer.get());
+  // Joiners, soft hyphens and other invisible characters act on their
+  // neighbours and draw nothing.
+  hb_buffer_set_flags(buffer.get(), HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES);
   hb_shape(face.Font.get(), buffer.get(), face.Features.data(), static_cast<unsigned>(face.Features.size()));
   unsigned count = 0;
   const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer.get(), &count);
@@ -153,14 +156,22 @@ const TShapedRun& TShaper::Shape(TPhysicalFont& physical, std::u16string_view te
   for (unsigned i = 0; i < count; ++i) {
     TShapedGlyph& g = run.Glyphs[i];
     const bool alone = (i == 0 || info[i - 1].cluster != g.Cluster) && (i + 1 == count || info[i + 1].cluster != g.Cluster);
-    uint32_t length = g.ClusterEnd - g.Cluster;
-    char32_t ch = text[g.Cluster];
-    if (length == 2 && ch >= 0xD800 && ch <= 0xDBFF) {
-      ch = 0x10000 + ((ch - 0xD800) << 10) + (text[g.Cluster + 1] - 0xDC00);
-      length = 1;
+    // The cluster's visible characters: invisible ones (a soft hyphen, a
+    // joiner) that shaping removed join the cluster before them.
+    uint32_t visible = 0;
+    char32_t ch = 0;
+    for (uint32_t k = g.Cluster; k < g.ClusterEnd; ++k) {
+      char32_t c = text[k];
+      if (c >= 0xD800 && c <= 0xDBFF && k + 1 < g.ClusterEnd) c = 0x10000 + ((c - 0xD800) << 10) + (text[++k] - 0xDC00);
+      if (hb_unicode_general_category(hb_unicode_funcs_get_default(), c) == HB_UNICODE_GENERAL_CATEGORY_FORMAT) continue;
+      if (visible++ == 0) ch = c;
     }
     hb_codepoint_t nominal = 0;
-    g.Plain = alone && length == 1 && hb_font_get_nominal_glyph(face.Font.get(), ch, &nominal) && nominal == g.Glyph;
+    // A character the face lacks is drawn by the character too, as its
+    // missing-glyph box.
+    const bool has = visible == 1 && hb_font_get_nominal_glyph(face.Font.get(), ch, &nominal);
+    g.Plain = alone && visible == 1 && (has ? nominal == g.Glyph : g.Glyph == 0);
+    g.Char = ch;
     const bool inOrder = i == 0 || g.Cluster > run.Glyphs[i - 1].Cluster;
     if (!g.Plain || !inOrder || g.Advance != g.Nominal || g.XOffset != 0 || g.YOffset != 0) run.Trivial = false;
   }

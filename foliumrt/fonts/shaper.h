@@ -35,6 +35,7 @@ struct TShapedGlyph {
   uint32_t TextBegin = 0;
   uint32_t TextEnd = 0;
   bool Plain = false;         // the glyph of its cluster's one character, as the character map gives it
+  char32_t Char = 0;          // that character
 };
 
 struct TShapedRun {
