@@ -729,6 +729,7 @@ const std::string* TFontManager::SetFeatures(std::string_view features) {
 
 int32_t TFontManager::StringWidthW(std::u16string_view s) {
   const int32_t plain = CharsWidth(s);
+  FLastShaped = false;
   TLogicalFont* f = FCurrentFont;
   if (f == nullptr || s.empty()) return plain;
   int32_t delta = 0;
@@ -737,6 +738,7 @@ int32_t TFontManager::StringWidthW(std::u16string_view s) {
     const std::u16string_view text = s.substr(first, count);
     const TShapedRun& run = FShaper->Shape(*g.PhysFont, text, *FFeatures);
     if (run.Trivial) return;
+    FLastShaped = true;
     size_t length = 1;
     for (size_t i = 0; i < text.size(); i += length) delta -= g.KnownWidth(CharAt(text, i, length));
     for (const TShapedGlyph& glyph : run.Glyphs) {

@@ -46,9 +46,9 @@ std::vector<hb_feature_t> ParseFeatures(std::string_view features) {
 struct TShaper::TFace {
   THbFont Font;
   TFontHandle* Handle = nullptr;
-  std::unordered_map<std::string, std::unordered_map<std::u16string, TShapedRun>> Runs;
+  std::unordered_map<std::string, TShapedRuns> Runs;
   std::string LastFeatures;
-  std::unordered_map<std::u16string, TShapedRun>* LastRuns = nullptr;
+  TShapedRuns* LastRuns = nullptr;
   std::vector<hb_feature_t> Features;
 };
 
@@ -95,9 +95,9 @@ const TShapedRun& TShaper::Shape(TPhysicalFont& physical, std::u16string_view te
     face.LastRuns = &face.Runs[face.LastFeatures];
     face.Features = ParseFeatures(features);
   }
-  auto [it, added] = face.LastRuns->try_emplace(std::u16string(text));
-  TShapedRun& run = it->second;
-  if (!added || !face.Font) return run;
+  if (const auto known = face.LastRuns->find(text); known != face.LastRuns->end()) return known->second;
+  TShapedRun& run = face.LastRuns->try_emplace(std::u16string(text)).first->second;
+  if (!face.Font) return run;
 
   THbBuffer buffer(hb_buffer_create());
   hb_buffer_add_utf16(buffer.get(), reinterpret_cast<const uint16_t*>(text.data()), static_cast<int>(text.size()), 0,
@@ -125,10 +125,9 @@ const TShapedRun& TShaper::Shape(TPhysicalFont& physical, std::u16string_view te
     g.Cluster = info[i].cluster;
     const auto next = std::upper_bound(starts.begin(), starts.end(), g.Cluster);
     g.ClusterEnd = next == starts.end() ? static_cast<uint32_t>(text.size()) : *next;
-    int32_t own = 0;
-    if (!face.Handle->GetGlyphWidth(g.Glyph, own)) own = 0;
-    g.Nominal = own;
-    g.Advance = own + (pos[i].x_advance - hb_font_get_glyph_h_advance(face.Font.get(), g.Glyph));
+    // HarfBuzz's advances until the glyph is known to need its own width.
+    g.Nominal = hb_font_get_glyph_h_advance(face.Font.get(), g.Glyph);
+    g.Advance = pos[i].x_advance;
     g.XOffset = pos[i].x_offset;
     g.YOffset = pos[i].y_offset;
   }
@@ -172,6 +171,13 @@ const TShapedRun& TShaper::Shape(TPhysicalFont& physical, std::u16string_view te
     const bool has = visible == 1 && hb_font_get_nominal_glyph(face.Font.get(), ch, &nominal);
     g.Plain = alone && visible == 1 && (has ? nominal == g.Glyph : g.Glyph == 0);
     g.Char = ch;
+    if (!g.Plain) {
+      // Measured as the face's widths are, the shaped change kept.
+      int32_t own = 0;
+      if (!face.Handle->GetGlyphWidth(g.Glyph, own)) own = g.Nominal;
+      g.Advance += own - g.Nominal;
+      g.Nominal = own;
+    }
     const bool inOrder = i == 0 || g.Cluster > run.Glyphs[i - 1].Cluster;
     if (!g.Plain || !inOrder || g.Advance != g.Nominal || g.XOffset != 0 || g.YOffset != 0) run.Trivial = false;
   }

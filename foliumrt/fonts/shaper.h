@@ -46,6 +46,13 @@ struct TShapedRun {
   bool Trivial = true;
 };
 
+// Hashes UTF-16 text as it is looked up, without copying it.
+struct TTextHash {
+  using is_transparent = void;
+  size_t operator()(std::u16string_view text) const noexcept { return std::hash<std::u16string_view>{}(text); }
+};
+using TShapedRuns = std::unordered_map<std::u16string, TShapedRun, TTextHash, std::equal_to<>>;
+
 class TShaper {
  public:
   TShaper();

@@ -57,6 +57,7 @@ void TPdfPage::AddWordW(std::u16string_view Word, int32_t x, int32_t y) {
   word.Height = GetContext()->GetCurFontHeight();
   word.Width = fonts.StringWidthW(Word);
   word.Features = fonts.Features();
+  word.Shaped = fonts.LastShaped();
   word.Color = GetContext()->GetCurTextColor();
   word.FBaseLineShift = GetContext()->GetCurFontBaseLine();
   word.StreamPos = Size();

@@ -775,7 +775,7 @@ void TPdfContext::MergeText(bool embedded) {
         latinCodes = &latin[W.Font];
       }
       const std::u16string_view word = W.FWord;
-      if (!fonts.PlaceWord(*W.Font, word, W.Features ? *W.Features : std::string_view(), placed)) {
+      if (!W.Shaped || !fonts.PlaceWord(*W.Font, word, W.Features ? *W.Features : std::string_view(), placed)) {
         for (size_t i = 0; i < word.size(); ++i) {
           const char16_t unit = word[i];
           TCharCode code;

@@ -373,6 +373,8 @@ class FOLIUM_API TFontManager {
   // the current features, kerning and ligatures included. Records every
   // character as CharWidth does, and the glyphs shaping reached.
   int32_t StringWidthW(std::u16string_view s);
+  // Whether shaping changed the text StringWidthW measured last.
+  bool LastShaped() const noexcept { return FLastShaped; }
   // The sum of CharWidth over the characters of s; a surrogate pair is one character.
   int32_t CharsWidth(std::u16string_view s);
 
@@ -481,6 +483,7 @@ class FOLIUM_API TFontManager {
   std::unique_ptr<TShaper> FShaper;
   std::set<std::string, std::less<>> FFeatureSets;
   const std::string* FFeatures = nullptr;
+  bool FLastShaped = false;
 };
 
 // Fills manager's registry from the faces config enumerates, in enumeration order.

@@ -23,6 +23,7 @@ struct FOLIUM_API TPdfWord {
   int32_t StreamPos = 0;         // length of the page's content stream when the word was added
   int32_t FBaseLineShift = 0;    // top of the text box to the baseline, points
   const std::string* Features = nullptr;  // what it is shaped with (TFontManager::SetFeatures)
+  bool Shaped = false;                    // shaping changed it: drawn by its glyphs, not its characters
 };
 
 }  // namespace folium
