@@ -36,6 +36,9 @@ packages=(
   fonts-wqy-microhei fonts-noto-color-emoji mupdf-tools pandoc libreoffice-writer
   # CFF-flavoured OpenType faces: name-keyed (URW) and CID-keyed (Noto CJK)
   fonts-urw-base35 fonts-noto-cjk
+  # shaped text: the Arabic, Hebrew, Indic and Thai faces the shaping tests set
+  # text in, and hb-shape, whose glyphs they compare the written ones with
+  fonts-noto-core libharfbuzz-bin
   # the Python package (pybind11 module) and its tests: pytest, batches on a local Dask cluster
   python3-dev pybind11-dev python3-pybind11 python3-pytest python3-dask python3-distributed
   "$@"

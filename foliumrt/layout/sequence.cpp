@@ -130,7 +130,7 @@ bool BreakBefore(const TRenderAtom& item) noexcept { return !item.IsJoined() || 
 bool SameFont(const TFont& a, const TFont& b) noexcept {
   return a.GetHeight() == b.GetHeight() && a.GetStyle() == b.GetStyle() && a.GetColor() == b.GetColor() &&
          a.GetCharset() == b.GetCharset() && a.GetPitch() == b.GetPitch() && a.GetName() == b.GetName() &&
-         a.GetLanguage() == b.GetLanguage();
+         a.GetLanguage() == b.GetLanguage() && a.GetFeatures() == b.GetFeatures();
 }
 
 // The copy of font that words share: one per distinct font among the fonts this

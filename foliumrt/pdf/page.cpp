@@ -59,6 +59,8 @@ void TPdfPage::AddWordW(std::u16string_view Word, int32_t x, int32_t y) {
   word.y = y;
   word.Height = GetContext()->GetCurFontHeight();
   word.Width = fonts.StringWidthW(Word);
+  word.Features = fonts.Features();
+  word.Shaped = fonts.LastShaped();
   word.Color = GetContext()->GetCurTextColor();
   word.FBaseLineShift = GetContext()->GetCurFontBaseLine();
   word.StreamPos = Size();
@@ -71,8 +73,10 @@ namespace {
 // the words' text one after another.
 struct TParkedWord {
   TLogicalFont* Font;
+  const std::string* Features;  // the font set's own copy, which outlives the pages
   int32_t Height, Width, Color, x, y, StreamPos, FBaseLineShift;
   uint32_t Length;
+  bool Shaped;
 };
 
 void SpillWrite(std::FILE* spill, const void* data, size_t size) {
@@ -99,8 +103,8 @@ void TPdfPage::Park(std::FILE* spill) {
   std::vector<TParkedWord> words;
   words.reserve(FWords.size());
   for (const TPdfWord& w : FWords)
-    words.push_back(TParkedWord{w.Font, w.Height, w.Width, w.Color, w.x, w.y, w.StreamPos, w.FBaseLineShift,
-                                static_cast<uint32_t>(w.FWord.size())});
+    words.push_back(TParkedWord{w.Font, w.Features, w.Height, w.Width, w.Color, w.x, w.y, w.StreamPos,
+                                w.FBaseLineShift, static_cast<uint32_t>(w.FWord.size()), w.Shaped});
   SpillWrite(spill, words.data(), words.size() * sizeof(TParkedWord));
   for (const TPdfWord& w : FWords) SpillWrite(spill, w.FWord.data(), w.FWord.size() * sizeof(char16_t));
   FSpill = spill;
@@ -139,6 +143,8 @@ void TPdfPage::Unpark() {
     word.y = w.y;
     word.StreamPos = w.StreamPos;
     word.FBaseLineShift = w.FBaseLineShift;
+    word.Features = w.Features;
+    word.Shaped = w.Shaped;
   }
   FParkedAt = -1;
   FParkedWords = 0;

@@ -24,6 +24,7 @@ void TFont::Assign(const TFont& source) {
   FCharset = source.FCharset;
   FPitch = source.FPitch;
   FLanguage = source.FLanguage;
+  FFeatures = source.FFeatures;
   FHandle.reset();
 }
 

@@ -160,6 +160,36 @@ TEST(FoliumJsonReader, LanguagesHyphenate) {
   EXPECT_EQ(softHyphens(paragraphs[4]), std::vector<int>{0});  // right-aligned text is not hyphenated
 }
 
+TEST(FoliumJsonReader, FeaturesTurnLigaturesAndKerningOff) {
+  test::UseTestFonts();
+  // One word with a ligature (fi) and a kerned pair (AV) in DejaVu Sans: a
+  // ligature glyph makes its subset a symbolic font (pdffonts lists it as
+  // WinAnsi, a font with an encoding as Custom); kerning moves glyphs inside
+  // the word, which a TJ array does.
+  struct TCase {
+    const char* Features;
+    bool Ligature;
+    bool Kerned;
+  };
+  for (const TCase& c : {TCase{"", true, true}, TCase{R"(, "features": ["-liga"])", false, true},
+                         TCase{R"(, "features": {"liga": false, "kern": false})", false, false}}) {
+    SCOPED_TRACE(c.Features);
+    TFolium folium;
+    json::BuildDocument(std::string(R"({"styles": {"default": {"family": "DejaVu Sans", "size": 12)") + c.Features +
+                            R"(}}, "sections": [[{"paragraph": "fiAVA"}]]})",
+                        folium);
+    const std::string path = test::ScratchFile("features.pdf");
+    folium.SetFileName(Utf8ToWide(path));
+    folium.GenerateToFile();
+    test::ExpectQpdfCheck(path, "");
+    const std::string fonts = test::Run({"pdffonts", path}).Output;
+    EXPECT_NE(fonts.find(c.Ligature ? "WinAnsi" : "Custom"), std::string::npos) << fonts;
+    const std::string qdf = test::QpdfNormalForm(path);
+    EXPECT_EQ(qdf.find("]TJ") != std::string::npos, c.Kerned) << qdf.substr(qdf.find(" BT"), 200);
+    EXPECT_EQ(test::Run({"pdftotext", path, "-"}).Output.substr(0, 5), "fiAVA");
+  }
+}
+
 TEST(FoliumJsonReader, PicturesKeepTheirProportionsAndShrinkToTheSpace) {
   json::TReadOptions options;
   // 64 x 48 pixels.

@@ -448,7 +448,7 @@ class TBuilder {
   // "opacity", "position"}: on every page, about the page's centre.
   void Watermark(const Node& n) {
     const Object o(n, {"text", "image", "width", "height", "angle", "opacity", "position", "family", "size", "bold",
-                       "italic", "underline", "color"},
+                       "italic", "underline", "color", "features"},
                    "a watermark object with \"text\" or \"image\"");
     if (o.Has("text") == o.Has("image")) n.Problem("a watermark has either \"text\" or \"image\"");
     TFoliumWatermark w;
@@ -464,7 +464,7 @@ class TBuilder {
       w.Font.SetColor(0x808080);
       FontProperties(o, w.Font);
     } else {
-      for (const char* key : {"family", "size", "bold", "italic", "underline", "color"})
+      for (const char* key : {"family", "size", "bold", "italic", "underline", "color", "features"})
         if (auto k = o.Get(key)) k->Problem(std::string("\"") + key + "\" belongs to a text watermark");
       w.Picture = std::shared_ptr<const TGraphic>(Picture(*o.Get("image")).Clone());
       if (auto k = o.Get("width")) w.Width = Int(*k, 1, kMaxPoints, " (points)");
@@ -590,6 +590,44 @@ class TBuilder {
     font.SetStyle(style);
     if (auto n = o.Get("color")) font.SetColor(Color(*n));
     if (auto n = o.Get("lang")) font.SetLanguage(Language(*n));
+    if (auto n = o.Get("features")) font.SetFeatures(Features(*n));
+  }
+
+  // OpenType features as a list of HarfBuzz feature strings (["-liga", "-kern"])
+  // or an object of tags to on, off or a number ({"liga": false, "ss01": true}).
+  static std::string Features(const Node& n) {
+    std::string out;
+    const auto add = [&out](const std::string& feature) {
+      if (!out.empty()) out += ',';
+      out += feature;
+    };
+    const auto tag = [](const Node& item, const std::string& name) {
+      const bool ok = !name.empty() && name.size() <= 4 &&
+                      std::all_of(name.begin(), name.end(), [](char c) { return c > ' ' && c < 0x7F && c != ','; });
+      if (!ok) item.Expected("an OpenType feature tag of one to four letters");
+    };
+    if (n.V.is_array()) {
+      size_t i = 0;
+      for (const auto& v : n.V) {
+        const Node item{v, n.Ptr + "/" + std::to_string(i++)};
+        std::string feature = String(item, false);
+        if (feature.size() > 40 || feature.find(',') != std::string::npos)
+          item.Expected("a feature such as \"-liga\", \"+kern\" or \"ss01=1\"");
+        add(feature);
+      }
+    } else if (n.V.is_object()) {
+      for (const auto& item : n.V.items()) {
+        const Node value{item.value(), n.Ptr + "/" + EscapeKey(item.key())};
+        tag(value, item.key());
+        if (item.value().is_boolean())
+          add((item.value().get<bool>() ? "+" : "-") + item.key());
+        else
+          add(item.key() + "=" + std::to_string(Int(value, 0, 65535, "")));
+      }
+    } else {
+      n.Expected("a list of features such as [\"-liga\", \"-kern\"] or an object such as {\"liga\": false}");
+    }
+    return out;
   }
 
   // A BCP 47 language tag ("en-US", "de"): letters and digits in parts
@@ -620,7 +658,7 @@ class TBuilder {
     for (const auto& item : n.V.items()) {
       const Node style{item.value(), n.Ptr + "/" + EscapeKey(item.key())};
       if (item.key().empty()) style.Problem("a style needs a non-empty name");
-      const Object o(style, {"family", "size", "bold", "italic", "underline", "color", "lang"}, "a style object");
+      const Object o(style, {"family", "size", "bold", "italic", "underline", "color", "lang", "features"}, "a style object");
       TFont font;
       FontProperties(o, font);
       FStyles[item.key()] = font;
@@ -745,7 +783,8 @@ class TBuilder {
       p->AddTextItem(std::move(image));
       return;
     }
-    const Object o(n, {"text", "style", "link", "family", "size", "bold", "italic", "underline", "color", "lang"},
+    const Object o(n, {"text", "style", "link", "family", "size", "bold", "italic", "underline", "color", "lang",
+                       "features"},
                    "a run: a text or an object with \"text\" (or \"image\")");
     const std::string text = String(o.Require("text"));
     TFont runFont = o.Has("style") ? Style(*o.Get("style")) : font;

@@ -77,6 +77,12 @@ class FOLIUM_API TFont {
   // it changes nothing of the face.
   const std::string& GetLanguage() const noexcept { return FLanguage; }
   void SetLanguage(std::string value) { FLanguage = std::move(value); }
+  // The OpenType features the text is shaped with, comma separated in
+  // HarfBuzz's syntax: "-kern" or "kern=0" turns kerning off, "-liga" the
+  // standard ligatures, "+smcp" small capitals on. Empty (the default) keeps
+  // the face's defaults: kerning and standard ligatures on.
+  const std::string& GetFeatures() const noexcept { return FFeatures; }
+  void SetFeatures(std::string value) { FFeatures = std::move(value); }
 
   // The description record of this font: its height, weight, italic, underline,
   // strike-out, character set and pitch, and the face the registry resolves its
@@ -94,6 +100,7 @@ class FOLIUM_API TFont {
   uint8_t FCharset = 1;
   TFontPitch FPitch = TFontPitch::fpDefault;
   std::string FLanguage;
+  std::string FFeatures;
   mutable std::unique_ptr<TFontHandle> FHandle;
 };
 
