@@ -43,12 +43,14 @@ class Blocks:
 
     def paragraph(self, text: Optional[str] = None, *, style: Optional[str] = None, align: Optional[str] = None,
                   indent: Optional[float] = None, link: Optional[str] = None, anchor: Optional[str] = None,
-                  padding: Optional[Padding] = None, background: Optional[Color] = None) -> "Paragraph":
+                  padding: Optional[Padding] = None, background: Optional[Color] = None,
+                  lang: Optional[str] = None, hyphenate: Optional[bool] = None) -> "Paragraph":
         """Adds a paragraph (text in its style, more runs with ``Paragraph.text``
         and ``Paragraph.image``). align: "left", "center", "right", "justify" or
-        "terminal" (lines kept as written)."""
+        "terminal" (lines kept as written). lang: the text's language (a BCP 47
+        tag), when not the document's; hyphenate=False keeps its words whole."""
         paragraph = Paragraph(style=style, align=align, indent=indent, link=link, anchor=anchor,
-                              padding=padding, background=background)
+                              padding=padding, background=background, lang=lang, hyphenate=hyphenate)
         if text is not None:
             paragraph.text(text)
         self.blocks.append(paragraph)
@@ -58,15 +60,19 @@ class Blocks:
               padding: Optional[Padding] = None, header_rows: Optional[int] = None, footer_rows: Optional[int] = None,
               background: Optional[Color] = None, style: Optional[str] = None,
               align: Union[str, Sequence[str], None] = None, anchor: Optional[str] = None,
-              block_padding: Optional[Padding] = None, block_background: Optional[Color] = None) -> "Table":
+              block_padding: Optional[Padding] = None, block_background: Optional[Color] = None,
+              rows_csv: Optional[Mapping[str, Any]] = None) -> "Table":
         """Adds a table of columns widths points wide; add rows with ``Table.row``.
         border: grid line width ("none": no lines); padding: every cell's;
         header_rows, footer_rows: 0 or 1 (repeated on every page the table
         covers); align: one for all cells or one per column. block_padding and
-        block_background: the block's own, around the table."""
+        block_background: the block's own, around the table. rows_csv: rows read
+        from a CSV file as the table is laid out ({"file": ..., "header": ...,
+        "align": [...], "style": ...})."""
         table = Table(widths, border=border, padding=padding, header_rows=header_rows, footer_rows=footer_rows,
                       background=background, style=style, align=align, anchor=anchor, block_padding=block_padding,
-                      block_background=block_background)
+                      block_background=block_background,
+                      rows_csv=dict(rows_csv) if rows_csv is not None else None)
         self.blocks.append(table)
         return table
 
@@ -153,13 +159,15 @@ class Paragraph:
     def text(self, text: str, *, style: Optional[str] = None, link: Optional[str] = None,
              family: Optional[str] = None, size: Optional[float] = None, bold: Optional[bool] = None,
              italic: Optional[bool] = None, underline: Optional[bool] = None,
-             color: Optional[Color] = None) -> "Paragraph":
+             color: Optional[Color] = None, lang: Optional[str] = None,
+             features: Union[Sequence[str], Mapping[str, Any], None] = None) -> "Paragraph":
         """Adds a run of text; style names a style, and family, size, bold,
-        italic, underline and color change it for this run. The words @PAGE@
+        italic, underline, color, lang and features (OpenType features) change
+        it for this run. The words @PAGE@
         and @PAGES@ show the page number and the page count. Returns the
         paragraph, so runs chain."""
         run = _set({}, style=style, link=link, family=family, size=size, bold=bold, italic=italic,
-                   underline=underline, color=color)
+                   underline=underline, color=color, lang=lang, features=features)
         self.runs.append(_set({"text": text}, **run) if run else text)
         return self
 
@@ -260,9 +268,12 @@ class Document:
 
     def __init__(self, *, title: Optional[str] = None, author: Optional[str] = None,
                  subject: Optional[str] = None, keywords: Optional[str] = None, creator: Optional[str] = None,
-                 fonts: Optional[str] = None) -> None:
+                 fonts: Optional[str] = None, lang: Optional[str] = None,
+                 hyphenate: Optional[bool] = None) -> None:
         self.info = _set({}, title=title, author=author, subject=subject, keywords=keywords, creator=creator)
         self.fonts = fonts
+        self.lang = lang
+        self.hyphenate = hyphenate
         self.page_settings: Dict[str, Any] = {}
         self.security_settings: Optional[Dict[str, Any]] = None
         self.styles: Dict[str, Dict[str, Any]] = {}
@@ -292,10 +303,11 @@ class Document:
 
     def style(self, name: str, *, family: Optional[str] = None, size: Optional[float] = None,
               bold: Optional[bool] = None, italic: Optional[bool] = None, underline: Optional[bool] = None,
-              color: Optional[Color] = None) -> "Document":
+              color: Optional[Color] = None, lang: Optional[str] = None,
+              features: Union[Sequence[str], Mapping[str, Any], None] = None) -> "Document":
         """Defines a named style ("default" applies where no style is named)."""
         self.styles[name] = _set({}, family=family, size=size, bold=bold, italic=italic, underline=underline,
-                                 color=color)
+                                 color=color, lang=lang, features=features)
         return self
 
     def watermark(self, text: Optional[str] = None, *, image: "str | os.PathLike[str] | None" = None,
@@ -343,7 +355,8 @@ class Document:
             description["info"] = dict(self.info)
         if self.page_settings:
             description["page"] = dict(self.page_settings)
-        _set(description, fonts=self.fonts, security=self.security_settings)
+        _set(description, fonts=self.fonts, security=self.security_settings, lang=self.lang,
+             hyphenate=self.hyphenate)
         if self.styles:
             description["styles"] = {name: dict(style) for name, style in self.styles.items()}
         if self.watermark_settings:
@@ -378,7 +391,8 @@ class Document:
         """A document built from a JSON description (a dict), through the calls above."""
         description = dict(description)
         description.pop("$schema", None)
-        document = cls(fonts=description.pop("fonts", None), **description.pop("info", {}))
+        document = cls(fonts=description.pop("fonts", None), lang=description.pop("lang", None),
+                       hyphenate=description.pop("hyphenate", None), **description.pop("info", {}))
         if "page" in description:
             document.page(**description.pop("page"))
         if "security" in description:
