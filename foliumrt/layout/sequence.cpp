@@ -347,7 +347,7 @@ void TRenderSequence::BreakLines(int32_t w, int32_t Indent, F&& OnLine) {
   n += CutToFit(0, w - Indent) ? 1 : 0;
   TRenderAtom* prev = FItems[0];
   TLine line{0, 0, std::max(pitch, prev->GetHeight()), prev->XWidth() + Indent, 0};
-  int32_t curw = line.Width;
+  int64_t curw = line.Width;
   // The line as it stood before its last item that does not continue the
   // word before it, when that item is not its first (End is that item, else
   // the line's first): a word of several items that overflows the line takes
@@ -363,7 +363,7 @@ void TRenderSequence::BreakLines(int32_t w, int32_t Indent, F&& OnLine) {
     const int32_t xw = item->XWidth();
     // A soft hyphen's hyphen takes room only where a line ends with it.
     const int32_t hyphen = prev->FSoftHyphen ? prev->XWidth() : 0;
-    curw += gap + xw - hyphen;
+    curw += static_cast<int64_t>(gap) + xw - hyphen;  // a huge font's widths reach INT32_MAX
     const bool forced = prev->FLineBreak && !item->FLineBreak;
     if (curw > w || forced) {
       if (!forced && !BreakBefore(*item) && beforeWord.End > line.First) {
