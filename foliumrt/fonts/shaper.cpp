@@ -102,6 +102,11 @@ const TShapedRun& TShaper::Shape(TPhysicalFont& physical, std::u16string_view te
   THbBuffer buffer(hb_buffer_create());
   hb_buffer_add_utf16(buffer.get(), reinterpret_cast<const uint16_t*>(text.data()), static_cast<int>(text.size()), 0,
                       static_cast<int>(text.size()));
+  // HarfBuzz makes its default language on first use, with atomics the
+  // thread sanitizer cannot see in Debian's uninstrumented build; made once
+  // here, behind a guarded static, every thread's later use is ordered after it.
+  static const hb_language_t kDefaultLanguage = hb_language_get_default();
+  hb_buffer_set_language(buffer.get(), kDefaultLanguage);
   hb_buffer_guess_segment_properties(buffer.get());
   // Joiners, soft hyphens and other invisible characters act on their
   // neighbours and draw nothing.
