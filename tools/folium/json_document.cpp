@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include <folium/component/folium.h>
+#include <folium/component/password.h>
 #include <folium/core/codepage.h>
 #include <folium/layout/cell.h>
 #include <folium/layout/barcode.h>
@@ -213,6 +214,25 @@ TRenderTextAlign Align(const Node& n) {
                                       {"justify", rtaJustify}, {"terminal", rtaTerminal}});
 }
 
+// A line width in points, or "none" (-1).
+int32_t BorderWidth(const Node& n) {
+  return n.V.is_string() ? Choice<int32_t>(n, {{"none", -1}}) : Int(n, 0, kMaxBorder, " (points) or \"none\"");
+}
+
+// A cell's own edges: one width (or "none") for all four, or an object with
+// any of left, top, right, bottom; the sides not given keep the table's.
+void CellBorders(const Node& n, TRenderCell& cell) {
+  if (!n.V.is_object()) {
+    cell.BorderLeft = cell.BorderTop = cell.BorderRight = cell.BorderBottom = BorderWidth(n);
+    return;
+  }
+  const Object o(n, {"left", "top", "right", "bottom"});
+  const std::pair<const char*, int32_t*> sides[] = {
+      {"left", &cell.BorderLeft}, {"top", &cell.BorderTop}, {"right", &cell.BorderRight}, {"bottom", &cell.BorderBottom}};
+  for (const auto& [key, side] : sides)
+    if (auto k = o.Get(key)) *side = BorderWidth(*k);
+}
+
 // Where a picture or barcode stands in its line.
 TRenderTextAlign ItemAlign(const Node& n) {
   return Choice<TRenderTextAlign>(n, {{"left", rtaLeft}, {"center", rtaCenter}, {"right", rtaRight}});
@@ -362,7 +382,7 @@ class TBuilder {
   // "opacity", "position"}: on every page, about the page's centre.
   void Watermark(const Node& n) {
     const Object o(n, {"text", "image", "width", "height", "angle", "opacity", "position", "family", "size", "bold",
-                       "italic", "underline", "color"},
+                       "italic", "underline", "strike", "color"},
                    "a watermark object with \"text\" or \"image\"");
     if (o.Has("text") == o.Has("image")) n.Problem("a watermark has either \"text\" or \"image\"");
     TFoliumWatermark w;
@@ -378,7 +398,7 @@ class TBuilder {
       w.Font.SetColor(0x808080);
       FontProperties(o, w.Font);
     } else {
-      for (const char* key : {"family", "size", "bold", "italic", "underline", "color"})
+      for (const char* key : {"family", "size", "bold", "italic", "underline", "strike", "color"})
         if (auto k = o.Get(key)) k->Problem(std::string("\"") + key + "\" belongs to a text watermark");
       w.Picture = std::shared_ptr<const TGraphic>(Picture(*o.Get("image")).Clone());
       if (auto k = o.Get("width")) w.Width = Int(*k, 1, kMaxPoints, " (points)");
@@ -409,6 +429,13 @@ class TBuilder {
       if (mode != sec256bit && AnsiToWide(WideToAnsi(text)) != text)
         p.Expected("a password of characters of the Windows-1252 set (Latin letters, digits, punctuation); "
                    "with \"bits\": 256 any character");
+      if (mode == sec256bit) {
+        try {
+          CheckAesPassword(text);
+        } catch (const EFolium& e) {
+          p.Problem(e.what(), e.Code());
+        }
+      }
       return text;
     };
     if (o.Has("user")) F.SetSecurityUserPassword(password("user"));
@@ -440,6 +467,7 @@ class TBuilder {
     flag("bold", TFontStyle::fsBold);
     flag("italic", TFontStyle::fsItalic);
     flag("underline", TFontStyle::fsUnderline);
+    flag("strike", TFontStyle::fsStrikeOut);
     font.SetStyle(style);
     if (auto n = o.Get("color")) font.SetColor(Color(*n));
   }
@@ -449,7 +477,7 @@ class TBuilder {
     for (const auto& item : n.V.items()) {
       const Node style{item.value(), n.Ptr + "/" + EscapeKey(item.key())};
       if (item.key().empty()) style.Problem("a style needs a non-empty name");
-      const Object o(style, {"family", "size", "bold", "italic", "underline", "color"}, "a style object");
+      const Object o(style, {"family", "size", "bold", "italic", "underline", "strike", "color"}, "a style object");
       TFont font;
       FontProperties(o, font);
       FStyles[item.key()] = font;
@@ -533,11 +561,12 @@ class TBuilder {
   }
 
   void Paragraph(const Node& n, TRenderCell* cell, const TScope& scope) {
-    const Object o(n, {"paragraph", "style", "align", "indent", "padding", "anchor", "background", "link"});
+    const Object o(n, {"paragraph", "style", "align", "indent", "line_height", "padding", "anchor", "background", "link"});
     TRenderCell* p = BlockCell(o, cell);
     const TFont* font = o.Has("style") ? &Style(*o.Get("style")) : scope.Font;
     const TRenderTextAlign align = o.Has("align") ? Align(*o.Get("align")) : scope.Align;
     if (auto indent = o.Get("indent")) p->Indent = Int(*indent, 0, std::max(0, p->InternalWidth() - 1), " (points)");
+    if (auto pitch = o.Get("line_height")) p->LineHeight = Int(*pitch, 1, kMaxPoints, " (points)");
     const std::string link = o.Has("link") ? Link(*o.Get("link")) : std::string();
     // The paragraph's text sequence, made now so that it has the paragraph's
     // alignment whatever its first run is.
@@ -564,7 +593,7 @@ class TBuilder {
       p->AddTextItem(std::move(image));
       return;
     }
-    const Object o(n, {"text", "style", "link", "family", "size", "bold", "italic", "underline", "color"},
+    const Object o(n, {"text", "style", "link", "family", "size", "bold", "italic", "underline", "strike", "color"},
                    "a run: a text or an object with \"text\" (or \"image\")");
     const std::string text = String(o.Require("text"));
     TFont runFont = o.Has("style") ? Style(*o.Get("style")) : font;
@@ -649,7 +678,8 @@ class TBuilder {
   void Table(const Node& n, TRenderCell* cell, const TScope& scope) {
     const Object block(n, {"table", "padding", "anchor", "background"});
     const Object o(*block.Get("table"),
-                   {"widths", "border", "padding", "header_rows", "footer_rows", "rows", "background", "style", "align"},
+                   {"widths", "border", "border_color", "padding", "header_rows", "footer_rows", "rows", "background",
+                    "style", "align"},
                    "a table object");
     if (FDepth >= kMaxTableDepth) o.Self().Problem("tables are nested more than 16 deep", TErrorCode::kLimitExceeded);
     TRenderCell* p = BlockCell(block, cell);
@@ -670,7 +700,7 @@ class TBuilder {
 
     auto* table = static_cast<TRenderTable*>(p->AddItem(0, 0, std::make_unique<TRenderTable>(widths)));
     if (auto b = o.Get("border")) {
-      table->Border = b->V.is_string() ? Choice<int32_t>(*b, {{"none", -1}}) : Int(*b, 0, kMaxBorder, " (points) or \"none\"");
+      table->Border = BorderWidth(*b);
     }
     if (auto pad = o.Get("padding")) {
       table->Padding = Sides(*pad, kMaxPadding, " (points)");
@@ -679,6 +709,7 @@ class TBuilder {
         pad->Problem("the padding leaves no room in the narrowest column (" + std::to_string(narrowest) + " points)",
                      TErrorCode::kDoesNotFit);
     }
+    if (auto c = o.Get("border_color")) table->BorderColor = Color(*c);
     if (auto bg = o.Get("background")) table->BgColor = Color(*bg);
 
     TScope inner{o.Has("style") ? &Style(*o.Get("style")) : scope.Font, scope.Align, {}};
@@ -731,13 +762,14 @@ class TBuilder {
   void Cell(const Node& n, TRenderCell* cell, TScope scope) {
     if (n.V.is_array()) return Blocks(n, cell, scope);
     if (n.V.is_string()) return Text(n, cell, scope);
-    const Object o(n, {"content", "background", "padding", "valign", "style", "align"},
+    const Object o(n, {"content", "background", "padding", "border", "valign", "style", "align"},
                    "a cell: an array of blocks, a text, or an object with \"content\"");
     if (auto bg = o.Get("background")) cell->BgColor = Color(*bg);
     if (auto pad = o.Get("padding")) {
       cell->Padding = Sides(*pad, kMaxPadding, " (points)");
       if (cell->InternalWidth() < 1) pad->Problem("the padding leaves no room in the cell", TErrorCode::kDoesNotFit);
     }
+    if (auto b = o.Get("border")) CellBorders(*b, *cell);
     if (auto v = o.Get("valign"))
       cell->VerticalAlign = Choice<TRenderVerticalAlign>(*v, {{"top", rvaTop}, {"center", rvaCenter}, {"bottom", rvaBottom}});
     if (auto s = o.Get("style")) scope.Font = &Style(*s);
