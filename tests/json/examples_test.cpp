@@ -42,7 +42,8 @@ const std::map<std::string, TExample> kExpected = {
     {"barcodes", {"", {"A QR code 90 points square", "Tea, green, 100 g", "Coffee, 250 g"}}},
     {"watermark", {"", {"A watermark on every page", "Second page", "Page 2 of 2"}}},
     {"report", {"", {"Folium report", "1. Getting started ... page 2", "4. Pictures and links ... page 9",
-                     "Article number 120 of the catalogue", "Page 9 of 9"}}},
+                     "Article number 120 of the catalogue", "Page 9 of 9",
+                     "first chapter on page 2."}}},
 };
 
 std::string Render(const std::string& name) {
