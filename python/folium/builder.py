@@ -282,7 +282,7 @@ class Document:
 
     def security(self, bits: int, *, user: Optional[str] = None, owner: Optional[str] = None,
                  permissions: Optional[Sequence[str]] = None) -> "Document":
-        """Protects the file: bits 40 or 128; permissions of "print", "copy",
+        """Protects the file: bits 40 or 128 (RC4) or 256 (AES); permissions of "print", "copy",
         "modify" granted to the user password."""
         self.security_settings = _set({"bits": bits}, user=user, owner=owner,
                                       permissions=list(permissions) if permissions is not None else None)
