@@ -18,6 +18,15 @@ packages=(
   libharfbuzz-dev libdeflate-dev libssl-dev nlohmann-json3-dev
   # SASLprep of 256-bit security passwords (ICU stringprep)
   libicu-dev
+  # archival documents and e-invoices: libxml2 is the standard XML writer
+  # (correct escaping and namespaces) for the XMP packet and the invoice XML,
+  # and its xmllint validates the invoice against its schema; LittleCMS makes
+  # the sRGB output profile, so no binary profile is kept in the sources
+  libxml2-dev libxml2-utils liblcms2-dev
+  # hyphenation: libhyphen, the pattern hyphenator LibreOffice and Hunspell
+  # use, reads the hyphen-* packages' dictionaries (TeX patterns); the tests
+  # hyphenate English and German
+  libhyphen-dev hyphen-en-us hyphen-de
   # barcodes: libqrencode is the small, long-standing QR encoder (UTF-8 in
   # eight-bit mode, every version and level); zint's libzint encodes Code 128
   # (choosing its code sets) and EAN-13 as module rows we draw as vectors;
@@ -27,6 +36,9 @@ packages=(
   fonts-wqy-microhei fonts-noto-color-emoji mupdf-tools pandoc libreoffice-writer
   # CFF-flavoured OpenType faces: name-keyed (URW) and CID-keyed (Noto CJK)
   fonts-urw-base35 fonts-noto-cjk
+  # shaped text: the Arabic, Hebrew, Indic and Thai faces the shaping tests set
+  # text in, and hb-shape, whose glyphs they compare the written ones with
+  fonts-noto-core libharfbuzz-bin
   # the Python package (pybind11 module) and its tests: pytest, batches on a local Dask cluster
   python3-dev pybind11-dev python3-pybind11 python3-pytest python3-dask python3-distributed
   "$@"

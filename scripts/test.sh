@@ -12,6 +12,11 @@ if [ ! -f tests/browser/node_modules/.package-lock.json ] ||
    [ tests/browser/package-lock.json -nt tests/browser/node_modules/.package-lock.json ]; then
   (cd tests/browser && npm ci --omit=optional --no-audit --no-fund --loglevel=error)
 fi
+# The e-invoice reader and the Factur-X schema, the same way.
+if [ ! -f tests/einvoice/node_modules/.package-lock.json ] ||
+   [ tests/einvoice/package-lock.json -nt tests/einvoice/node_modules/.package-lock.json ]; then
+  (cd tests/einvoice && npm ci --omit=optional --no-audit --no-fund --loglevel=error)
+fi
 # Here a missing browser tool fails the browser test instead of skipping it.
 export FOLIUM_REQUIRE_BROWSER_TESTS=1
 jobs=$(nproc)

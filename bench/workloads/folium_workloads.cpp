@@ -2,7 +2,7 @@
 // drawn through the public API, for side-by-side timing with other PDF
 // libraries.
 //
-//   folium_workloads w1|w2|w3 OUT [--threads N] [--rows N] [--reproducible] [--stats]
+//   folium_workloads w1|w2|w3|w4 OUT [--threads N] [--rows N] [--reproducible] [--stats] [--stream]
 //
 // The data files come from the folder named by $BENCH_DATA. OUT is a PDF file
 // for w1 and w2 and a folder for w3 (inv-001.pdf .. inv-500.pdf). --threads N
@@ -11,7 +11,9 @@
 // give the same bytes; without it, SOURCE_DATE_EPOCH in the environment does
 // the same with identifiers drawn from each document's content. --stats prints the layout tree's size (bytes per word
 // for w1, per row for w2) to standard error. --rows N makes w2's table N data
-// rows long, repeating the data.
+// rows long, repeating the data; w4 draws w2's table through a row source,
+// --rows N data rows long (10,000 when not given), with "Page N of M" footers.
+// --stream makes w1 page by page (the same file in less memory).
 
 #include <malloc.h>
 #include <sys/stat.h>
@@ -93,47 +95,72 @@ size_t HeapInUse() {
 // ---------------------------------------------------------------------------
 // W1: 1,000 justified paragraphs under 100 headings, "Page N of M" footers.
 
-void W1(const std::string& out, bool stats) {
+// With stream set the document is made by a function the generation calls
+// twice, and the paragraphs come from a source as the pages are cut, each
+// page freed once drawn: the same file, without the whole document's layout
+// in memory.
+void W1(const std::string& out, bool stats, bool stream) {
   const std::vector<std::string> lines = ReadLines("w1_prose.txt");
   const size_t heapBefore = HeapInUse();
-  TFolium pdf;
-  pdf.SetPdfOptions(gPdfOptions);
-  pdf.SetPdfAuthor(u"bench");
-  SetPageMargins(pdf, 5);
-  TFoliumDocument& doc = pdf.GetDocument();
   const TFont small = Font(u"Liberation Serif", 9);
   const TFont body = Font(u"Liberation Serif", 10);
   const TFont heading = Font(u"Liberation Serif", 12, true);
-  doc.GetHeader()->LineHeight = 18;
-  doc.GetFooter()->LineHeight = 18;
-  doc.GetFooter()->AddText(u"Page @PAGE@ of @PAGES@", small, rtaCenter);
-  TRenderCell* section = doc.GetSection(0);
   size_t words = 0;
-  bool first = true;
-  for (const std::string& line : lines) {
+  // Line k of the text as a paragraph of cell p; false for a line that is none.
+  const auto paragraph = [&](size_t k, TRenderCell* p) {
+    const std::string& line = lines[k];
     const std::u16string text = Utf8ToWide(std::string_view(line).substr(2));
-    if (line[0] == 'T') {
-      pdf.SetPdfTitle(text);
-      doc.GetHeader()->AddText(text, small, rtaCenter);
-    } else if (line[0] == 'H') {
-      TRenderCell* p = section->AddParagraph();
+    if (line[0] == 'H') {
       p->LineHeight = 14;
-      p->Padding = TRect{0, first ? 0 : 6, 0, 4};
+      p->Padding = TRect{0, k == 0 ? 0 : 6, 0, 4};
       p->AddText(text, heading, rtaLeft);
-    } else if (line[0] == 'P') {
-      TRenderCell* p = section->AddParagraph();
+    } else {
       p->LineHeight = 12;
       p->Padding = TRect{0, 0, 0, 4};
       p->AddText(text, body, rtaJustify);
       for (size_t i = 0; i < text.size(); ++i)
         if (text[i] != u' ' && (i == 0 || text[i - 1] == u' ')) ++words;
     }
-    first = false;
+  };
+  const auto build = [&](TFolium& pdf) {
+    SetPageMargins(pdf, 5);
+    TFoliumDocument& doc = pdf.GetDocument();
+    doc.GetHeader()->LineHeight = 18;
+    doc.GetFooter()->LineHeight = 18;
+    doc.GetFooter()->AddText(u"Page @PAGE@ of @PAGES@", small, rtaCenter);
+    TRenderCell* section = doc.GetSection(0);
+    size_t k = 0;
+    for (; k < lines.size(); ++k) {
+      const std::string& line = lines[k];
+      if (line[0] == 'T') {
+        const std::u16string text = Utf8ToWide(std::string_view(line).substr(2));
+        pdf.SetPdfTitle(text);
+        doc.GetHeader()->AddText(text, small, rtaCenter);
+      } else if (line[0] == 'H' || line[0] == 'P') {
+        if (stream && k > 0) break;  // the rest comes from the source
+        paragraph(k, section->AddParagraph());
+      }
+    }
+    if (k < lines.size())
+      section->SetParagraphSource(MakeRowSource([&, k](TRenderRow& row) mutable {
+        while (k < lines.size() && lines[k][0] != 'H' && lines[k][0] != 'P') ++k;
+        if (k == lines.size()) return false;
+        paragraph(k++, row.GetCell(0));
+        return true;
+      }));
+  };
+  TFolium pdf;
+  pdf.SetPdfOptions(gPdfOptions);
+  pdf.SetPdfAuthor(u"bench");
+  pdf.SetFileName(Utf8ToWide(out));
+  if (stream) {
+    pdf.GenerateToFile(build);
+    return;
   }
+  build(pdf);
   if (stats)
     std::fprintf(stderr, "w1: %zu words, layout tree %.0f bytes per word\n", words,
                  static_cast<double>(HeapInUse() - heapBefore) / static_cast<double>(words));
-  pdf.SetFileName(Utf8ToWide(out));
   pdf.GenerateToFile();
 }
 
@@ -181,6 +208,60 @@ void W2(const std::string& out, bool stats, size_t rows) {
   section->AddItem(0, 0, std::move(table));
   pdf.SetFileName(Utf8ToWide(out));
   pdf.GenerateToFile();
+}
+
+// ---------------------------------------------------------------------------
+// W4: W2's table drawn through a row source, rows data rows long (each names
+// its number, so that every row can be found in the file), with "Page N of M"
+// footers. The document is made by a function that the generation calls
+// twice (to count the pages, then to draw them); the rows are made as the
+// pages are cut and freed with their page, so memory stays flat however long
+// the table is.
+void W4(const std::string& out, size_t rows) {
+  const std::vector<std::string> lines = ReadLines("w2_table.tsv");
+  if (lines.size() < 2) throw EFolium("w2_table.tsv has no data rows");
+  const size_t data = lines.size() - 1;
+  const TFont regular = Font(u"Liberation Sans", 8);
+  const TFont bold = Font(u"Liberation Sans", 8, true);
+  TFolium pdf;
+  pdf.SetPdfOptions(gPdfOptions);
+  pdf.SetPdfTitle(u"Benchmark W4: Streamed table");
+  pdf.SetPdfAuthor(u"bench");
+  pdf.SetFileName(Utf8ToWide(out));
+  pdf.GenerateToFile([&](TFolium& doc) {
+    SetPageMargins(doc, 5);
+    TFoliumDocument& d = doc.GetDocument();
+    d.GetFooter()->LineHeight = 18;
+    d.GetFooter()->AddText(u"Page @PAGE@ of @PAGES@", regular, rtaCenter);
+    TRenderCell* section = d.GetSection(0);
+    const int32_t width = section->InternalWidth();
+    const int32_t quarter = width / 4;
+    auto table = std::make_unique<TRenderTable>(std::vector<int32_t>{width - 2 * quarter, quarter, quarter});
+    table->Border = 0;  // hairline
+    table->Padding = TRect{3, 2, 3, 2};
+    table->HasHeader = true;
+    const std::vector<std::string> head = Fields(lines[0]);
+    for (int32_t c = 0; c < 3 && c < static_cast<int32_t>(head.size()); ++c) {
+      TRenderCell* cell = table->GetCells(c, 0);
+      cell->BgColor = kGrey80;
+      cell->LineHeight = 9;
+      cell->AddText(Utf8ToWide(head[static_cast<size_t>(c)]), bold, c == 0 ? rtaLeft : rtaRight);
+    }
+    table->SetRowSource(MakeRowSource([&, next = size_t{0}](TRenderRow& row) mutable {
+      if (next == rows) return false;
+      ++next;
+      const std::vector<std::string> f = Fields(lines[1 + (next - 1) % data]);
+      for (int32_t c = 0; c < 3 && c < static_cast<int32_t>(f.size()); ++c) {
+        TRenderCell* cell = row.GetCell(c);
+        cell->BgColor = next % 2 == 0 ? kGrey90 : clNone;
+        cell->LineHeight = 9;
+        const std::string text = c == 0 ? std::to_string(next) + " " + f[0] : f[static_cast<size_t>(c)];
+        cell->AddText(Utf8ToWide(text), regular, c == 0 ? rtaLeft : rtaRight);
+      }
+      return true;
+    }));
+    section->AddItem(0, 0, std::move(table));
+  });
 }
 
 // ---------------------------------------------------------------------------
@@ -297,7 +378,7 @@ void W3(const std::string& out, int threads) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: folium_workloads w1|w2|w3 OUT [--threads N] [--rows N] [--reproducible] [--stats]\n");
+    std::fprintf(stderr, "usage: folium_workloads w1|w2|w3|w4 OUT [--threads N] [--rows N] [--reproducible] [--stats] [--stream]\n");
     return 2;
   }
   const std::string workload = argv[1];
@@ -305,6 +386,7 @@ int main(int argc, char** argv) {
   int threads = 1;
   size_t rows = 0;
   bool stats = false;
+  bool stream = false;
   for (int i = 3; i < argc; ++i) {
     const std::string opt = argv[i];
     if (opt == "--threads" && i + 1 < argc) {
@@ -318,6 +400,8 @@ int main(int argc, char** argv) {
         t.Year = 2024;
         return t;
       };
+    } else if (opt == "--stream") {
+      stream = true;
     } else if (opt == "--stats") {
       stats = true;
     } else {
@@ -327,11 +411,13 @@ int main(int argc, char** argv) {
   }
   try {
     if (workload == "w1") {
-      W1(out, stats);
+      W1(out, stats, stream);
     } else if (workload == "w2") {
       W2(out, stats, rows);
     } else if (workload == "w3") {
       W3(out, threads);
+    } else if (workload == "w4") {
+      W4(out, rows > 0 ? rows : 10000);
     } else {
       std::fprintf(stderr, "unknown workload %s\n", workload.c_str());
       return 2;

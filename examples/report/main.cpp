@@ -2,6 +2,7 @@
 //
 //   report OUT.pdf [--fonts embed|reference]
 //          [--security 40|128|256 --user PW --owner PW --permissions print,copy,modify]
+//          [--standard a-2b|a-2u|a-3b|a-3u]
 //
 // It has a page header and a footer with "Page N of M", a table of contents
 // whose lines link to the chapters and show their page numbers, justified
@@ -28,8 +29,24 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: report OUT.pdf [--fonts embed|reference]\n"
-               "              [--security 40|128|256 --user PW --owner PW --permissions print,copy,modify]\n");
+               "              [--security 40|128|256 --user PW --owner PW --permissions print,copy,modify]\n"
+               "              [--standard a-2b|a-2u|a-3b|a-3u]\n");
   return 2;
+}
+
+// A comma-separated list of standards ("a-2b", "pdf/a-3u") into options;
+// false after telling what is wrong with it.
+bool ReadStandards(const char* program, const std::string& list, TPdfOptions& options) {
+  std::stringstream names(list);
+  std::string name;
+  try {
+    while (std::getline(names, name, ','))
+      if (!name.empty()) options.Standards.push_back(ParsePdfStandard(name));
+  } catch (const EFolium& e) {
+    std::fprintf(stderr, "%s: --standard: %s\n", program, e.what());
+    return false;
+  }
+  return true;
 }
 
 TFont MakeFont(int size, TFontStyles style = {}, TColor color = clBlack, const char16_t* name = u"Arial") {
@@ -122,6 +139,10 @@ int main(int argc, char** argv) {
         else if (!p.empty()) return Usage();
       }
       report.SetSecurityOptions(options);
+    } else if (opt == "--standard") {
+      TPdfOptions options = report.GetPdfOptions();
+      if (!ReadStandards("report", value, options)) return 2;
+      report.SetPdfOptions(std::move(options));
     } else {
       return Usage();
     }

@@ -1,6 +1,7 @@
 // textfile: typesets a plain UTF-8 text file as a PDF document.
 //
 //   textfile IN.txt OUT.pdf [--font FAMILY] [--size N] [--fonts embed|reference]
+//            [--standard a-2b|a-2u|a-3b|a-3u]
 //
 // A blank line separates paragraphs; a single line break inside a paragraph
 // stays a line break. Every page has the footer "Page N of M".
@@ -19,8 +20,26 @@ using namespace folium;
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: textfile IN.txt OUT.pdf [--font FAMILY] [--size N] [--fonts embed|reference]\n");
+  std::fprintf(stderr,
+               "usage: textfile IN.txt OUT.pdf [--font FAMILY] [--size N] [--fonts embed|reference]\n"
+               "                [--standard a-2b|a-2u|a-3b|a-3u]\n"
+               "                [--lang TAG]   (a BCP 47 tag such as en-US: hyphenates by its patterns)\n");
   return 2;
+}
+
+// A comma-separated list of standards ("a-2b", "pdf/a-3u") into options;
+// false after telling what is wrong with it.
+bool ReadStandards(const char* program, const std::string& list, TPdfOptions& options) {
+  std::stringstream names(list);
+  std::string name;
+  try {
+    while (std::getline(names, name, ','))
+      if (!name.empty()) options.Standards.push_back(ParsePdfStandard(name));
+  } catch (const EFolium& e) {
+    std::fprintf(stderr, "%s: --standard: %s\n", program, e.what());
+    return false;
+  }
+  return true;
 }
 
 // The paragraphs of a text: runs of lines between blank lines (lines holding
@@ -55,6 +74,8 @@ int main(int argc, char** argv) {
   std::u16string family = u"Arial";
   int size = 11;
   bool embed = true;
+  std::string language;
+  TPdfOptions options;
   for (int i = 3; i < argc; ++i) {
     const std::string opt = argv[i];
     if (i + 1 >= argc) return Usage();
@@ -67,6 +88,10 @@ int main(int argc, char** argv) {
     } else if (opt == "--fonts") {
       if (value != "embed" && value != "reference") return Usage();
       embed = value == "embed";
+    } else if (opt == "--lang") {
+      language = value;
+    } else if (opt == "--standard") {
+      if (!ReadStandards("textfile", value, options)) return 2;
     } else {
       return Usage();
     }
@@ -91,6 +116,7 @@ int main(int argc, char** argv) {
 
     TFolium folium;
     folium.SetEmbeddedFonts(embed);
+    folium.SetLanguage(language);  // before the text: words are hyphenated as they are added
     folium.SetPdfTitle(Utf8ToWide(in));
     folium.SetPdfCreator(u"textfile");
     folium.GetPageInfo().SetMarginLeft(20);
@@ -105,6 +131,7 @@ int main(int argc, char** argv) {
       paragraph->Padding = TRect{-1, 0, -1, size * 2 / 3};  // a gap after each paragraph
       paragraph->AddText(text, body);
     }
+    folium.SetPdfOptions(options);
     folium.SetFileName(Utf8ToWide(out));
     folium.GenerateToFile();
     // Characters no installed font can show are drawn as boxes: say which.

@@ -1,13 +1,14 @@
 // watermark: a document of a few pages marked "DRAFT" across every page, or with
 // a picture, behind the content or over it.
 //
-//   watermark OUT.pdf [--over] [--picture FILE]
+//   watermark OUT.pdf [--over] [--picture FILE] [--standard a-2b|a-2u|a-3b|a-3u]
 //
 // The text is turned 45 degrees about the page's centre and painted at a
 // quarter of its opacity through the page's graphics state.
 
 #include <cstdio>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include <folium/folium.h>
@@ -26,8 +27,23 @@ TFont Font(int32_t size, TFontStyles style = {}, int32_t color = 0) {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: watermark OUT.pdf [--over] [--picture FILE]\n");
+  std::fprintf(stderr, "usage: watermark OUT.pdf [--over] [--picture FILE] [--standard a-2b|a-2u|a-3b|a-3u]\n");
   return 2;
+}
+
+// A comma-separated list of standards ("a-2b", "pdf/a-3u") into options;
+// false after telling what is wrong with it.
+bool ReadStandards(const char* program, const std::string& list, TPdfOptions& options) {
+  std::stringstream names(list);
+  std::string name;
+  try {
+    while (std::getline(names, name, ','))
+      if (!name.empty()) options.Standards.push_back(ParsePdfStandard(name));
+  } catch (const EFolium& e) {
+    std::fprintf(stderr, "%s: --standard: %s\n", program, e.what());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -37,6 +53,7 @@ int main(int argc, char** argv) {
   TFoliumWatermark watermark;
   watermark.Text = u"DRAFT";
   watermark.Font = Font(120, TFontStyle::fsBold, 0x0000C0);  // 0x00BBGGRR: a red
+  TPdfOptions options;
   for (int i = 2; i < argc; ++i) {
     const std::string opt = argv[i];
     if (opt == "--over") {
@@ -51,12 +68,15 @@ int main(int argc, char** argv) {
       }
       watermark.Picture = picture.GetGraphic()->Clone();
       watermark.Width = 300;
+    } else if (opt == "--standard" && i + 1 < argc) {
+      if (!ReadStandards("watermark", argv[++i], options)) return 2;
     } else {
       return Usage();
     }
   }
   try {
     TFolium pdf;
+    pdf.SetPdfOptions(options);
     pdf.SetPdfTitle(u"Watermark");
     pdf.SetWatermark(watermark);
     TFoliumDocument& doc = pdf.GetDocument();

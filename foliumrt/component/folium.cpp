@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include <folium/component/render_writers.h>
@@ -178,6 +179,43 @@ void CheckRoomForBody(TRenderTable& table, int32_t pageHeight) {
                                                std::to_string(pageHeight));
 }
 
+// Cuts the document's table into pages from the top and hands each page to
+// page in turn, with the body section it shows (-1 unless sections is set),
+// before the next is cut.
+void CutPages(std::unique_ptr<TRenderTable> main, int32_t height, bool sections,
+              const std::function<void(std::unique_ptr<TRenderAtom>, int32_t)>& page) {
+  CheckRoomForBody(*main, height);
+  // The body sections' rows as made, when a section has a watermark of its
+  // own: every section starts a page, and a page that holds none of these
+  // rows (only the rest of a split one) continues the section before.
+  std::vector<const TRenderRow*> sectionRows;
+  if (sections)
+    for (int32_t r = 1; r + 1 < main->GetRowCount(); ++r) sectionRows.push_back(main->GetRow(r));
+  std::vector<int32_t> pageSections;
+  std::unique_ptr<TRenderAtom> table = std::move(main);
+  // What was left after the last page that drew nothing of the document;
+  // nothing after a page that did. A continuation built from a continuation is
+  // the same content in the same form, so a second such page with nothing gone
+  // would repeat for ever.
+  TRemainder stalledSize;
+  while (table) {
+    int32_t splitHeight = 0;
+    std::unique_ptr<TRenderAtom> rest = table->Split(height, splitForced, splitHeight);
+    if (rest && !HoldsContent(table.get())) {
+      const TRemainder size = RemainderOf(rest.get());
+      if (size == stalledSize) {
+        throw EFolium(TErrorCode::kDoesNotFit, "Page layout makes no progress: the content cannot be placed on a page");
+      }
+      stalledSize = size;
+    } else {
+      stalledSize = TRemainder{};
+    }
+    if (sections) pageSections.push_back(SectionOf(table.get(), sectionRows, pageSections));
+    page(std::move(table), sections ? pageSections.back() : -1);
+    table = std::move(rest);
+  }
+}
+
 }  // namespace
 
 int32_t PermissionValue(TFoliumSecurityOptions options) noexcept {
@@ -213,6 +251,11 @@ TTextMeasurer& TFolium::Measurer() {
   return *FMeasurer;
 }
 
+const std::string& TFolium::GetLanguage() { return Measurer().GetLanguage(); }
+void TFolium::SetLanguage(std::string value) { Measurer().SetLanguage(std::move(value)); }
+bool TFolium::GetHyphenation() { return Measurer().GetHyphenation(); }
+void TFolium::SetHyphenation(bool value) { Measurer().SetHyphenation(value); }
+
 TFoliumDocument& TFolium::GetDocument() {
   if (FDocument->MainTable() == nullptr || FPageInfo->GetWidth() != FDocument->GetWidth()) {
     FDocument->Start(*FPageInfo);
@@ -225,24 +268,46 @@ TFoliumDocument& TFolium::GetDocument() {
 void TFolium::Clear() {
   FDocument->Clear();
   FContents->Clear();
+  FAttachments.clear();
 }
 
-void TFolium::GenerateToStream(TStream& stream) {
+void TFolium::AddAttachment(TPdfAttachment attachment) {
+  if (attachment.Name.empty()) throw EFolium(TErrorCode::kInvalidArgument, "An attached file needs a name");
+  for (const TPdfAttachment& other : FAttachments)
+    if (other.Name == attachment.Name)
+      throw EFolium(TErrorCode::kInvalidArgument, "Two attached files are named \"" + attachment.Name + "\"");
+  static const char* const kRelationships[] = {"Source", "Data", "Alternative", "Supplement", "Unspecified"};
+  if (std::find(std::begin(kRelationships), std::end(kRelationships), attachment.Relationship) ==
+      std::end(kRelationships))
+    throw EFolium(TErrorCode::kInvalidArgument,
+                  "The attached file \"" + attachment.Name + "\" has the relationship \"" + attachment.Relationship +
+                      "\"; it must be Source, Data, Alternative, Supplement or Unspecified");
+  FAttachments.push_back(std::move(attachment));
+}
+
+void TFolium::GenerateToStream(TStream& stream) { GenerateToStream(stream, TBuild()); }
+
+void TFolium::GenerateToStream(TStream& stream, const TBuild& build) {
+  const TBuild* made = build ? &build : nullptr;
   if (!FStrict) {
-    Generate(stream);
+    Generate(stream, made);
     return;
   }
   // Warnings come up while pages are drawn and fonts written: the document
   // reaches the stream only once it is known to have none.
   TMemoryStream pdf;
-  Generate(pdf);
+  Generate(pdf, made);
   if (!FWarnings.empty())
     throw EFolium(TErrorCode::kFontUnavailable, "The document cannot be shown as described: " + FWarnings.front());
   stream.WriteString(pdf.Data());
 }
 
-void TFolium::Generate(TStream& stream) {
+void TFolium::Generate(TStream& stream, const TBuild* build) {
   FWarnings.clear();
+  if (build != nullptr) {
+    Clear();
+    (*build)(*this);
+  }
   GetDocument().GetSection(0);
 
   const int32_t keyLength = FSecurity == sec40bit ? 40 : FSecurity == sec128bit ? 128 : FSecurity == sec256bit ? 256 : 0;
@@ -265,70 +330,93 @@ void TFolium::Generate(TStream& stream) {
   writer.Measurer = &Measurer();
   TLinkResolver resolver(&ctx);
   resolver.Measurer = &Measurer();
-  // The pages, each a piece of the document's table.
-  std::vector<std::unique_ptr<TRenderAtom>> pieces;
 
   AddOutline(ctx, *FContents, 0);
   FContents->Clear();
   ctx.SetDocInfo(AnsiToWide(kFoliumProducer), FCreator, FTitle, FAuthor, FSubject, FKeywords);
+  for (const TPdfAttachment& attachment : FAttachments) ctx.AddAttachment(attachment);
 
-  // First pass: cut the document into pages and register every anchor, so
-  // page numbers of anchors are known before any page is drawn.
-  std::unique_ptr<TRenderTable> main = FDocument->TakeTable();
-  CheckRoomForBody(*main, height);
-  // The body sections' rows as made, when a section has a watermark of its
-  // own: every section starts a page, and a page that holds none of these
-  // rows (only the rest of a split one) continues the section before.
-  std::vector<const TRenderRow*> sectionRows;
-  if (!FSectionWatermarks.empty())
-    for (int32_t r = 1; r + 1 < main->GetRowCount(); ++r) sectionRows.push_back(main->GetRow(r));
-  std::vector<int32_t> pageSections;
-  std::unique_ptr<TRenderAtom> table = std::move(main);
-  // What was left after the last page that drew nothing of the document;
-  // nothing after a page that did. A continuation built from a continuation is
-  // the same content in the same form, so a second such page with nothing gone
-  // would repeat for ever.
-  TRemainder stalledSize;
-  while (table) {
-    int32_t splitHeight = 0;
-    std::unique_ptr<TRenderAtom> rest = table->Split(height, splitForced, splitHeight);
-    if (rest && !HoldsContent(table.get())) {
-      const TRemainder size = RemainderOf(rest.get());
-      if (size == stalledSize) {
-        throw EFolium(TErrorCode::kDoesNotFit, "Page layout makes no progress: the content cannot be placed on a page");
-      }
-      stalledSize = size;
-    } else {
-      stalledSize = TRemainder{};
-    }
-    if (!sectionRows.empty()) pageSections.push_back(SectionOf(table.get(), sectionRows, pageSections));
-    pieces.push_back(std::move(table));
-    pieces.back()->SetPageNumber(static_cast<int32_t>(pieces.size()));
-    pieces.back()->Draw(resolver, 0, 0);
-    table = std::move(rest);
-  }
-  resolver.RecordPages();
-
-  // Drawing pass.
-  writer.TotalPages = static_cast<int32_t>(pieces.size());
-  for (size_t i = 0; i < pieces.size(); ++i) {
-    writer.CurPageNum = static_cast<int32_t>(i + 1);
+  // Draws one page, then moves it out of memory: its words and content wait
+  // in the context's temporary file until the file is written.
+  const bool sections = !FSectionWatermarks.empty();
+  const auto drawPage = [&](TRenderAtom& piece, int32_t number, int32_t section) {
+    writer.CurPageNum = number;
     ctx.AddPage();
     const TFoliumWatermark* watermark = &FWatermark;
-    if (!pageSections.empty()) {
-      const auto own = FSectionWatermarks.find(pageSections[i]);
+    if (section >= 0) {
+      const auto own = FSectionWatermarks.find(section);
       if (own != FSectionWatermarks.end()) watermark = &own->second;
     }
     if (!watermark->Over) DrawWatermark(ctx, *watermark);
-    if (auto* piece = dynamic_cast<TRenderTable*>(pieces[i].get())) piece->AdjustFooter(height);
-    pieces[i]->Draw(writer, 0, 0);
-    pieces[i]->DrawOutline(writer, 0, 0);
+    if (auto* table = dynamic_cast<TRenderTable*>(&piece)) table->AdjustFooter(height);
+    piece.Draw(writer, 0, 0);
+    piece.DrawOutline(writer, 0, 0);
     if (watermark->Over) DrawWatermark(ctx, *watermark);
+    ctx.ParkPage();
+  };
+
+  if (build == nullptr) {
+    // First pass: cut the document into pages and register every anchor, so
+    // page numbers of anchors and the page count are known before any page
+    // is drawn. The pages are the document's own tree cut up, which is in
+    // memory anyway; each is freed once drawn.
+    std::vector<std::unique_ptr<TRenderAtom>> pieces;
+    std::vector<int32_t> pageSections;
+    CutPages(FDocument->TakeTable(), height, sections, [&](std::unique_ptr<TRenderAtom> piece, int32_t section) {
+      pageSections.push_back(section);
+      pieces.push_back(std::move(piece));
+      pieces.back()->SetPageNumber(static_cast<int32_t>(pieces.size()));
+      pieces.back()->Draw(resolver, 0, 0);
+    });
+    resolver.RecordPages();
+
+    // Drawing pass.
+    writer.TotalPages = static_cast<int32_t>(pieces.size());
+    for (size_t i = 0; i < pieces.size(); ++i) {
+      drawPage(*pieces[i], static_cast<int32_t>(i + 1), pageSections[i]);
+      pieces[i].reset();
+    }
+    ctx.Generate(FEmbedded);
+    return;
   }
+
+  // A document made twice. "@PAGES@" and the page numbers of anchors shown in
+  // text must be known when the first page is drawn. They come from a first
+  // pass that only cuts pages, rather than from an object written at the end
+  // (a form drawn in place of the number): the number's width is then known
+  // when its line is laid out, so a centred or right-aligned "Page N of M"
+  // sits exactly where it does in a document generated in memory, and a page
+  // number of an anchor can be part of running text. It costs building the
+  // document and cutting it into pages a second time (measuring the text
+  // again); drawing, text output, compression and fonts are done once.
+  int32_t total = 0;
+  CutPages(FDocument->TakeTable(), height, false, [&](std::unique_ptr<TRenderAtom> piece, int32_t) {
+    piece->SetPageNumber(++total);
+    piece->Draw(resolver, 0, 0);
+    resolver.RecordPages();
+  });
+
+  Clear();
+  (*build)(*this);
+  GetDocument().GetSection(0);
+  FContents->Clear();  // the bookmarks came with the first document
+  writer.TotalPages = total;
+  int32_t number = 0;
+  const auto differs = [] {
+    return EFolium(TErrorCode::kMisuse, "The document was built differently the second time: its pages differ in number");
+  };
+  CutPages(FDocument->TakeTable(), height, sections, [&](std::unique_ptr<TRenderAtom> piece, int32_t section) {
+    if (++number > total) throw differs();
+    piece->SetPageNumber(number);
+    drawPage(*piece, number, section);
+  });
+  if (number != total) throw differs();
   ctx.Generate(FEmbedded);
 }
 
-void TFolium::GenerateToFile() {
+void TFolium::GenerateToFile() { GenerateToFile(TBuild()); }
+
+void TFolium::GenerateToFile(const TBuild& build) {
   if (FFileName.empty()) throw EFolium(TErrorCode::kMisuse, "FileName property is not assigned");
   const std::string name = WideToUtf8(FFileName);
   struct stat st {};
@@ -337,7 +425,7 @@ void TFolium::GenerateToFile() {
       // A pipe or a device (a terminal, /dev/null, /dev/stdout) is written in
       // place: it cannot be replaced by a file, and must not be.
       TFileStream file(name, TFileMode::fmOpenWrite);
-      GenerateToStream(file);
+      GenerateToStream(file, build);
       file.Flush();
       return;
     }
@@ -350,7 +438,7 @@ void TFolium::GenerateToFile() {
   temp.SetMode(NewFileMode(target));
   {
     TFileStream file(temp.Path(), TFileMode::fmOpenReadWrite);
-    GenerateToStream(file);
+    GenerateToStream(file, build);
     file.Sync();
   }
   temp.Commit();

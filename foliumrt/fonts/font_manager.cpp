@@ -10,6 +10,7 @@
 #include "core/number_text.h"
 #include "fonts/face_check.h"
 #include "fonts/glyph_names.h"
+#include "fonts/shaper.h"
 #include "fonts/subset_opentype.h"
 #include "fonts/truetype.h"
 #include "platform/emf_context.h"
@@ -145,6 +146,9 @@ namespace {
 
 constexpr int32_t kSubsetSize = 255;
 
+// A symbolic program's character map holds code c at 0xF000 + c.
+constexpr int32_t kSymbolBase = 0xF000;
+
 // The order in which a subset's characters get their codes: the space's code
 // 32 first, then the codes a literal string holds without an escape, the
 // escaped ones last.
@@ -192,6 +196,23 @@ void TLogicalFont::PutUsed(int32_t code, int32_t width) {
   (*page)[static_cast<uint32_t>(code) & 0xFF] = width;
 }
 
+int32_t TLogicalFont::GlyphKey(int32_t glyph, std::u16string_view text) {
+  TLogicalFont& owner = *OrigFont;
+  auto key = std::make_pair(glyph, std::u16string(text));
+  const auto it = owner.FGlyphKeyIndex.find(key);
+  if (it != owner.FGlyphKeyIndex.end()) return it->second;
+  const int32_t k = kGlyphKeyBase + static_cast<int32_t>(owner.FGlyphKeys.size());
+  owner.FGlyphKeys.push_back(TGlyphKey{glyph, key.second});
+  owner.FGlyphKeyIndex.emplace(std::move(key), k);
+  return k;
+}
+
+const TLogicalFont::TGlyphKey* TLogicalFont::GlyphKeyAt(int32_t key) const noexcept {
+  const std::vector<TGlyphKey>& keys = OrigFont->FGlyphKeys;
+  if (!IsGlyphKey(key) || static_cast<size_t>(key - kGlyphKeyBase) >= keys.size()) return nullptr;
+  return &keys[static_cast<size_t>(key - kGlyphKeyBase)];
+}
+
 // ---------------------------------------------------------------------------
 
 TFontManager::TFontManager() : TFontManager(std::make_shared<TFontRegistry>()) {}
@@ -200,7 +221,9 @@ TFontManager::TFontManager(std::shared_ptr<TFontRegistry> registry)
     : FRegistry(std::move(registry)),
       Physicals(FRegistry->Physicals),
       Families(FRegistry->Families),
-      FReader(std::make_unique<TTrueTypeReader>()) {}
+      FReader(std::make_unique<TTrueTypeReader>()),
+      FShaper(std::make_unique<TShaper>()),
+      FFeatures(&*FFeatureSets.emplace().first) {}
 
 TFontManager::~TFontManager() {
   RemoveFontHandle();
@@ -505,7 +528,29 @@ void TFontManager::GetSubset(TLogicalFont& log, std::string& name, std::string& 
     if (!body.empty()) name = tag + name;  // no tag for a subset that is not there
     for (int32_t c : subset) post.push_back(GlyphPostScriptName(c));
   } else if (log.Embedded) {
-    GenerateTtfSubset(font, subset, tag + name);
+    // A subset with glyphs that shaping reached is written as a symbolic
+    // font: its program maps each code c (as 0xF000 + c) to its glyph, as
+    // readers find a symbolic font's glyphs, since no character names those.
+    if (std::any_of(subset.begin(), subset.end(), TLogicalFont::IsGlyphKey)) {
+      THashInt map;
+      std::vector<int32_t> program;
+      {
+        THashInt& faceMap = font.GetUnicodeMap();
+        const auto lock = font.MapReadLock();
+        for (int32_t i = 0; i < log.SubsetCount; ++i) {
+          const int32_t c = subset[static_cast<size_t>(i)];
+          const TLogicalFont::TGlyphKey* key = log.GlyphKeyAt(c);
+          const int32_t code = kSymbolBase + log.CodeAt(log.SubsetFirst + i).Code;
+          map.Put(code, key ? key->Glyph : faceMap.Get(c));
+          program.push_back(code);
+        }
+      }
+      std::sort(program.begin(), program.end());
+      SetFontHandle(&font.GetHandle());
+      FReader->GenerateTtfSubset(*FHandle, map, program, tag + name, true);
+    } else {
+      GenerateTtfSubset(font, subset, tag + name);
+    }
     body = FReader->GetPageStream().DataString();
     if (!body.empty()) name = tag + name;
     FReader->NewPageStream();
@@ -607,7 +652,7 @@ TLogicalFont* TFontManager::FallbackFont(const TLogicalFont& font, int32_t ch) c
   return it == FFallbacks.end() ? nullptr : it->second;
 }
 
-int32_t TFontManager::StringWidthW(std::u16string_view s) {
+int32_t TFontManager::CharsWidth(std::u16string_view s) {
   int32_t total = 0;
   const TLogicalFont* f = FCurrentFont;
   if (f != nullptr && f == FDefaultFont && !s.empty()) FDefaultFontUsed = true;
@@ -629,6 +674,119 @@ int32_t TFontManager::StringWidthW(std::u16string_view s) {
     f = FCurrentFont;
   }
   return total;
+}
+
+namespace {
+
+// v / 10 rounded to the nearest, halves away from zero.
+int32_t Tenth(int32_t v) noexcept { return v >= 0 ? (v + 5) / 10 : -((-v + 5) / 10); }
+
+// The character at s[i], a surrogate pair taken whole; length is set to its units.
+int32_t CharAt(std::u16string_view s, size_t i, size_t& length) noexcept {
+  const int32_t unit = s[i];
+  length = 1;
+  if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+    length = 2;
+    return 0x10000 + ((unit - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+  }
+  return unit;
+}
+
+}  // namespace
+
+template <class F>
+void TFontManager::ForEachFontRun(TLogicalFont& font, std::u16string_view s, F&& each) const {
+  TLogicalFont* runFont = nullptr;
+  size_t first = 0;
+  for (size_t i = 0; i < s.size();) {
+    size_t length = 1;
+    const int32_t ch = CharAt(s, i, length);
+    TLogicalFont* g = &font;
+    if (font.KnownWidth(ch) == 0) {
+      if (TLogicalFont* fallback = FallbackFont(font, ch))
+        g = fallback;
+      else if (runFont)
+        g = runFont;  // a mark or an invisible character: with its base
+    }
+    if (g != runFont) {
+      if (runFont) each(*runFont, first, i - first);
+      runFont = g;
+      first = i;
+    }
+    i += length;
+  }
+  if (runFont) each(*runFont, first, s.size() - first);
+}
+
+const std::string* TFontManager::SetFeatures(std::string_view features) {
+  if (*FFeatures != features) {
+    auto it = FFeatureSets.find(features);
+    if (it == FFeatureSets.end()) it = FFeatureSets.emplace(features).first;
+    FFeatures = &*it;
+  }
+  return FFeatures;
+}
+
+int32_t TFontManager::StringWidthW(std::u16string_view s) {
+  const int32_t plain = CharsWidth(s);
+  FLastShaped = false;
+  TLogicalFont* f = FCurrentFont;
+  if (f == nullptr || s.empty()) return plain;
+  int32_t delta = 0;
+  ForEachFontRun(*f, s, [&](TLogicalFont& g, size_t first, size_t count) {
+    if (!FShaper->CanShape(*g.PhysFont)) return;
+    const std::u16string_view text = s.substr(first, count);
+    const TShapedRun& run = FShaper->Shape(*g.PhysFont, text, *FFeatures);
+    if (run.Trivial) return;
+    FLastShaped = true;
+    size_t length = 1;
+    for (size_t i = 0; i < text.size(); i += length) delta -= g.KnownWidth(CharAt(text, i, length));
+    for (const TShapedGlyph& glyph : run.Glyphs) {
+      int32_t width = 0;
+      if (glyph.Plain) {
+        width = g.KnownWidth(static_cast<int32_t>(glyph.Char));
+      } else {
+        const int32_t key = g.GlyphKey(static_cast<int32_t>(glyph.Glyph),
+                                       text.substr(glyph.TextBegin, glyph.TextEnd - glyph.TextBegin));
+        width = (glyph.Nominal + 5) / 10;
+        if (g.UsedChars.IndexOfIndex(key) < 0) g.PutUsed(key, width);
+      }
+      delta += width + Tenth(glyph.Advance - glyph.Nominal);
+    }
+  });
+  return plain + delta;
+}
+
+bool TFontManager::PlaceWord(TLogicalFont& font, std::u16string_view word, std::string_view features,
+                             std::vector<TPlacedGlyph>& out) {
+  out.clear();
+  bool changed = false;
+  int32_t shift = 0;
+  ForEachFontRun(font, word, [&](TLogicalFont& g, size_t first, size_t count) {
+    const std::u16string_view text = word.substr(first, count);
+    const TShapedRun* run = FShaper->CanShape(*g.PhysFont) ? &FShaper->Shape(*g.PhysFont, text, features) : nullptr;
+    size_t length = 1;
+    if (!run || run->Trivial) {
+      for (size_t i = 0; i < text.size(); i += length) out.push_back({nullptr, CharAt(text, i, length), shift, 0});
+      return;
+    }
+    changed = true;
+    for (const TShapedGlyph& glyph : run->Glyphs) {
+      TPlacedGlyph placed;
+      placed.Shift = shift + Tenth(glyph.XOffset);
+      placed.Rise = Tenth(glyph.YOffset);
+      if (glyph.Plain) {
+        placed.Key = static_cast<int32_t>(glyph.Char);
+      } else {
+        placed.Font = &g;
+        placed.Key = g.GlyphKey(static_cast<int32_t>(glyph.Glyph),
+                                text.substr(glyph.TextBegin, glyph.TextEnd - glyph.TextBegin));
+      }
+      shift += Tenth(glyph.Advance - glyph.Nominal);
+      out.push_back(placed);
+    }
+  });
+  return changed;
 }
 
 int32_t TFontManager::StringWidth(std::string_view s) { return StringWidthW(AnsiToWide(s)); }

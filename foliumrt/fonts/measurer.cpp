@@ -50,6 +50,7 @@ void TTextMeasurer::SetFonts(TFontManager& fonts) noexcept {
 
 void TTextMeasurer::SetFontForCalc(const TFont& Font) {
   const TFontStyles style = Font.GetStyle();
+  FFonts->SetFeatures(Font.GetFeatures());
   const TLogicalFont& selected = FFonts->SelectFont(WideToAnsi(Font.GetName()), style.Contains(TFontStyle::fsBold),
                                                     style.Contains(TFontStyle::fsItalic));
   const TPhysicalFont& face = *selected.PhysFont;

@@ -85,9 +85,11 @@ uint32_t Checksum(const std::string& table) {
 // under its tag; the last step writes the whole file there.
 class TSubsetBuilder {
  public:
+  // A symbolic program's character map is a Windows symbol one, over the
+  // codes 0xF000 + c that a symbolic PDF font finds code c's glyph by.
   TSubsetBuilder(TTrueTypeReader& reader, TFontDataSource& face, const THashInt& unicodeMap,
-                 std::span<const int32_t> subset)
-      : FReader(reader), FFace(face), FUnicodeMap(unicodeMap), FSubset(subset) {}
+                 std::span<const int32_t> subset, bool symbolic)
+      : FReader(reader), FFace(face), FUnicodeMap(unicodeMap), FSubset(subset), FSymbolic(symbolic) {}
 
   // The face's number of full metrics, 'loca' format and glyph offsets;
   // false when one of the three tables without which there is no program
@@ -125,6 +127,7 @@ class TSubsetBuilder {
   TFontDataSource& FFace;
   const THashInt& FUnicodeMap;
   std::span<const int32_t> FSubset;
+  bool FSymbolic = false;
   int32_t FOldNumHmtx = 0;
   int32_t FNewNumHmtx = 0;
   int32_t FLocaFormat = 0;             // the face's, then the subset's
@@ -274,7 +277,7 @@ void TSubsetBuilder::BuildCmap() {
   FReader.WriteTtfWord(0);
   FReader.WriteTtfWord(beyond.empty() ? 1 : 2);
   FReader.WriteTtfWord(3);
-  FReader.WriteTtfWord(1);
+  FReader.WriteTtfWord(FSymbolic ? 0 : 1);
   FReader.WriteTtfDWord(beyond.empty() ? 12 : 20);
   if (!beyond.empty()) {
     FReader.WriteTtfWord(3);
@@ -465,9 +468,10 @@ void TSubsetBuilder::AssembleFont() {
 }  // namespace
 
 void TTrueTypeReader::GenerateTtfSubset(TFontDataSource& Face, const THashInt& UnicodeMap,
-                                        std::span<const int32_t> subset, std::string_view /*PostScript*/) {
+                                        std::span<const int32_t> subset, std::string_view /*PostScript*/,
+                                        bool symbolic) {
   SetFontData(&Face);
-  TSubsetBuilder builder(*this, Face, UnicodeMap, subset);
+  TSubsetBuilder builder(*this, Face, UnicodeMap, subset, symbolic);
   if (!builder.ReadFaceLayout()) return NewPageStream();
   builder.PlanGlyphs();
   builder.CloseOverComposites();

@@ -127,7 +127,7 @@ class TTrueTypeReader {
   // table carries fixed strings. A face without 'hhea', 'head' or 'loca'
   // yields an empty buffer.
   void GenerateTtfSubset(TFontDataSource& Face, const THashInt& UnicodeMap, std::span<const int32_t> subset,
-                         std::string_view PostScript);
+                         std::string_view PostScript, bool symbolic = false);
 
   // One glyph name (or an empty entry) per subset character, from the face's
   // 'post' table. Uses the buffer.

@@ -89,9 +89,15 @@ TRenderAtom* TRenderCell::AddTextItem(std::unique_ptr<TRenderAtom> item) {
   return sequence->AddItem(std::move(item));
 }
 
-TRenderCell* TRenderCell::AddParagraph() {
+TRenderCell* TRenderCell::AddParagraph() { return ParagraphTable()->AddRow()->GetCell(0); }
+
+void TRenderCell::SetParagraphSource(std::unique_ptr<TRowSource> source) {
+  ParagraphTable()->SetRowSource(std::move(source));
+}
+
+TRenderTable* TRenderCell::ParagraphTable() {
   if (!FAtoms.Empty()) {
-    if (auto* table = AtomIf<TRenderTable>(FAtoms.First())) return table->AddRow()->GetCell(0);
+    if (auto* table = AtomIf<TRenderTable>(FAtoms.First())) return table;
   }
   // Padding wider than the cell leaves no room: the paragraphs get none.
   auto paragraphs = std::make_unique<TRenderTable>(std::vector<int32_t>{std::max(0, InternalWidth())}, this);
@@ -111,8 +117,7 @@ TRenderCell* TRenderCell::AddParagraph() {
     Indent = 0;
     Padding = TRect{-1, -1, -1, -1};
   }
-  auto* table = static_cast<TRenderTable*>(AddItem(0, 0, std::move(paragraphs)));
-  return table->AddRow()->GetCell(0);
+  return static_cast<TRenderTable*>(AddItem(0, 0, std::move(paragraphs)));
 }
 
 TMetafileCanvas* TRenderCell::Canvas() {

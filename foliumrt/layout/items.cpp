@@ -48,6 +48,16 @@ void TRenderItems::AddFirst(TAtomPtr Item) {
 
 void TRenderItems::AddBorrowed(TRenderAtom* Item) { FItems.emplace_back(Item, TAtomDeleter{false}); }
 
+void TRenderItems::Insert(int32_t Index, TAtomPtr Item) {
+  if (Index == 0) return AddFirst(std::move(Item));
+  if (Index != Count()) CheckIndex(Index);
+  // By hand, as AddFirst does: insert's inlined move makes GCC warn.
+  const size_t at = FFirst + static_cast<size_t>(Index);
+  FItems.emplace_back();
+  for (size_t k = FItems.size() - 1; k > at; --k) FItems[k] = std::move(FItems[k - 1]);
+  FItems[at] = std::move(Item);
+}
+
 TAtomPtr TRenderItems::SetItems(int32_t Index, TAtomPtr Item) {
   CheckIndex(Index);
   TAtomPtr previous = std::move(FItems[FFirst + static_cast<size_t>(Index)]);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <utility>
+#include <vector>
 
 #include <folium/core/exception.h>
 #include <folium/layout/cell.h>
@@ -11,6 +12,8 @@
 #include <folium/platform/font.h>
 
 #include "layout/early_exit.h"
+#include "layout/hyphenation.h"
+#include "layout/line_breaks.h"
 
 namespace folium {
 
@@ -21,10 +24,11 @@ constexpr char16_t kLF = 0x000A;
 
 bool IsBlank(char16_t c) noexcept { return c <= 0x0020; }
 
-// Scripts written without spaces between words, which lines break between
-// any two characters: CJK ideographs (with the compatibility block, and the
-// supplementary planes' ideographs as surrogate pairs), hiragana and katakana.
-// Below U+3000 (all alphabets) there are none, which the test says first.
+// Ideographs and kana, which lines break between (CJK ideographs with the
+// compatibility block, and the supplementary planes' ideographs as surrogate
+// pairs): where two texts meet, the second starts a new word when either side
+// is one, and a text's words are counted ahead with them. Below U+3000 (all
+// alphabets) there are none, which the test says first.
 constexpr char32_t kFirstBreakingChar = 0x3000;
 
 bool BreaksAround(char32_t c) noexcept {
@@ -32,26 +36,6 @@ bool BreaksAround(char32_t c) noexcept {
   return (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
          (c >= 0x20000 && c <= 0x3FFFF) || (c >= 0x3040 && c <= 0x30FF) || (c >= 0x3000 && c <= 0x303F) ||
          (c >= 0xFF00 && c <= 0xFFEF);
-}
-
-// Characters a line never starts with (closing brackets and stops, small kana,
-// the prolonged sound mark) and never ends with (opening brackets).
-bool NoBreakBefore(char32_t c) noexcept {
-  static constexpr std::u16string_view kClosing =
-      u"\u3001\u3002\u3009\u300B\u300D\u300F\u3011\u3015\u3017\u3019\u301B\u301E\u301F\u3005\u303B"
-      u"\u3041\u3043\u3045\u3047\u3049\u3063\u3083\u3085\u3087\u308E\u3095\u3096"
-      u"\u30A1\u30A3\u30A5\u30A7\u30A9\u30C3\u30E3\u30E5\u30E7\u30EE\u30F5\u30F6\u30FB\u30FC"
-      u"\u309B\u309C\u309D\u309E\u30FD\u30FE"
-      u"\uFF01\uFF09\uFF0C\uFF0E\uFF1A\uFF1B\uFF1F\uFF3D\uFF5D\uFF60\uFF61\uFF63\uFF64"
-      u"!),.:;?]}\u00BB\u2019\u201D\u2026";
-  return c <= 0xFFFF && kClosing.find(static_cast<char16_t>(c)) != std::u16string_view::npos;
-}
-
-bool NoBreakAfter(char32_t c) noexcept {
-  static constexpr std::u16string_view kOpening =
-      u"\u3008\u300A\u300C\u300E\u3010\u3014\u3016\u3018\u301A\u301D"
-      u"\uFF08\uFF3B\uFF5B\uFF5F\uFF62([{\u00AB\u2018\u201C";
-  return c <= 0xFFFF && kOpening.find(static_cast<char16_t>(c)) != std::u16string_view::npos;
 }
 
 // The character at i of s (a surrogate pair as one), and the number of units it takes.
@@ -74,42 +58,34 @@ int32_t Gap(const TRenderAtom& prev, const TRenderAtom& item) noexcept {
                                                                  : std::max(prev.GetHSpacing(), item.GetHSpacing());
 }
 
-// Characters after which a line may break inside a run without blanks: the
-// hyphen-minus (not before a digit: "-5", "a-1"), the hyphen, the figure and
-// en dashes and the em dash. The zero-width space marks a break and is not
-// drawn; the soft hyphen marks one that shows a hyphen when the line breaks
-// there.
+// The zero-width space marks a break and is not drawn; the soft hyphen marks
+// one that shows a hyphen when the line breaks there.
 constexpr char16_t kSoftHyphenChar = 0x00AD;
 constexpr char16_t kZeroWidthSpace = 0x200B;
-
-bool BreaksAfter(char32_t c) noexcept { return c == u'-' || c == 0x2010 || c == 0x2012 || c == 0x2013 || c == 0x2014; }
-
-// Whether a run holding c may have to be cut: ideographs, kana and
-// surrogates from U+3000 on, the characters above, and nothing else.
-bool MayCut(char16_t c) noexcept {
-  return c >= kFirstBreakingChar || c == u'-' || c == kSoftHyphenChar || (c >= kZeroWidthSpace && c <= 0x2014);
-}
-
-bool IsDigit(char32_t c) noexcept { return c >= u'0' && c <= u'9'; }
 
 // How a part of a run follows the part before it.
 enum class TPiece : uint8_t {
   kFirst,       // the run's first part: as the run follows what came before it
-  kGlued,       // ideographs and kana: no gap, a line may break before it
-  kInWord,      // after a hyphen, dash or zero-width space: the same word, a line may break before it
+  kGlued,       // a word of a script written without spaces: no gap, a line may break before it
+  kInWord,      // after a hyphen, slash or zero-width space: the same word, a line may break before it
   kSoftHyphen,  // the hyphen a soft hyphen shows at a line's end: the same word, no break before it
 };
 
 // Calls piece(text, kind) for each part of a run without blanks that a line
-// may end after: the run whole, unless it holds ideographs or kana (which lines
-// break around) or the characters above. A soft hyphen comes as a part of its
-// own, the text "-".
+// may end after, as Unicode's line breaking rules find them: the run whole,
+// unless it breaks after a hyphen, dash or slash, around ideographs and kana
+// (except before closing punctuation and small kana, and after opening
+// brackets), between the words of Thai, Lao or Khmer, or at a zero-width
+// space. No-break spaces and word joiners hold their neighbours together. A
+// soft hyphen comes as a part of its own, the text "-".
 template <class F>
 void CutAtBreaks(std::u16string_view run, F&& piece) {
-  if (std::none_of(run.begin(), run.end(), MayCut)) {
+  if (HasNoInnerBreak(run)) {
     piece(run, TPiece::kFirst);
     return;
   }
+  thread_local std::vector<size_t> breaks;
+  InnerBreaks(run, breaks);
   size_t start = 0;
   TPiece kind = TPiece::kFirst;
   bool emitted = false;
@@ -121,9 +97,10 @@ void CutAtBreaks(std::u16string_view run, F&& piece) {
   };
   size_t units = 0;
   char32_t prev = 0;
-  size_t prevAt = 0;
+  size_t next = 0;  // the first break not behind us
   for (size_t i = 0; i < run.size(); i += units) {
     const char32_t c = CharAt(run, i, units);
+    while (next < breaks.size() && breaks[next] < i) ++next;
     if (c == kZeroWidthSpace || c == kSoftHyphenChar) {
       emit(i);
       if (c == kSoftHyphenChar) {
@@ -136,20 +113,12 @@ void CutAtBreaks(std::u16string_view run, F&& piece) {
       prev = 0;
       continue;
     }
-    if (i > start) {
-      if ((BreaksAround(prev) || BreaksAround(c)) && !NoBreakBefore(c) && !NoBreakAfter(prev)) {
-        emit(i);
-        start = i;
-        kind = TPiece::kGlued;
-      } else if (BreaksAfter(prev) && prevAt > start && !BreaksAfter(c) && !NoBreakBefore(c) &&
-                 !(prev == u'-' && IsDigit(c))) {
-        emit(i);
-        start = i;
-        kind = TPiece::kInWord;
-      }
+    if (i > start && next < breaks.size() && breaks[next] == i) {
+      emit(i);
+      start = i;
+      kind = BreakSeparatesWords(prev, c) ? TPiece::kGlued : TPiece::kInWord;
     }
     prev = c;
-    prevAt = i;
   }
   emit(run.size());
 }
@@ -160,7 +129,8 @@ bool BreakBefore(const TRenderAtom& item) noexcept { return !item.IsJoined() || 
 
 bool SameFont(const TFont& a, const TFont& b) noexcept {
   return a.GetHeight() == b.GetHeight() && a.GetStyle() == b.GetStyle() && a.GetColor() == b.GetColor() &&
-         a.GetCharset() == b.GetCharset() && a.GetPitch() == b.GetPitch() && a.GetName() == b.GetName();
+         a.GetCharset() == b.GetCharset() && a.GetPitch() == b.GetPitch() && a.GetName() == b.GetName() &&
+         a.GetLanguage() == b.GetLanguage() && a.GetFeatures() == b.GetFeatures();
 }
 
 // The copy of font that words share: one per distinct font among the fonts this
@@ -257,6 +227,12 @@ void TRenderSequence::AddText(std::u16string_view text, const TFont* font, const
     const TFollow own = std::exchange(first, kAfterGap);
     return own == kAfterGap ? follow : own;
   };
+  // Hyphenation: soft hyphens where the language's patterns allow them, in
+  // left-aligned and justified paragraphs.
+  const THyphenator* hyphenator = nullptr;
+  std::u16string hyphenated;
+  if (FHyphenation && (FAlign == rtaLeft || FAlign == rtaJustify) && maker.Measurer.GetHyphenation())
+    hyphenator = HyphenatorFor(font->GetLanguage().empty() ? maker.Measurer.GetLanguage() : font->GetLanguage());
   size_t pos = 0;
   if (terminal) {
     // Each text line is one word, spaces and tabs included.
@@ -285,7 +261,9 @@ void TRenderSequence::AddText(std::u16string_view text, const TFont* font, const
       const size_t start = pos;
       while (pos < len && !IsBlank(text[pos])) ++pos;
       if (start == pos) break;
-      CutAtBreaks(text.substr(start, pos - start), [&](std::u16string_view piece, TPiece kind) {
+      std::u16string_view run = text.substr(start, pos - start);
+      if (hyphenator != nullptr && InsertHyphens(*hyphenator, run, hyphenated)) run = hyphenated;
+      CutAtBreaks(run, [&](std::u16string_view piece, TPiece kind) {
         switch (kind) {
           case TPiece::kFirst:
             AddWord(piece, maker, follows(kAfterGap));
@@ -363,9 +341,10 @@ int32_t TRenderSequence::LinePitch() const {
 
 template <class F>
 void TRenderSequence::BreakLines(int32_t w, int32_t Indent, F&& OnLine) {
-  const int32_t n = FItems.Count();
+  int32_t n = FItems.Count();
   if (n == 0) return;
   const int32_t pitch = LinePitch();
+  n += CutToFit(0, w - Indent) ? 1 : 0;
   TRenderAtom* prev = FItems[0];
   TLine line{0, 0, std::max(pitch, prev->GetHeight()), prev->XWidth() + Indent, 0};
   int32_t curw = line.Width;
@@ -394,6 +373,10 @@ void TRenderSequence::BreakLines(int32_t w, int32_t Indent, F&& OnLine) {
       }
       line.End = i;
       if (!OnLine(static_cast<const TLine&>(line))) return;
+      if (CutToFit(i, w)) {
+        ++n;
+        item = FItems[i];
+      }
       const int32_t first = item->XWidth();
       curw = first;
       line = TLine{i, i, std::max(pitch, item->GetHeight()), first, 0};
@@ -407,6 +390,24 @@ void TRenderSequence::BreakLines(int32_t w, int32_t Indent, F&& OnLine) {
   }
   line.End = n;
   OnLine(static_cast<const TLine&>(line));
+}
+
+bool TRenderSequence::CutToFit(int32_t Index, int32_t Room) {
+  auto* word = AtomIf<TRenderWord>(FItems[Index]);
+  // A line with no room at all (padding wider than the cell) takes words
+  // whole: cutting them to single letters would not bring them inside.
+  if (word == nullptr || Room <= 0 || word->XWidth() <= Room || word->IsPageNumber() || word->FSoftHyphen)
+    return false;
+  TTextMeasurer& measurer = Measurer();
+  measurer.SetFontForCalc(word->GetFont());
+  const std::u16string text = word->GetWord();
+  const size_t at = FittingPrefix(text, [&](std::u16string_view prefix) {
+    return measurer.CalcStringWidth(prefix) <= Room;
+  });
+  if (at == 0 || at >= text.size()) return false;
+  FItems.Insert(Index + 1, TAtomPtr(std::unique_ptr<TRenderAtom>(word->CutAt(at, measurer))));
+  FHeightKept = false;
+  return true;
 }
 
 int32_t TRenderSequence::GetHeight() {
@@ -477,6 +478,7 @@ std::unique_ptr<TRenderAtom> TRenderSequence::Split(int32_t Y, TRenderSplitMode 
   auto rest = std::make_unique<TRenderSequence>(std::u16string_view{}, nullptr, FAlign);
   rest->FItems = FItems.ExtractFrom(first);
   rest->FOnlyText = FOnlyText;
+  rest->FHyphenation = FHyphenation;
   FSplitDown = true;
   rest->FSplitUp = true;
   FHeightKept = false;

@@ -53,7 +53,23 @@ void JoinedEdges(int32_t count, Width&& widthAt, Length&& lengthAt, Line&& line)
   }
 }
 
+// A source made of a function.
+class TFunctionRowSource final : public TRowSource {
+ public:
+  explicit TFunctionRowSource(std::function<bool(TRenderRow&)> next) : FNext(std::move(next)) {}
+  bool NextRow(TRenderRow& row) override { return FNext(row); }
+
+ private:
+  std::function<bool(TRenderRow&)> FNext;
+};
+
 }  // namespace
+
+TRowSource::~TRowSource() = default;
+
+std::unique_ptr<TRowSource> MakeRowSource(std::function<bool(TRenderRow&)> next) {
+  return std::make_unique<TFunctionRowSource>(std::move(next));
+}
 
 TRenderTable::TRenderTable(std::vector<int32_t> widths, TRenderAtom* parent)
     : TRenderAtom(SumOf(widths), parent, kTable), FColWidths(std::move(widths)) {}
@@ -105,6 +121,24 @@ TRenderRow* TRenderTable::Walk(int32_t Index) {
 
 int32_t TRenderTable::RowHeightUpTo(int32_t Index, int32_t Limit) { return Walk(Index)->HeightUpTo(Limit); }
 
+TRenderRow* TRenderTable::PullRow() {
+  if (!FSource) return nullptr;
+  std::unique_ptr<TRenderRow> row = NewRow();
+  if (!FSource->NextRow(*row)) {
+    FSource.reset();
+    return nullptr;
+  }
+  TRenderRow* made = row.get();
+  if (HasFooter && !FRows.Empty()) {
+    TAtomPtr footer = FRows.ExtractLast();
+    FRows.Add(std::move(row));
+    FRows.Add(std::move(footer));
+  } else {
+    FRows.Add(std::move(row));
+  }
+  return made;
+}
+
 TRenderCell* TRenderTable::GetCells(int32_t x, int32_t y) {
   if (y < 0 || x < 0 || x >= GetColCount())
     throw EFolium(TErrorCode::kInvalidArgument, "Cell indexes (" + std::to_string(x) + "," + std::to_string(y) +
@@ -119,6 +153,8 @@ void TRenderTable::RecalculateAtoms(TRenderWriter& Writer) {
 }
 
 int32_t TRenderTable::GetHeight() {
+  while (PullRow() != nullptr) {
+  }
   int32_t h = 0;
   for (int32_t k = 0; k < FRows.Count(); ++k) h += Walk(k)->GetHeight();
   return h;
@@ -128,6 +164,12 @@ int32_t TRenderTable::HeightUpTo(int32_t Limit) {
   if (!LayoutEarlyExit()) return GetHeight();
   int32_t h = 0;
   for (int32_t k = 0; k < FRows.Count() && h <= Limit; ++k) h += RowHeightUpTo(k, Limit - h);
+  // Rows to come count once they are made: as many as the limit needs.
+  while (h <= Limit) {
+    TRenderRow* row = PullRow();
+    if (row == nullptr) break;
+    h += row->HeightUpTo(Limit - h);
+  }
   return h;
 }
 
@@ -224,6 +266,8 @@ void TRenderTable::DrawOutline(TRenderWriter& Writer, int32_t X, int32_t Y) {
 
 std::unique_ptr<TRenderAtom> TRenderTable::Split(int32_t Y, TRenderSplitMode mode, int32_t& SplitHeight) {
   SplitHeight = 0;
+  // Enough rows to fill the height, when they come from a source.
+  if (FSource) HeightUpTo(Y);
   const int32_t count = FRows.Count();
   const int32_t first = HasHeader ? 1 : 0;
   const int32_t last = HasFooter ? count - 2 : count - 1;
@@ -270,6 +314,7 @@ std::unique_ptr<TRenderAtom> TRenderTable::Split(int32_t Y, TRenderSplitMode mod
   continuation->HasFooter = HasFooter;
   continuation->Clipping = Clipping;
   continuation->FMeasurer = FMeasurer;
+  continuation->FSource = std::move(FSource);
 
   if (rest) {
     used += Walk(i)->GetHeight();

@@ -45,6 +45,28 @@ void TRenderWord::Measure(std::u16string_view word, TTextMeasurer& measurer, TFo
 
 TRenderWord::~TRenderWord() = default;
 
+std::unique_ptr<TRenderWord> TRenderWord::CutAt(size_t at, TTextMeasurer& measurer) {
+  const std::u16string text = FText.str();
+  const std::u16string_view head = std::u16string_view(text).substr(0, at);
+  const std::u16string_view rest = std::u16string_view(text).substr(head.size());
+  measurer.SetFontForCalc(*FFont);
+  TFontMeasure measure{true, FHSpacing, FHeight, FVShift};
+  auto tail = std::unique_ptr<TRenderWord>(new TRenderWord(rest, FFont, measurer, measure));
+  if (tail->FPageWord != kNoPageWord) {  // the end of a longer word that only reads "@PAGE@"
+    tail->FPageWord = kNoPageWord;
+    tail->FXWidth = measurer.CalcStringWidth(rest);
+    tail->FWidth = tail->FXWidth / 100;
+    tail->FText.Assign(rest);
+  }
+  tail->FGlued = true;
+  tail->FJoined = true;
+  tail->LinkTarget = LinkTarget;
+  FXWidth = measurer.CalcStringWidth(head);
+  FWidth = FXWidth / 100;
+  FText.Assign(head);
+  return tail;
+}
+
 int32_t TRenderWord::XWidth() { return FXWidth; }
 
 void TRenderWord::Draw(TRenderWriter& Writer, int32_t X, int32_t Y) {

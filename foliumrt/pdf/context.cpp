@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <mutex>
 #include <unordered_map>
@@ -162,6 +163,7 @@ TPdfContext::TPdfContext(TStream* stream, int32_t width, int32_t height, int32_t
       FPrevious(gCurrent) {
   gCurrent = this;
   try {
+    CheckStandards(KeyLength);
     FPages = NewArray();
     FXObjects = NewArray();
     FPageTree = NewDictionary({"Type", "Pages", "Kids", FPages});
@@ -372,6 +374,21 @@ TPdfPage* TPdfContext::AddPage() {
   return FCurContent;
 }
 
+void TPdfContext::ParkPage() {
+  if (FCurContent == nullptr) return;
+  if (!FSpill) {
+    FSpill.reset(std::tmpfile());
+    if (!FSpill)
+      throw EFolium(TErrorCode::kFileError, std::string("Cannot create the pages' temporary file: ") + std::strerror(errno));
+  }
+  FCurContent->Park(FSpill.get());
+}
+
+void TPdfContext::MergePageText(TPdfPage& page) {
+  TPdfPage* const pages[] = {&page};
+  MergeText(FEmbedded, pages);
+}
+
 int32_t TPdfContext::PatternNumber(const std::string& key, const std::function<TPdfObject*()>& make) {
   const auto found = FPatternKeys.find(key);
   if (found != FPatternKeys.end()) return found->second;
@@ -399,15 +416,22 @@ void TPdfContext::SetDocInfo(std::string_view Producer, std::string_view Creator
 void TPdfContext::SetDocInfo(std::u16string_view Producer, std::u16string_view Creator, std::u16string_view Title,
                              std::u16string_view Author, std::u16string_view Subject,
                              std::u16string_view Keywords) {
-  const std::string date = PdfDateText(FOptions.DateSource ? FOptions.DateSource()
-                                       : FEpoch         ? PdfDateTimeFromEpoch(*FEpoch)
-                                                        : LocalNow());
+  FDocDate = DocumentDate();
+  const std::string date = PdfDateText(*FDocDate);
+  FInfoTexts = {{"Producer", std::u16string(Producer)}, {"Creator", std::u16string(Creator)},
+                {"Title", std::u16string(Title)},       {"Author", std::u16string(Author)},
+                {"Subject", std::u16string(Subject)},   {"Keywords", std::u16string(Keywords)}};
   FDocInfo->Add({"Producer", PdfTextBody(Producer), "Creator", PdfTextBody(Creator), "Title", PdfTextBody(Title),
                  "Author", PdfTextBody(Author), "Subject", PdfTextBody(Subject), "Keywords",
                  PdfTextBody(Keywords), "CreationDate", date, "ModDate", date});
 }
 
+TPdfDateTime TPdfContext::DocumentDate() const {
+  return FOptions.DateSource ? FOptions.DateSource() : FEpoch ? PdfDateTimeFromEpoch(*FEpoch) : LocalNow();
+}
+
 void TPdfContext::Generate(bool AEmbedded) {
+  FEmbedded = AEmbedded;
   FStream->SetPosition(0);
   FStream->SetSize(0);
   FPageTree->Add("Count", NewInteger(FPages->Count()));
@@ -419,7 +443,7 @@ void TPdfContext::Generate(bool AEmbedded) {
   // Fonts are written for documents that show text; the registry's reset
   // records a space in the default font even when no word is ever drawn.
   bool hasWords = false;
-  for (const TPdfPage* page : FPageContents) hasWords = hasWords || !page->GetWords().empty();
+  for (const TPdfPage* page : FPageContents) hasWords = hasWords || page->HasWords();
   if (hasWords) WriteFontResources(resources, AEmbedded);
 
   if (FXObjects->Count() > 0) {
@@ -437,7 +461,12 @@ void TPdfContext::Generate(bool AEmbedded) {
 
   if (FExtGStates != nullptr) resources->Add("ExtGState", FExtGStates);
 
-  MergeText(AEmbedded);
+  // A protected reproducible document's key comes from its whole content:
+  // its parked pages come back before anything is written.
+  if (FPendingSecurity)
+    for (TPdfPage* page : FPageContents) page->Unpark();
+  MergeText(AEmbedded, FPageContents);
+  WriteStandards(resources, AEmbedded);
 
   if (FPendingSecurity) {
     // A reproducible protected document: the file identifier (which RC4 keys
@@ -464,7 +493,9 @@ void TPdfContext::Generate(bool AEmbedded) {
   }
 
   // Opacity (graphics states with ca and CA) came with PDF 1.4.
-  Writeln(FAes ? "%PDF-1.7" : FExtGStates != nullptr ? "%PDF-1.4" : "%PDF-1.0");
+  // Archival documents and attached files (with their relationships) ask for PDF 1.7.
+  const bool archival = FLevel.Part != 0;
+  Writeln(FAes || archival || !FAttachments.empty() ? "%PDF-1.7" : FExtGStates != nullptr ? "%PDF-1.4" : "%PDF-1.0");
   Writeln("%\x80\x81\x82\x83");
 
   // One forward pass: the cross-reference entries are collected while the
@@ -478,9 +509,10 @@ void TPdfContext::Generate(bool AEmbedded) {
     if (entry.size() < 10) entry.insert(0, 10 - entry.size(), '0');
     xref += entry.substr(entry.size() - 10);
     xref += " 00000 n \n";
-    Write(IntToAnsiStr(static_cast<int32_t>(i + 1)) + " 0 obj ");
+    // An archival document puts the keywords of an object on lines of their own.
+    Write(IntToAnsiStr(static_cast<int32_t>(i + 1)) + (archival ? " 0 obj\n" : " 0 obj "));
     FIndirects[i]->PrintFull();
-    Writeln(" endobj");
+    Writeln(archival ? "\nendobj" : " endobj");
   }
 
   const int64_t startxref = FStream->GetPosition();

@@ -353,7 +353,8 @@ void TPdfStream::PrintFull() {
   TPdfDictionary::PrintFull();
   GetContext()->Writeln(" stream");
   GetContext()->Write(*data);
-  GetContext()->Write("endstream");
+  // An archival document ends the data with a line break before the keyword.
+  GetContext()->Write(GetContext()->GetPdfALevel().Part != 0 ? "\nendstream" : "endstream");
 }
 
 }  // namespace folium

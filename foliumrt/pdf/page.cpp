@@ -1,6 +1,8 @@
 #include <folium/pdf/page.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -8,6 +10,7 @@
 #include <typeinfo>
 
 #include <folium/core/codepage.h>
+#include <folium/core/exception.h>
 #include <folium/fonts/font_manager.h>
 #include <folium/pdf/context.h>
 #include <folium/platform/bitmap.h>
@@ -56,9 +59,106 @@ void TPdfPage::AddWordW(std::u16string_view Word, int32_t x, int32_t y) {
   word.y = y;
   word.Height = GetContext()->GetCurFontHeight();
   word.Width = fonts.StringWidthW(Word);
+  word.Features = fonts.Features();
+  word.Shaped = fonts.LastShaped();
   word.Color = GetContext()->GetCurTextColor();
   word.FBaseLineShift = GetContext()->GetCurFontBaseLine();
   word.StreamPos = Size();
+}
+
+namespace {
+
+// A parked page: the length of its content and its content, the number of
+// its words, the words with their text's length in place of the text, and
+// the words' text one after another.
+struct TParkedWord {
+  TLogicalFont* Font;
+  const std::string* Features;  // the font set's own copy, which outlives the pages
+  int32_t Height, Width, Color, x, y, StreamPos, FBaseLineShift;
+  uint32_t Length;
+  bool Shaped;
+};
+
+void SpillWrite(std::FILE* spill, const void* data, size_t size) {
+  if (size != 0 && std::fwrite(data, 1, size, spill) != size)
+    throw EFolium(TErrorCode::kFileError, std::string("Cannot write the pages' temporary file: ") + std::strerror(errno));
+}
+
+void SpillRead(std::FILE* spill, void* data, size_t size) {
+  if (size != 0 && std::fread(data, 1, size, spill) != size)
+    throw EFolium(TErrorCode::kFileError, "Cannot read the pages' temporary file back");
+}
+
+}  // namespace
+
+void TPdfPage::Park(std::FILE* spill) {
+  if (IsParked()) return;
+  if (std::fseek(spill, 0, SEEK_END) != 0)
+    throw EFolium(TErrorCode::kFileError, std::string("Cannot write the pages' temporary file: ") + std::strerror(errno));
+  const int64_t at = ::ftello(spill);
+  const std::string& data = GetData();
+  const uint64_t sizes[2] = {data.size(), FWords.size()};
+  SpillWrite(spill, sizes, sizeof sizes);
+  SpillWrite(spill, data.data(), data.size());
+  std::vector<TParkedWord> words;
+  words.reserve(FWords.size());
+  for (const TPdfWord& w : FWords)
+    words.push_back(TParkedWord{w.Font, w.Features, w.Height, w.Width, w.Color, w.x, w.y, w.StreamPos,
+                                w.FBaseLineShift, static_cast<uint32_t>(w.FWord.size()), w.Shaped});
+  SpillWrite(spill, words.data(), words.size() * sizeof(TParkedWord));
+  for (const TPdfWord& w : FWords) SpillWrite(spill, w.FWord.data(), w.FWord.size() * sizeof(char16_t));
+  FSpill = spill;
+  FParkedAt = at;
+  FParkedWords = FWords.size();
+  std::string().swap(Data());
+  ReleaseWords();
+}
+
+void TPdfPage::Unpark() {
+  if (!IsParked()) return;
+  if (::fseeko(FSpill, FParkedAt, SEEK_SET) != 0)
+    throw EFolium(TErrorCode::kFileError, "Cannot read the pages' temporary file back");
+  uint64_t sizes[2] = {0, 0};
+  SpillRead(FSpill, sizes, sizeof sizes);
+  Data().resize(sizes[0]);
+  SpillRead(FSpill, Data().data(), sizes[0]);
+  std::vector<TParkedWord> words(sizes[1]);
+  SpillRead(FSpill, words.data(), words.size() * sizeof(TParkedWord));
+  size_t length = 0;
+  for (const TParkedWord& w : words) length += w.Length;
+  ReleaseWords();
+  FWordText.push_back(std::make_unique_for_overwrite<char16_t[]>(std::max<size_t>(length, 1)));
+  char16_t* text = FWordText.back().get();
+  SpillRead(FSpill, text, length * sizeof(char16_t));
+  FWords.reserve(words.size());
+  for (const TParkedWord& w : words) {
+    TPdfWord& word = FWords.emplace_back();
+    word.FWord = std::u16string_view(text, w.Length);
+    text += w.Length;
+    word.Font = w.Font;
+    word.Height = w.Height;
+    word.Width = w.Width;
+    word.Color = w.Color;
+    word.x = w.x;
+    word.y = w.y;
+    word.StreamPos = w.StreamPos;
+    word.FBaseLineShift = w.FBaseLineShift;
+    word.Features = w.Features;
+    word.Shaped = w.Shaped;
+  }
+  FParkedAt = -1;
+  FParkedWords = 0;
+}
+
+void TPdfPage::PrintFull() {
+  if (!IsParked()) {
+    TPdfStream::PrintFull();
+    return;
+  }
+  Unpark();
+  GetContext()->MergePageText(*this);
+  TPdfStream::PrintFull();
+  std::string().swap(Data());
 }
 
 void TPdfPage::AddWord(std::string_view Word, int32_t x, int32_t y) { AddWordW(AnsiToWide(Word), x, y); }

@@ -111,6 +111,7 @@ void TPdfContext::SetFont(const TFont& Font) {
     FLastTextFont = &it->second;
   }
   FFonts->SetCurrentFont(FLastTextFont->Logical);
+  FFonts->SetFeatures(Font.GetFeatures());
   FCurTextColor = Font.GetColor();
   FCurFontHeight = FLastTextFont->EmHeight;
   FCurFontBaseLine = FLastTextFont->BaseLine;
@@ -165,7 +166,18 @@ void TPdfContext::WriteFontResources(TPdfDictionary* resources, bool embedded) {
       if (code == firstCode || byCode[static_cast<size_t>(code) - 1] < 0) differences->Add(NewInteger(code));
       differences->Add(NewName(post.at(static_cast<size_t>(r))));
       const std::string hex = Hex2(code);
-      ranges.push_back("<" + hex + "> <" + hex + "> <" + Utf16Hex(charOf(code)) + ">\n");
+      const int32_t ch = charOf(code);
+      if (TLogicalFont::IsGlyphKey(ch)) {
+        // A glyph reached by shaping stands for its cluster's characters, the
+        // further glyphs of a cluster for none.
+        const TLogicalFont::TGlyphKey* key = log.GlyphKeyAt(ch);
+        if (!key) continue;
+        std::string units;
+        for (const char16_t unit : key->Text) units += IntToAnsiHex(unit, 4);
+        ranges.push_back("<" + hex + "> <" + hex + "> <" + units + ">\n");
+        continue;
+      }
+      ranges.push_back("<" + hex + "> <" + hex + "> <" + Utf16Hex(ch) + ">\n");
     }
     // A CMap section holds at most 100 entries.
     for (size_t first = 0; first < ranges.size(); first += 100) {
@@ -176,8 +188,14 @@ void TPdfContext::WriteFontResources(TPdfDictionary* resources, bool embedded) {
     }
     toUnicode->Write("endcmap CMapName currentdict /CMap defineresource pop end end\n");
 
-    TPdfDictionary* desc = NewDictionary(
-        {"Type", "FontDescriptor", "FontName", fontName, "Flags", 32, "FontBBox", NewArray({0, 0, 0, 0})});
+    // A subset holding glyphs that shaping reached finds its glyphs by code
+    // (a symbolic font, without an encoding), not by character names.
+    bool symbolic = false;
+    for (int32_t r = 0; r < n && !symbolic; ++r)
+      symbolic = TLogicalFont::IsGlyphKey(log.UsedChars.GetIndex(log.SubsetFirst + r));
+    symbolic = symbolic && log.Embedded && !fontBody.empty() && fontBody.rfind("OTTO", 0) != 0;
+    TPdfDictionary* desc = NewDictionary({"Type", "FontDescriptor", "FontName", fontName, "Flags", symbolic ? 4 : 32,
+                                          "FontBBox", NewArray({0, 0, 0, 0})});
     desc->GetRef();
     if (!fontBody.empty()) {
       TPdfStream* program = NewStream();
@@ -191,10 +209,14 @@ void TPdfContext::WriteFontResources(TPdfDictionary* resources, bool embedded) {
       }
     }
 
-    TPdfDictionary* font = NewDictionary(
-        {"Type", "Font", "Subtype", "TrueType", "Name", log.InternalName, "BaseFont", fontName, "Encoding",
-         NewDictionary({"Type", "Encoding", "Differences", differences}), "FontDescriptor", desc,
-         "FirstChar", firstCode, "LastChar", lastCode, "ToUnicode", toUnicode, "Widths", w});
+    TPdfDictionary* font =
+        symbolic ? NewDictionary({"Type", "Font", "Subtype", "TrueType", "Name", log.InternalName, "BaseFont", fontName,
+                                  "FontDescriptor", desc, "FirstChar", firstCode, "LastChar", lastCode, "ToUnicode",
+                                  toUnicode, "Widths", w})
+                 : NewDictionary({"Type", "Font", "Subtype", "TrueType", "Name", log.InternalName, "BaseFont",
+                                  fontName, "Encoding", NewDictionary({"Type", "Encoding", "Differences", differences}),
+                                  "FontDescriptor", desc, "FirstChar", firstCode, "LastChar", lastCode, "ToUnicode",
+                                  toUnicode, "Widths", w});
     fontRes->Add(log.InternalName, font);
 
     if (log.PhysFont->IsRaster()) {
@@ -650,10 +672,11 @@ class TTextWriter {
 
 }  // namespace
 
-void TPdfContext::MergeText(bool embedded) {
-  const TFontManager& fonts = *FFonts;
+void TPdfContext::MergeText(bool embedded, std::span<TPdfPage* const> pages) {
+  TFontManager& fonts = *FFonts;
   FCurTextColor = 0;
   std::string codes;
+  std::vector<TFontManager::TPlacedGlyph> placed;
   // The font a character is written with (the word's own, or for a character
   // the word's font lacks, the fallback font that showed it), the font it was
   // measured in (whose style decides any imitated bold or italic), its
@@ -698,7 +721,7 @@ void TPdfContext::MergeText(bool embedded) {
   const TLogicalFont* spaceFont = nullptr;
   int32_t spaceSub = -1;
   int32_t spaceWidth = -1;
-  for (TPdfPage* page : FPageContents) {
+  for (TPdfPage* page : pages) {
     if (page->GetWords().empty()) continue;
     const std::string saveStream = std::move(page->Data());
     std::string out;
@@ -722,6 +745,9 @@ void TPdfContext::MergeText(bool embedded) {
       // characters before it in the word end.
       int64_t offs1000 = 0;
       int64_t runStart1000 = 0;
+      int64_t runPen1000 = 0;  // where the run's glyphs end
+      int32_t runRise = 0;
+      bool runAway = false;  // the run does not start where the glyphs before it end
       int32_t runSub = -1;
       TLogicalFont* runFont = nullptr;
       const TLogicalFont* runMeasured = nullptr;
@@ -738,39 +764,81 @@ void TPdfContext::MergeText(bool embedded) {
           spaceSub = runSub;
           spaceWidth = runFont->SpaceIsCode32(runSub) ? runFont->UsedChars.Get(32) : -1;
         }
-        text.Run(codes, x, y, *runFont, runSub, W.Height, W.Color, offs1000 - runStart1000, runStart1000 > 0,
-                 forceBold, forceItalic, spaceWidth);
+        text.Run(codes, x, y + static_cast<double>(W.Height * runRise) / 10.0, *runFont, runSub, W.Height, W.Color,
+                 runPen1000 - runStart1000, runStart1000 > 0 && !runAway, forceBold, forceItalic, spaceWidth);
         codes.clear();
+        runRise = 0;
+        runAway = false;
       };
       if (W.Font != latinFont) {
         latinFont = W.Font;
         latinCodes = &latin[W.Font];
       }
       const std::u16string_view word = W.FWord;
-      for (size_t i = 0; i < word.size(); ++i) {
-        const char16_t unit = word[i];
+      if (!W.Shaped || !fonts.PlaceWord(*W.Font, word, W.Features ? *W.Features : std::string_view(), placed)) {
+        for (size_t i = 0; i < word.size(); ++i) {
+          const char16_t unit = word[i];
+          TCharCode code;
+          if (unit < 256) {
+            code = (*latinCodes)[unit];
+            if (code.Position == -2) code = (*latinCodes)[unit] = lookUp(W.Font, unit);
+          } else {
+            int32_t ch = unit;
+            // A surrogate pair is one character.
+            if (ch >= 0xD800 && ch <= 0xDBFF && i + 1 < word.size() && word[i + 1] >= 0xDC00 &&
+                word[i + 1] <= 0xDFFF)
+              ch = 0x10000 + ((ch - 0xD800) << 10) + (word[++i] - 0xDC00);
+            code = lookUp(W.Font, ch);
+          }
+          if (code.Position < 0) continue;
+          const int32_t s = code.Code.Subset;
+          if (s != runSub || code.Written != runFont || code.Measured != runMeasured) {
+            flushRun();
+            runSub = s;
+            runFont = code.Written;
+            runMeasured = code.Measured;
+            runStart1000 = offs1000;
+          }
+          codes += static_cast<char>(code.Code.Code);
+          offs1000 += code.Width;
+          runPen1000 = offs1000;
+        }
+        flushRun();
+        continue;
+      }
+      // Shaped: a glyph that does not land where the widths before it put it
+      // (kerning, marks) starts a run of its own at its place.
+      for (const TFontManager::TPlacedGlyph& glyph : placed) {
         TCharCode code;
-        if (unit < 256) {
-          code = (*latinCodes)[unit];
-          if (code.Position == -2) code = (*latinCodes)[unit] = lookUp(W.Font, unit);
+        if (glyph.Font == nullptr) {
+          code = glyph.Key < 256 ? (*latinCodes)[static_cast<size_t>(glyph.Key)] : lookUp(W.Font, glyph.Key);
+          if (code.Position == -2) code = (*latinCodes)[static_cast<size_t>(glyph.Key)] = lookUp(W.Font, glyph.Key);
         } else {
-          int32_t ch = unit;
-          // A surrogate pair is one character.
-          if (ch >= 0xD800 && ch <= 0xDBFF && i + 1 < word.size() && word[i + 1] >= 0xDC00 && word[i + 1] <= 0xDFFF)
-            ch = 0x10000 + ((ch - 0xD800) << 10) + (word[++i] - 0xDC00);
-          code = lookUp(W.Font, ch);
+          code.Written = written(glyph.Font);
+          code.Measured = glyph.Font;
+          code.Position = code.Written->UsedChars.IndexOfIndex(glyph.Key);
+          if (code.Position >= 0) {
+            code.Width = code.Written->UsedChars.Get(glyph.Key);
+            code.Code = code.Written->CodeAt(code.Position);
+          }
         }
         if (code.Position < 0) continue;
+        const int64_t at = offs1000 + glyph.Shift;
         const int32_t s = code.Code.Subset;
-        if (s != runSub || code.Written != runFont || code.Measured != runMeasured) {
+        if (s != runSub || code.Written != runFont || code.Measured != runMeasured || at != runPen1000 ||
+            glyph.Rise != runRise) {
           flushRun();
           runSub = s;
           runFont = code.Written;
           runMeasured = code.Measured;
-          runStart1000 = offs1000;
+          runStart1000 = at;
+          runPen1000 = at;
+          runRise = glyph.Rise;
+          runAway = at != offs1000 || glyph.Rise != 0 || glyph.Shift != 0;
         }
         codes += static_cast<char>(code.Code.Code);
         offs1000 += code.Width;
+        runPen1000 += code.Width;
       }
       flushRun();
     }

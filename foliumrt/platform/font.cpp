@@ -23,6 +23,8 @@ void TFont::Assign(const TFont& source) {
   FColor = source.FColor;
   FCharset = source.FCharset;
   FPitch = source.FPitch;
+  FLanguage = source.FLanguage;
+  FFeatures = source.FFeatures;
   FHandle.reset();
 }
 

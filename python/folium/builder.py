@@ -276,6 +276,8 @@ class Document:
         self.sections: List[Section] = []
         self.outline = Bookmark("", "")
         self.watermark_settings: Optional[Dict[str, Any]] = None
+        self.standard_names: List[str] = []
+        self.attachments: List[Dict[str, Any]] = []
 
     def page(self, size: Optional[str] = None, *, width: Optional[float] = None, height: Optional[float] = None,
              orientation: Optional[str] = None, margins: Optional[Padding] = None) -> "Document":
@@ -314,6 +316,21 @@ class Document:
                                        angle=angle, opacity=opacity, position=position)
         return self
 
+    def standards(self, *names: str) -> "Document":
+        """Asks the document to meet standards: a PDF/A level such as
+        "pdf/a-2b", "pdf/a-2u", "pdf/a-3b" or "pdf/a-3u"."""
+        self.standard_names = list(names)
+        return self
+
+    def attach(self, file: "str | os.PathLike[str]", *, name: Optional[str] = None, mime: Optional[str] = None,
+               description: Optional[str] = None, relationship: Optional[str] = None) -> "Document":
+        """Carries a file inside the document (relative paths as for pictures):
+        name to save it under, MIME type, description, and relationship "Source",
+        "Data", "Alternative", "Supplement" or "Unspecified"."""
+        self.attachments.append(_set({"file": os.fspath(file)}, name=name, mime=mime, description=description,
+                                     relationship=relationship))
+        return self
+
     def section(self) -> Section:
         """Adds a body section (it starts on a new page) and returns it."""
         section = Section()
@@ -344,6 +361,10 @@ class Document:
             description["sections"] = [section.to_list() for section in self.sections]
         if self.outline.children:
             description["outline"] = [entry.to_dict() for entry in self.outline.children]
+        if self.standard_names:
+            description["standards"] = list(self.standard_names)
+        if self.attachments:
+            description["attachments"] = [dict(a) for a in self.attachments]
         return description
 
     def to_json(self, indent: Optional[int] = None) -> str:
@@ -381,6 +402,10 @@ class Document:
                 add_entries(parent.bookmark(entry["title"], entry["anchor"]), entry.get("children", []))
 
         add_entries(document, description.pop("outline", []))
+        if "standards" in description:
+            document.standards(*description.pop("standards"))
+        for attachment in description.pop("attachments", []):
+            document.attach(**attachment)
         if description:
             raise ValueError("unknown key %r" % sorted(description)[0])
         return document

@@ -31,97 +31,90 @@ size_t Utf8Length(std::string_view text, size_t at) {
   return n;
 }
 
-class TParser {
- public:
-  explicit TParser(std::string_view text) : FText(text) {
-    if (FText.substr(0, 3) == "\xEF\xBB\xBF") FPos = 3;
-  }
-
-  std::vector<TCsvRecord> Records() {
-    std::vector<TCsvRecord> records;
-    while (FPos < FText.size()) {
-      if (AtLineEnd()) {  // an empty line
-        SkipLineEnd();
-        continue;
-      }
-      TCsvRecord record;
-      record.Line = FLine;
-      for (;;) {
-        record.Fields.push_back(Field());
-        if (FPos < FText.size() && FText[FPos] == ',') {
-          ++FPos;
-          continue;
-        }
-        break;  // the record ends at a line end or at the end of the text
-      }
-      if (FPos < FText.size()) SkipLineEnd();
-      records.push_back(std::move(record));
-    }
-    return records;
-  }
-
- private:
-  bool AtLineEnd() const { return FText[FPos] == '\r' || FText[FPos] == '\n'; }
-
-  // CR LF, LF or CR.
-  void SkipLineEnd() {
-    if (FText[FPos] == '\r' && FPos + 1 < FText.size() && FText[FPos + 1] == '\n') ++FPos;
-    ++FPos;
-    ++FLine;
-  }
-
-  // Appends the character at FPos (a whole UTF-8 sequence) to field.
-  void Take(std::string& field) {
-    const size_t n = Utf8Length(FText, FPos);
-    if (n == 0) Fail(FLine, "the text is not UTF-8");
-    field.append(FText.substr(FPos, n));
-    FPos += n;
-  }
-
-  std::string Field() {
-    std::string field;
-    if (FPos < FText.size() && FText[FPos] == '"') return Quoted();
-    // Unquoted: up to the next comma or line end. A quote inside is kept as it is.
-    while (FPos < FText.size() && FText[FPos] != ',' && !AtLineEnd()) Take(field);
-    return field;
-  }
-
-  std::string Quoted() {
-    const int start = FLine;
-    std::string field;
-    ++FPos;  // the opening quote
-    for (;;) {
-      if (FPos >= FText.size()) Fail(start, "a quoted field has no closing quote");
-      const char c = FText[FPos];
-      if (c == '"') {
-        if (FPos + 1 < FText.size() && FText[FPos + 1] == '"') {
-          field += '"';
-          FPos += 2;
-          continue;
-        }
-        ++FPos;
-        break;
-      }
-      if (c == '\r' || c == '\n') {
-        // A line break inside the field is kept as LF, whichever form it had.
-        SkipLineEnd();
-        field += '\n';
-        continue;
-      }
-      Take(field);
-    }
-    if (FPos < FText.size() && FText[FPos] != ',' && !AtLineEnd())
-      Fail(FLine, "text follows the closing quote of a field");
-    return field;
-  }
-
-  std::string_view FText;
-  size_t FPos = 0;
-  int FLine = 1;
-};
-
 }  // namespace
 
-std::vector<TCsvRecord> ReadCsv(std::string_view text) { return TParser(text).Records(); }
+TCsvCursor::TCsvCursor(std::string_view text) : FText(text) {
+  if (FText.substr(0, 3) == "\xEF\xBB\xBF") FPos = 3;
+}
+
+bool TCsvCursor::Next(TCsvRecord& record) {
+  // Empty lines are no records.
+  while (FPos < FText.size() && AtLineEnd()) SkipLineEnd();
+  if (FPos >= FText.size()) return false;
+  record.Line = FLine;
+  record.Fields.clear();
+  for (;;) {
+    record.Fields.push_back(Field());
+    if (FPos < FText.size() && FText[FPos] == ',') {
+      ++FPos;
+      continue;
+    }
+    break;  // the record ends at a line end or at the end of the text
+  }
+  if (FPos < FText.size()) SkipLineEnd();
+  return true;
+}
+
+bool TCsvCursor::AtLineEnd() const { return FText[FPos] == '\r' || FText[FPos] == '\n'; }
+
+// CR LF, LF or CR.
+void TCsvCursor::SkipLineEnd() {
+  if (FText[FPos] == '\r' && FPos + 1 < FText.size() && FText[FPos + 1] == '\n') ++FPos;
+  ++FPos;
+  ++FLine;
+}
+
+// Appends the character at FPos (a whole UTF-8 sequence) to field.
+void TCsvCursor::Take(std::string& field) {
+  const size_t n = Utf8Length(FText, FPos);
+  if (n == 0) Fail(FLine, "the text is not UTF-8");
+  field.append(FText.substr(FPos, n));
+  FPos += n;
+}
+
+std::string TCsvCursor::Field() {
+  std::string field;
+  if (FPos < FText.size() && FText[FPos] == '"') return Quoted();
+  // Unquoted: up to the next comma or line end. A quote inside is kept as it is.
+  while (FPos < FText.size() && FText[FPos] != ',' && !AtLineEnd()) Take(field);
+  return field;
+}
+
+std::string TCsvCursor::Quoted() {
+  const int start = FLine;
+  std::string field;
+  ++FPos;  // the opening quote
+  for (;;) {
+    if (FPos >= FText.size()) Fail(start, "a quoted field has no closing quote");
+    const char c = FText[FPos];
+    if (c == '"') {
+      if (FPos + 1 < FText.size() && FText[FPos + 1] == '"') {
+        field += '"';
+        FPos += 2;
+        continue;
+      }
+      ++FPos;
+      break;
+    }
+    if (c == '\r' || c == '\n') {
+      // A line break inside the field is kept as LF, whichever form it had.
+      SkipLineEnd();
+      field += '\n';
+      continue;
+    }
+    Take(field);
+  }
+  if (FPos < FText.size() && FText[FPos] != ',' && !AtLineEnd())
+    Fail(FLine, "text follows the closing quote of a field");
+  return field;
+}
+
+std::vector<TCsvRecord> ReadCsv(std::string_view text) {
+  std::vector<TCsvRecord> records;
+  TCsvCursor cursor(text);
+  TCsvRecord record;
+  while (cursor.Next(record)) records.push_back(std::move(record));
+  return records;
+}
 
 }  // namespace graphsheet

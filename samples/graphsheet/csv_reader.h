@@ -25,6 +25,29 @@ struct TCsvRecord {
   std::vector<std::string> Fields;  // UTF-8, quotes removed
 };
 
+// Reads the records of a text one at a time, as ReadCsv reads them all: a
+// long file need not be held as records at once. The text must outlive it.
+class TCsvCursor {
+ public:
+  explicit TCsvCursor(std::string_view text);
+  // The next record into record; false at the end of the text. Throws
+  // ECsvError as ReadCsv does.
+  bool Next(TCsvRecord& record);
+  // How far into the text the records read so far reach, in bytes.
+  size_t Offset() const noexcept { return FPos; }
+
+ private:
+  bool AtLineEnd() const;
+  void SkipLineEnd();
+  void Take(std::string& field);
+  std::string Field();
+  std::string Quoted();
+
+  std::string_view FText;
+  size_t FPos = 0;
+  int FLine = 1;
+};
+
 // Splits text into records. Empty lines are not records. Throws ECsvError for
 // text that is not UTF-8, a quoted field without its closing quote, or
 // characters between a closing quote and the next separator.

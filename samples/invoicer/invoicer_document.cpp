@@ -1,5 +1,7 @@
 #include "invoicer_document.h"
 
+#include "factur_x.h"
+
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -69,6 +71,7 @@ TInvoice SampleInvoice(size_t count) {
                    u"+1 612 555 0147",
                    u"+1 612 555 0148",
                    u"m.hale@example.com",
+                   {},
                    {}};
   for (size_t i = 0; i < count; ++i) invoice.Items.push_back(kSamples[i % std::size(kSamples)]);
   return invoice;
@@ -113,6 +116,22 @@ void BuildInvoice(const TInvoice& invoice, TFolium& pdf) {
   const int32_t a = w / 2;
 
   TRenderCell* section = document.GetSection(0);
+  const TInvoiceTerms* terms = invoice.Terms ? &*invoice.Terms : nullptr;
+  const TInvoiceTotals cents = ComputeTotals(invoice);
+  if (terms) {
+    // The seller and the dates, above the customer.
+    const auto date = [](const std::string& d) { return Utf8ToWide(d.substr(6, 2) + "/" + d.substr(4, 2) + "/" + d.substr(0, 4)); };
+    const TParty& seller = terms->Seller;
+    const std::u16string sellerAddress = seller.Postcode + u" " + seller.City + u", " + seller.Country;
+    const std::u16string issued = date(terms->IssueDate), due = date(terms->DueDate);
+    AddCustomerTable(section, 120, a - 120,
+                     {{u"Seller: ", &seller.Name}, {u"Address: ", &seller.Street}, {u"", &sellerAddress}},
+                     boldTextFont, textFont);
+    AddCustomerTable(section, 120, a - 180,
+                     {{u"VAT number: ", &seller.VatId}, {u"Invoice date: ", &issued}, {u"Due date: ", &due}},
+                     boldTextFont, textFont);
+    section->AddParagraph()->AddText(u"\n", boldTextFont, rtaLeft);
+  }
   AddCustomerTable(section, 120, a - 120,
                    {{u"Name: ", &invoice.Name}, {u"Address1: ", &invoice.Address1}, {u"Address2: ", &invoice.Address2}},
                    boldTextFont, textFont);
@@ -155,10 +174,29 @@ void BuildInvoice(const TInvoice& invoice, TFolium& pdf) {
   totalCaption->BorderBottom = -1;
   totalCaption->AddText(kTotalCaption, boldTextFont, rtaRight);
   const double total = TotalUsd(invoice.Items);
-  AddPriceTable(totalRow->GetCell(1)->AddParagraph(), FormatAmount(total), FormatAmount(ToEuro(total)), boldTextFont,
+  // An e-invoice's EURO total is the sum of the rounded amounts above it.
+  AddPriceTable(totalRow->GetCell(1)->AddParagraph(), FormatAmount(total),
+                terms ? FormatAmount(static_cast<double>(cents.Net) / 100) : FormatAmount(ToEuro(total)), boldTextFont,
                 rtaRight);
 
   section->AddParagraph()->AddItem(0, 0, std::move(items));
+  if (terms) {
+    // The VAT breakdown, in the invoice's currency.
+    auto summary = std::make_unique<TRenderTable>(std::vector<int32_t>{a, w - a});
+    summary->Border = -1;
+    summary->Padding = TRect{2, 2, 2, 2};
+    const std::u16string currency = Utf8ToWide(terms->Currency);
+    const std::u16string rows[3][2] = {
+        {u"Total net (" + currency + u"):", FormatAmount(static_cast<double>(cents.Net) / 100)},
+        {u"VAT " + Utf8ToWide(std::to_string(terms->VatPercent)) + u" %:", FormatAmount(static_cast<double>(cents.Vat) / 100)},
+        {u"Amount due (" + currency + u"):", FormatAmount(static_cast<double>(cents.Due) / 100)}};
+    for (int32_t y = 0; y < 3; ++y) {
+      summary->GetCells(0, y)->AddText(rows[y][0], boldTextFont, rtaRight);
+      summary->GetCells(1, y)->AddText(rows[y][1], y == 2 ? boldTextFont : textFont, rtaRight);
+    }
+    section->AddParagraph()->AddText(u"\n", boldTextFont, rtaLeft);
+    section->AddParagraph()->AddItem(0, 0, std::move(summary));
+  }
 }
 
 }  // namespace invoicer

@@ -5,6 +5,8 @@
 // row that repeats on every page.
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,11 +30,31 @@ struct TItem {
   double PriceUsd = 0;
 };
 
+// A party of an e-invoice: its address as the XML gives it (Country the
+// ISO 3166 code), its VAT identifier and e-mail address when known.
+struct TParty {
+  std::u16string Name, Street, Postcode, City, Country, VatId, Email;
+};
+
+// What an invoice that is also an e-invoice adds: the seller, the buyer as a
+// party, the dates (yyyymmdd), the currency of the amounts (the EURO column)
+// and the VAT rate every item is charged at.
+struct TInvoiceTerms {
+  TParty Seller, Buyer;
+  std::string IssueDate, DueDate;
+  std::string Currency = "EUR";
+  int32_t VatPercent = 20;
+};
+
 struct TInvoice {
   std::u16string Number;
   std::u16string Name, Address1, Address2;
   std::u16string Phone, Fax, Email;
   std::vector<TItem> Items;
+  // Set for an e-invoice: the printed invoice then shows the seller, the
+  // dates, and below the items the net total, the VAT and the amount due,
+  // each EURO amount rounded to cents as the XML has it.
+  std::optional<TInvoiceTerms> Terms;
 };
 
 // The sample customer with the ten sample items, repeated to make count rows.

@@ -147,11 +147,15 @@ TEST_F(FallbackTest, EveryScriptSetInArialComesBackFromThePdf) {
 
     // The fallback faces as fonts of their own, embedded as subsets (or
     // referenced), each with its text map; never the bitmap-only emoji face.
+    // An embedded subset holding glyphs that shaping reached (DejaVu Sans
+    // draws the Arabic, joined) is a symbolic font without an encoding,
+    // which pdffonts lists as WinAnsi.
     const std::string fonts = test::Run({"pdffonts", path}).Output;
-    const std::string form = embedded ? "AAAAAA\\+%s +TrueType +Custom +yes yes yes" : "\n%s +TrueType +Custom +no +no +yes";
+    const std::string form = embedded ? "AAAAAA\\+%s +TrueType +%s +yes yes yes" : "\n%s +TrueType +%s +no +no +yes";
     for (const char* face : {"LiberationSans", "WenQuanYiMicroHei", "DejaVuSans"}) {
+      const char* encoding = embedded && std::string_view(face) == "DejaVuSans" ? "WinAnsi" : "Custom";
       char pattern[128];
-      std::snprintf(pattern, sizeof pattern, form.c_str(), face);
+      std::snprintf(pattern, sizeof pattern, form.c_str(), face, encoding);
       EXPECT_TRUE(std::regex_search(fonts, std::regex(pattern))) << face << "\n" << fonts;
     }
     EXPECT_EQ(fonts.find("Emoji"), std::string::npos) << fonts;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <vector>
 #include <regex>
 #include <string>
 
@@ -10,6 +12,8 @@
 
 namespace folium {
 namespace {
+
+bool HyphenatorAbsent() { return !std::filesystem::exists("/usr/share/hyphen/hyph_en_US.dic"); }
 
 TEST(TextfileSample, ParagraphsLineBreaksAndPageFooters) {
   // A byte-order mark, CRLF and LF endings, a blank line of spaces, and 60
@@ -65,6 +69,29 @@ TEST(TextfileSample, MixedScriptsFallBackAndMissingCharactersAreNamed) {
     // Arial and at least two fallback faces, below pdffonts' two heading lines.
     const std::string fonts = test::Run({"pdffonts", pdf}).Output;
     EXPECT_GE(std::count(fonts.begin(), fonts.end(), '\n'), 2 + 3) << fonts;
+  }
+}
+
+// --lang hyphenates by the language's patterns: lines end in hyphens that the
+// text does not have, and the words come back whole once rejoined.
+TEST(TextfileSample, LanguageHyphenates) {
+  std::string words;
+  for (int k = 0; k < 40; ++k) words += "internationalization characteristically incomprehensibility ";
+  const std::string in = test::ScratchFile("hyphenate.txt");
+  test::WriteFile(in, words);
+  for (const bool hyphenate : {false, true}) {
+    const std::string pdf = test::ScratchFile(hyphenate ? "hyphenated.pdf" : "whole.pdf");
+    std::vector<std::string> argv{EXAMPLE_textfile, in, pdf};
+    if (hyphenate) argv.insert(argv.end(), {"--lang", "en-US"});
+    const test::TRun run = test::Run(argv);
+    ASSERT_EQ(run.ExitCode, 0) << run.Output;
+    test::ExpectQpdfCheck(pdf);
+    // Word boxes: pdftotext's plain text joins words hyphenated at a line's end.
+    const std::string text = test::Run({"pdftotext", "-bbox", "-l", "1", pdf, "-"}).Output;
+    size_t hyphens = 0;
+    for (size_t at = text.find("-</word>"); at != std::string::npos; at = text.find("-</word>", at + 1)) ++hyphens;
+    if (hyphenate && hyphens == 0 && HyphenatorAbsent()) GTEST_SKIP() << "hyphen-en-us is not installed";
+    EXPECT_EQ(hyphens > 0, hyphenate) << text;
   }
 }
 

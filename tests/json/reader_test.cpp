@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include <folium/layout/row.h>
 #include <folium/layout/sequence.h>
 #include <folium/layout/table.h>
+#include <folium/platform/stream.h>
 
 #include "json_document.h"
 #include "support/test_support.h"
@@ -187,6 +189,74 @@ TEST(FoliumJsonReader, PageNumbersTouchedByPunctuationAreReplaced) {
                                "Page 2/2 (2) 2. x2y 22 [2]"})
     EXPECT_NE(text.Output.find(expected), std::string::npos) << expected << "\n" << text.Output;
   EXPECT_EQ(text.Output.find("@PAGE"), std::string::npos) << text.Output;
+
+// The document's, a paragraph's or a run's language chooses the hyphenation
+// patterns; a paragraph can refuse hyphenation, and text in a language
+// without patterns is left whole.
+TEST(FoliumJsonReader, LanguagesHyphenate) {
+  test::UseTestFonts();
+  TFolium folium;
+  json::BuildDocument(R"({"lang": "en-US", "sections": [[
+      {"paragraph": "typesetting"},
+      {"paragraph": "typesetting", "hyphenate": false},
+      {"paragraph": "typesetting", "lang": "xx"},
+      {"paragraph": ["typesetting ", {"text": "typesetting", "lang": "xx"}], "align": "justify"},
+      {"paragraph": "typesetting", "align": "right"}]]})",
+                      folium);
+  EXPECT_EQ(folium.GetLanguage(), "en-US");
+  const auto softHyphens = [](TRenderCell* p) {
+    std::vector<int> counts;
+    auto* sequence = dynamic_cast<TRenderSequence*>(p->Atoms().Last());
+    if (sequence == nullptr) return counts;
+    int count = 0;
+    for (int32_t k = 0; k < sequence->Items().Count(); ++k) {
+      TRenderAtom* item = sequence->Items()[k];
+      if (item->IsSoftHyphen()) ++count;
+      if (k + 1 == sequence->Items().Count() || !sequence->Items()[k + 1]->IsJoined()) {
+        counts.push_back(count);
+        count = 0;
+      }
+    }
+    return counts;
+  };
+  const std::vector<TRenderCell*> paragraphs = Paragraphs(folium.GetDocument().GetSection(0));
+  ASSERT_EQ(paragraphs.size(), 5u);
+  if (softHyphens(paragraphs[0]) == std::vector<int>{0}) GTEST_SKIP() << "hyphen-en-us is not installed";
+  EXPECT_EQ(softHyphens(paragraphs[0]), std::vector<int>{2});  // type-set-ting
+  EXPECT_EQ(softHyphens(paragraphs[1]), std::vector<int>{0});
+  EXPECT_EQ(softHyphens(paragraphs[2]), std::vector<int>{0});
+  EXPECT_EQ(softHyphens(paragraphs[3]), (std::vector<int>{2, 0}));
+  EXPECT_EQ(softHyphens(paragraphs[4]), std::vector<int>{0});  // right-aligned text is not hyphenated
+}
+
+TEST(FoliumJsonReader, FeaturesTurnLigaturesAndKerningOff) {
+  test::UseTestFonts();
+  // One word with a ligature (fi) and a kerned pair (AV) in DejaVu Sans: a
+  // ligature glyph makes its subset a symbolic font (pdffonts lists it as
+  // WinAnsi, a font with an encoding as Custom); kerning moves glyphs inside
+  // the word, which a TJ array does.
+  struct TCase {
+    const char* Features;
+    bool Ligature;
+    bool Kerned;
+  };
+  for (const TCase& c : {TCase{"", true, true}, TCase{R"(, "features": ["-liga"])", false, true},
+                         TCase{R"(, "features": {"liga": false, "kern": false})", false, false}}) {
+    SCOPED_TRACE(c.Features);
+    TFolium folium;
+    json::BuildDocument(std::string(R"({"styles": {"default": {"family": "DejaVu Sans", "size": 12)") + c.Features +
+                            R"(}}, "sections": [[{"paragraph": "fiAVA"}]]})",
+                        folium);
+    const std::string path = test::ScratchFile("features.pdf");
+    folium.SetFileName(Utf8ToWide(path));
+    folium.GenerateToFile();
+    test::ExpectQpdfCheck(path, "");
+    const std::string fonts = test::Run({"pdffonts", path}).Output;
+    EXPECT_NE(fonts.find(c.Ligature ? "WinAnsi" : "Custom"), std::string::npos) << fonts;
+    const std::string qdf = test::QpdfNormalForm(path);
+    EXPECT_EQ(qdf.find("]TJ") != std::string::npos, c.Kerned) << qdf.substr(qdf.find(" BT"), 200);
+    EXPECT_EQ(test::Run({"pdftotext", path, "-"}).Output.substr(0, 5), "fiAVA");
+  }
 }
 
 TEST(FoliumJsonReader, PicturesKeepTheirProportionsAndShrinkToTheSpace) {
@@ -245,6 +315,85 @@ TEST(FoliumJsonReader, ErrorsCarryTheirKind) {
       ADD_FAILURE() << c.Name << ": no error";
     } catch (const json::EJsonError& e) {
       EXPECT_EQ(e.Code(), c.Code) << c.Name << ": " << e.what();
+    }
+  }
+}
+
+// "rows_csv": the file is resolved as pictures are and opened when the
+// description is read, its header becomes the table's first row at once, and
+// its other records become rows only as the table is laid out. Faults of the
+// description show when it is read; faults of records when they are reached,
+// naming the file and line.
+TEST(FoliumJsonReader, TableRowsComeFromACsvFileAsTheTableIsLaidOut) {
+  const auto description = [](const std::string& csv) {
+    return R"({"sections": [[{"table": {"widths": [100, 100], )" + csv + "}}]]}";
+  };
+  const std::string good = R"("rows_csv": {"file": "sub/rows.csv", "header": true, "align": ["left", "right"]})";
+  std::vector<std::string> read;
+  json::TReadOptions options;
+  options.BaseDir = "/descriptions";
+  std::string text = "Name,Count\nAlpha,1\n\"Beta, the second\",2\n";
+  options.ReadFile = [&](const std::string& path) {
+    read.push_back(path);
+    return text;
+  };
+  {
+    TFolium folium;
+    EXPECT_TRUE(json::BuildDocument(description(good), folium, options));
+    EXPECT_EQ(read, std::vector<std::string>{"/descriptions/sub/rows.csv"});
+    const std::vector<TRenderCell*> blocks = Paragraphs(folium.GetDocument().GetSection(0));
+    ASSERT_EQ(blocks.size(), 1u);
+    auto* table = dynamic_cast<TRenderTable*>(blocks[0]->Atoms().First());
+    ASSERT_NE(table, nullptr);
+    EXPECT_TRUE(table->HasHeader);
+    EXPECT_EQ(table->GetRowCount(), 1);  // the header; the records wait
+    EXPECT_TRUE(table->HasRowSource());
+    TStringStream pdf;
+    folium.GenerateToStream(pdf, [&](TFolium& again) { json::BuildDocument(description(good), again, options); });
+    const std::string path = test::ScratchFile("csv-rows.pdf");
+    test::WriteFile(path, pdf.DataString());
+    const std::string shown = test::Run({"pdftotext", "-layout", path, "-"}).Output;
+    for (const char* phrase : {"Name", "Count", "Alpha", "Beta, the second"})
+      EXPECT_NE(shown.find(phrase), std::string::npos) << phrase << " in\n" << shown;
+    EXPECT_EQ(read.size(), 3u);  // read again for the second document
+  }
+  EXPECT_FALSE(json::BuildDocument(R"({"sections": [[{"paragraph": "no rows from files"}]]})", *std::make_unique<TFolium>()));
+
+  const struct {
+    const char* Name;
+    std::string Csv;   // the table's "rows_csv" and "header_rows"
+    std::string Text;  // the file's text
+    bool WhenRead;     // the fault shows when the description is read, not when it is laid out
+    TErrorCode Code;
+    const char* Message;
+  } cases[] = {
+      {"missing file", R"("rows_csv": {"file": "none.csv"})", "", true, TErrorCode::kFileError, "cannot read the rows"},
+      {"two headers", R"("rows": [["H", "H"]], "header_rows": 1, "rows_csv": {"file": "r.csv", "header": true})",
+       "a,b\n", true, TErrorCode::kMalformedInput, "has a header row already"},
+      {"no header", R"("rows_csv": {"file": "r.csv", "header": true})", "\n", true, TErrorCode::kMalformedInput,
+       "has no header row"},
+      {"too many fields", R"("rows_csv": {"file": "r.csv"})", "a,b\nc,d,e\n", false, TErrorCode::kMalformedInput,
+       "r.csv, line 2: expected at most 2 fields"},
+      {"open quote", R"("rows_csv": {"file": "r.csv"})", "a,b\n\"c,d\n", false, TErrorCode::kMalformedInput,
+       "r.csv, line 2: a quoted field has no closing quote"},
+  };
+  for (const auto& c : cases) {
+    json::TReadOptions faulty;
+    faulty.ReadFile = [&c](const std::string& path) {
+      if (path.find("none") != std::string::npos) throw EFolium(TErrorCode::kFileError, "no such file");
+      return c.Text;
+    };
+    TFolium folium;
+    try {
+      json::BuildDocument(description(c.Csv), folium, faulty);
+      EXPECT_FALSE(c.WhenRead) << c.Name << ": no error when read";
+      TStringStream pdf;
+      folium.GenerateToStream(pdf);
+      ADD_FAILURE() << c.Name << ": no error";
+    } catch (const EFolium& e) {
+      EXPECT_EQ(e.Code(), c.Code) << c.Name << ": " << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.Message), std::string::npos) << c.Name << ": " << e.what();
+      EXPECT_EQ(dynamic_cast<const json::EJsonError*>(&e) != nullptr, c.WhenRead) << c.Name << ": " << e.what();
     }
   }
 }

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <functional>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -86,13 +88,17 @@ TEST(TextCutting, Cases) {
       {u"\U00020000\U00020001x", rtaLeft, "\U00020000/+\U00020001/+x"},
       {u"中文", rtaTerminal, "中文"},
       // Inside a word, lines break after a hyphen or a dash (not before a
-      // digit, not after a leading one, not between two), and at a zero-width
-      // space, which is dropped. A soft hyphen becomes a hyphen of its own,
+      // digit, not after a leading one, not between two), before an em dash
+      // too, after a slash, and at a zero-width space, which is dropped. A soft hyphen becomes a hyphen of its own,
       // shown only where the line breaks after it.
       {u"well-known", rtaLeft, "well-/+&known"},
       {u"-5 a-1 -flag", rtaLeft, "-5/a-1/-flag"},
       {u"a--b", rtaLeft, "a--/+&b"},
-      {u"em\u2014dash en\u2013dash", rtaLeft, "em\u2014/+&dash/en\u2013/+&dash"},
+      {u"em\u2014dash en\u2013dash", rtaLeft, "em/+&\u2014/+&dash/en\u2013/+&dash"},
+      {u"and/or http://a.b/c", rtaLeft, "and//+&or/http:///+&a.b//+&c"},
+      {u"word\u2060joiner", rtaLeft, "word\u2060joiner"},
+      // Thai, Lao and Khmer break between words found in a dictionary.
+      {u"ภาษาไทยง่าย", rtaLeft, "ภาษา/+ไทย/+ง่าย"},
       {u"zero\u200bwidth", rtaLeft, "zero/+&width"},
       {u"\u200bstart end\u200b", rtaLeft, "start/end"},
       {u"hyph\u00aden", rtaJustify, "hyph/&~-/+&en"},
@@ -294,25 +300,38 @@ TEST(LineBreaking, ContinuationIsNotIndented) {
   EXPECT_EQ(BoxLefts(writer), (std::vector<int32_t>{0, 12, 24}));
 }
 
-TEST(LineBreaking, WordWiderThanTheLineStandsAlone) {
+// A word wider than the line is cut at the last grapheme cluster that fits,
+// in every alignment: no glyph leaves the line box, no character is lost.
+TEST(LineBreaking, WordWiderThanTheLineIsCutWhereItFits) {
   const TFont font = TestFont(10);
-  const int32_t wide = TextWidth(font, u"Incomprehensibilities") / 100;
-  for (const TRenderTextAlign align : {rtaLeft, rtaRight}) {
-    TPlaced placed(wide / 2, align);
-    placed.Sequence->AddText(u"a Incomprehensibilities b", &font);
-    EXPECT_EQ(placed.Sequence->GetHeight(), 3 * 13);
+  const std::u16string longWord = u"Incomprehensibilities\u0301x";  // an accent on the last "s"
+  const int32_t wide = TextWidth(font, longWord) / 100;
+  for (const TRenderTextAlign align : {rtaLeft, rtaRight, rtaCenter, rtaJustify}) {
+    const int32_t width = wide / 3;
+    TPlaced placed(width, align, 5);
+    placed.Sequence->AddText(u"a " + longWord + u" b", &font);
     TRecordingWriter writer;
     placed.Sequence->Draw(writer, 0, 0);
-    const std::vector<TCall> words = writer.Only("DrawWord");
-    ASSERT_EQ(words.size(), 3u);
-    EXPECT_NE(words[0].Args[1], words[1].Args[1]);
-    EXPECT_NE(words[1].Args[1], words[2].Args[1]);
-    if (align == rtaRight) {
-      EXPECT_EQ(words[1].Args[0], (wide / 2) * 100 - TextWidth(font, u"Incomprehensibilities"));
-      EXPECT_LT(words[1].Args[0], 0);  // starts left of the content box
-    } else {
-      EXPECT_EQ(words[1].Args[0], 0);
+    std::u16string drawn;
+    std::vector<std::u16string> pieces;
+    std::set<int32_t> lines;
+    for (const TCall& call : writer.Only("DrawWord")) {
+      lines.insert(call.Args[1]);
+      const std::u16string text = Utf8ToWide(call.Text);
+      EXPECT_GE(call.Args[0], 0) << call.Text << " align " << align;
+      EXPECT_LE(call.Args[0] + TextWidth(font, text), width * 100) << call.Text << " align " << align;
+      drawn += text;
+      pieces.push_back(text);
     }
+    EXPECT_EQ(drawn, u"a" + longWord + u"b");
+    ASSERT_GE(pieces.size(), 5u);
+    // Each piece but the last of the word is as long as its line allows: one
+    // more character would not fit. The accent stays with its letter.
+    for (size_t k = 1; k + 2 < pieces.size(); ++k) {
+      EXPECT_GT(TextWidth(font, pieces[k] + pieces[k + 1].substr(0, 1)), width * 100) << WideToUtf8(pieces[k]);
+      EXPECT_NE(pieces[k + 1][0], u'\u0301');
+    }
+    EXPECT_EQ(placed.Sequence->GetHeight(), static_cast<int32_t>(lines.size()) * 13);
   }
 }
 
@@ -354,8 +373,9 @@ TEST(LineBreaking, AWordOfSeveralTextsIsSetAsOne) {
   EXPECT_EQ(moves[2].Args[1], moves[1].Args[1]);
   EXPECT_EQ(moved.Sequence->GetHeight(), 2 * 13);
 
-  // A word wider than the line alone still breaks between its texts.
-  TPlaced tiny(1);
+  // A word wider than the line alone still breaks between its texts, where
+  // each fits.
+  TPlaced tiny(std::max(TextWidth(font, u"ab"), TextWidth(bold, u"cd")) / 100 + 1);
   tiny.Sequence->AddText(u"ab", &font);
   tiny.Sequence->AddText(u"cd", &bold);
   EXPECT_EQ(tiny.Sequence->GetHeight(), 2 * 13);
@@ -373,7 +393,7 @@ TEST(LineBreaking, SoftHyphensAndHyphensBreakWords) {
   } cases[] = {
       {u"hyph\u00aden", TextWidth(font, u"hyphen"), {"hyphen"}},
       {u"hyph\u00aden", TextWidth(font, u"hyph-"), {"hyph-", "en"}},
-      {u"well-known", TextWidth(font, u"well-"), {"well-", "known"}},
+      {u"well-known", std::max(TextWidth(font, u"well-"), TextWidth(font, u"known")), {"well-", "known"}},
       {u"a well-known", TextWidth(font, u"a well-"), {"a well-", "known"}},
       {u"a well-known", TextWidth(font, u"a well-known"), {"a well-known"}},
   };

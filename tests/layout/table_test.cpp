@@ -258,6 +258,65 @@ TEST(TableSplit, HeaderAndFooterRepeatOnEveryPiece) {
   EXPECT_EQ(second.Only("FillRect")[1].ToString(), "FillRect(1,0,10,10,0)");
 }
 
+// Rows from a source are made only as far as the cut needs, go to the piece
+// that shows them, and the rest of the source passes to the continuation:
+// the pieces together show every row once, in order, with the header and
+// footer on each. Cases: header and footer or neither; rows that stop at a
+// cut; rows held before the source's.
+TEST(TableSplit, RowsFromASourceAreMadeAsTheCutsReachThem) {
+  struct TCase {
+    bool repeated;      // header and footer rows
+    int32_t held;       // body rows the table holds before the source's
+    int32_t rows;       // rows the source makes
+    int32_t pieceRows;  // body rows of 10 points on a piece of 45 (with the repeated rows: 25)
+  };
+  for (const TCase c : {TCase{true, 0, 7, 2}, TCase{false, 0, 8, 4}, TCase{true, 2, 5, 2}, TCase{false, 1, 0, 4}}) {
+    SCOPED_TRACE(testing::Message() << c.repeated << " " << c.held << " " << c.rows);
+    TNested n;
+    n.Inner->HasHeader = n.Inner->HasFooter = c.repeated;
+    int32_t id = 100;
+    if (c.repeated) n.Inner->GetCells(0, 0)->AddItem(0, 0, Box(-1, 10, 10));
+    for (int32_t k = 0; k < c.held; ++k) n.Inner->AddRow()->GetCell(0)->AddItem(0, 0, Box(id++, 10, 10));
+    if (c.repeated) n.Inner->AddRow()->GetCell(0)->AddItem(0, 0, Box(-2, 10, 10));
+    int32_t made = 0;
+    n.Inner->SetRowSource(MakeRowSource([&](TRenderRow& row) {
+      if (made == c.rows) return false;
+      row.GetCell(0)->AddItem(0, 0, Box(id++, 10, 10));
+      ++made;
+      return true;
+    }));
+    std::vector<int32_t> shown;
+    std::unique_ptr<TRenderAtom> owner;
+    TRenderTable* piece = n.Inner;
+    for (int pieces = 0; piece != nullptr; ++pieces) {
+      ASSERT_LT(pieces, 20);
+      int32_t splitHeight = 0;
+      std::unique_ptr<TRenderAtom> rest = piece->Split(45, splitRegular, splitHeight);
+      // No row is made past the one that overflows the cut.
+      EXPECT_LE(id - 100, static_cast<int32_t>(shown.size()) + c.pieceRows + 1);
+      const int32_t first = c.repeated ? 1 : 0;
+      const int32_t last = piece->GetRowCount() - (c.repeated ? 1 : 0);
+      EXPECT_LE(last - first, c.pieceRows);
+      TRecordingWriter writer;
+      piece->Draw(writer, 0, 0);
+      const std::vector<TCall> fills = writer.Only("FillRect");
+      if (c.repeated) {
+        ASSERT_GE(fills.size(), 2u);
+        EXPECT_EQ(fills.front().Args.back(), -1);
+        EXPECT_EQ(fills.back().Args.back(), -2);
+      }
+      for (const TCall& fill : fills)
+        if (fill.Args.back() >= 100) shown.push_back(fill.Args.back());
+      // The source went on with the continuation, or ran out here.
+      EXPECT_FALSE(piece->HasRowSource());
+      owner = std::move(rest);
+      piece = static_cast<TRenderTable*>(owner.get());
+    }
+    ASSERT_EQ(static_cast<int32_t>(shown.size()), c.held + c.rows);
+    for (size_t k = 0; k < shown.size(); ++k) EXPECT_EQ(shown[k], 100 + static_cast<int32_t>(k));
+  }
+}
+
 TEST(TableSplit, RowDividedCellByCell) {
   // Cell 0 holds a sequence of three 10-high lines; cell 1 one 25-high box.
   auto make = [](TRenderTable& table) {

@@ -1,8 +1,16 @@
 #include "json_document.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -19,14 +27,18 @@
 #include <folium/component/password.h>
 #include <folium/core/codepage.h>
 #include <folium/layout/cell.h>
+#include <folium/pdf/standards.h>
 #include <folium/layout/barcode.h>
 #include <folium/layout/image.h>
 #include <folium/layout/row.h>
+#include <folium/layout/sequence.h>
 #include <folium/layout/table.h>
 #include <folium/platform/color.h>
 #include <folium/platform/font.h>
 #include <folium/platform/graphic.h>
 #include <folium/platform/picture.h>
+
+#include "csv_reader.h"
 
 namespace folium::json {
 
@@ -294,6 +306,124 @@ bool IsExternal(const std::string& link) {
   return link.rfind("mailto:", 0) == 0;
 }
 
+// A CSV file's text: the file mapped into memory, or the bytes a reading
+// function gave. The parts of a mapped file already read can be given back.
+class TCsvText {
+ public:
+  // The bytes as given.
+  static std::unique_ptr<TCsvText> Of(std::string bytes) {
+    auto text = std::unique_ptr<TCsvText>(new TCsvText());
+    text->FBytes = std::move(bytes);
+    text->FText = text->FBytes;
+    return text;
+  }
+  // The file at path, mapped.
+  static std::unique_ptr<TCsvText> Map(const std::string& path) {
+    auto text = std::unique_ptr<TCsvText>(new TCsvText());
+    text->MapFile(path);
+    return text;
+  }
+  TCsvText(const TCsvText&) = delete;
+  TCsvText& operator=(const TCsvText&) = delete;
+  ~TCsvText() {
+    if (FMap != nullptr) ::munmap(FMap, FSize);
+  }
+  std::string_view Text() const noexcept { return FText; }
+  // Gives back the mapped pages wholly before offset: they are read.
+  void Release(size_t offset) noexcept {
+    if (FMap == nullptr) return;
+    const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    const size_t end = offset / page * page;
+    if (end > FReleased) ::madvise(static_cast<char*>(FMap) + FReleased, end - FReleased, MADV_DONTNEED);
+    FReleased = std::max(FReleased, end);
+  }
+
+ private:
+  TCsvText() = default;
+  void MapFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw EFolium(TErrorCode::kFileError, errno == ENOENT ? "no such file" : std::strerror(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      throw EFolium(TErrorCode::kFileError, "not a regular file");
+    }
+    FSize = static_cast<size_t>(st.st_size);
+    if (FSize > 0) {
+      void* map = ::mmap(nullptr, FSize, PROT_READ, MAP_PRIVATE, fd, 0);
+      if (map == MAP_FAILED) {
+        const int error = errno;
+        ::close(fd);
+        throw EFolium(TErrorCode::kFileError, std::strerror(error));
+      }
+      FMap = map;
+      ::madvise(FMap, FSize, MADV_SEQUENTIAL);
+      FText = std::string_view(static_cast<const char*>(FMap), FSize);
+    }
+    ::close(fd);
+  }
+
+  std::string FBytes;
+  std::string_view FText;
+  void* FMap = nullptr;
+  size_t FSize = 0;
+  size_t FReleased = 0;
+};
+
+// A table's rows from a CSV file, one record a row, read as the layout
+// reaches them: each field a paragraph of text in the rows' font and its
+// column's alignment.
+class TCsvRows final : public TRowSource {
+ public:
+  TCsvRows(std::unique_ptr<TCsvText> text, std::string name, TFont font, std::vector<TRenderTextAlign> aligns,
+           int32_t columns)
+      : FText(std::move(text)), FCursor(FText->Text()), FName(std::move(name)), FFont(std::move(font)),
+        FAligns(std::move(aligns)), FColumns(columns) {}
+
+  bool NextRow(TRenderRow& row) override {
+    if (!Next()) return false;
+    Fill(row);
+    return true;
+  }
+
+  // Reads the next record; false at the end of the file.
+  bool Next() {
+    try {
+      if (!FCursor.Next(FRecord)) return false;
+    } catch (const graphsheet::ECsvError& e) {
+      throw EFolium(TErrorCode::kMalformedInput, FName + ", " + e.what());
+    }
+    // Every mebibyte read goes back to the system.
+    if (FCursor.Offset() - FReleased >= (size_t{1} << 20)) {
+      FText->Release(FCursor.Offset());
+      FReleased = FCursor.Offset();
+    }
+    if (FRecord.Fields.size() > static_cast<size_t>(FColumns))
+      throw EFolium(TErrorCode::kMalformedInput, FName + ", line " + std::to_string(FRecord.Line) + ": expected at most " +
+                                                     std::to_string(FColumns) + " fields (one per column), found " +
+                                                     std::to_string(FRecord.Fields.size()));
+    return true;
+  }
+
+  // The record read last into row, in font.
+  void Fill(TRenderRow& row, const TFont* font = nullptr) const {
+    for (size_t c = 0; c < FRecord.Fields.size(); ++c) {
+      TRenderCell* p = row.GetCell(static_cast<int32_t>(c))->AddParagraph();
+      p->AddText(Utf8ToWide(FRecord.Fields[c]), font != nullptr ? *font : FFont, c < FAligns.size() ? FAligns[c] : rtaLeft);
+    }
+  }
+
+ private:
+  std::unique_ptr<TCsvText> FText;
+  graphsheet::TCsvCursor FCursor;
+  std::string FName;
+  TFont FFont;
+  std::vector<TRenderTextAlign> FAligns;  // one per column
+  int32_t FColumns;
+  graphsheet::TCsvRecord FRecord;
+  size_t FReleased = 0;
+};
+
 // The font and alignment content takes when it names none.
 struct TScope {
   const TFont* Font;
@@ -305,12 +435,17 @@ class TBuilder {
  public:
   TBuilder(TFolium& folium, const TReadOptions& options) : F(folium), O(options) {}
 
+  // Whether a table takes rows from a file as it is laid out.
+  bool Streamed() const noexcept { return FStreamed; }
+
   void Build(const Json& root) {
     const Object doc(Node{root, ""},
                      {"$schema", "info", "page", "fonts", "security", "styles", "header", "footer", "sections",
-                      "outline", "watermark"},
+                      "outline", "watermark", "lang", "hyphenate", "standards", "attachments"},
                      "an object describing the document");
     if (auto n = doc.Get("info")) Info(*n);
+    if (auto n = doc.Get("lang")) F.SetLanguage(Language(*n));
+    if (auto n = doc.Get("hyphenate")) F.SetHyphenation(Bool(*n));
     if (auto n = doc.Get("page")) Page(*n);
     if (auto n = doc.Get("fonts")) F.SetEmbeddedFonts(Choice<bool>(*n, {{"embed", true}, {"reference", false}}));
     if (auto n = doc.Get("security")) Security(*n);
@@ -329,6 +464,8 @@ class TBuilder {
     }
     if (auto n = doc.Get("outline")) Outline(*n, F.GetContents(), 0);
     if (auto n = doc.Get("watermark")) Watermark(*n);
+    if (auto n = doc.Get("standards")) Standards(*n);
+    if (auto n = doc.Get("attachments")) Attachments(*n);
     CheckLinks();
   }
 
@@ -382,7 +519,7 @@ class TBuilder {
   // "opacity", "position"}: on every page, about the page's centre.
   void Watermark(const Node& n) {
     const Object o(n, {"text", "image", "width", "height", "angle", "opacity", "position", "family", "size", "bold",
-                       "italic", "underline", "strike", "color"},
+                       "italic", "underline", "strike", "color", "features"},
                    "a watermark object with \"text\" or \"image\"");
     if (o.Has("text") == o.Has("image")) n.Problem("a watermark has either \"text\" or \"image\"");
     TFoliumWatermark w;
@@ -398,7 +535,7 @@ class TBuilder {
       w.Font.SetColor(0x808080);
       FontProperties(o, w.Font);
     } else {
-      for (const char* key : {"family", "size", "bold", "italic", "underline", "strike", "color"})
+      for (const char* key : {"family", "size", "bold", "italic", "underline", "strike", "color", "features"})
         if (auto k = o.Get(key)) k->Problem(std::string("\"") + key + "\" belongs to a text watermark");
       w.Picture = std::shared_ptr<const TGraphic>(Picture(*o.Get("image")).Clone());
       if (auto k = o.Get("width")) w.Width = Int(*k, 1, kMaxPoints, " (points)");
@@ -412,6 +549,71 @@ class TBuilder {
     }
     if (auto k = o.Get("position")) w.Over = Choice<bool>(*k, {{"behind", false}, {"over", true}});
     F.SetWatermark(std::move(w));
+  }
+
+  // ["pdf/a-2b", ...]: the standards the document is to meet, checked against
+  // what the description asks for elsewhere.
+  void Standards(const Node& n) {
+    if (!n.V.is_array()) n.Expected("an array of standards such as \"pdf/a-2b\"");
+    TPdfOptions options = F.GetPdfOptions();
+    for (size_t i = 0; i < n.V.size(); ++i) {
+      const Node item = n.At(i);
+      try {
+        options.Standards.push_back(ParsePdfStandard(String(item, false)));
+      } catch (const EJsonError&) {
+        throw;
+      } catch (const EFolium& e) {
+        item.Problem(e.what(), e.Code());
+      }
+    }
+    TPdfALevel level;
+    try {
+      level = PdfALevelOf(options.Standards);
+    } catch (const EFolium& e) {
+      n.Problem(e.what(), e.Code());
+    }
+    if (level.Part != 0 && F.GetSecurity() != secDisabled)
+      n.Problem(level.Name + " forbids encryption, and \"security\" protects the document", TErrorCode::kInvalidArgument);
+    if (level.Part != 0 && !F.GetEmbeddedFonts())
+      n.Problem(level.Name + " needs every font embedded, and \"fonts\" is \"reference\"", TErrorCode::kInvalidArgument);
+    FLevel = level;
+    F.SetPdfOptions(std::move(options));
+  }
+
+  // [{"file", "name", "mime", "description", "relationship"}]: files carried
+  // inside the document, read as pictures are (relative to the description).
+  void Attachments(const Node& n) {
+    if (!n.V.is_array()) n.Expected("an array of attached files");
+    if (FLevel.Part == 2 && n.V.size() > 0)
+      n.Problem(FLevel.Name + " allows no attached files; ask for PDF/A-3", TErrorCode::kInvalidArgument);
+    for (size_t i = 0; i < n.V.size(); ++i) {
+      const Object o(n.At(i), {"file", "name", "mime", "description", "relationship"},
+                     "an attached file: an object with \"file\"");
+      const Node file = o.Require("file");
+      const std::string path = String(file, false);
+      const std::filesystem::path given(path);
+      const std::string resolved = given.is_absolute() ? path : (std::filesystem::path(O.BaseDir) / given).string();
+      TPdfAttachment attachment;
+      try {
+        attachment.Data = O.ReadFile ? O.ReadFile(resolved) : ReadPictureFile(resolved);
+      } catch (const EFolium& e) {
+        file.Problem("cannot read the attached file " + Quote(path) + " (" + resolved + "): " + e.what(), e.Code());
+      } catch (const std::exception& e) {
+        file.Problem("cannot read the attached file " + Quote(path) + " (" + resolved + "): " + e.what(),
+                     TErrorCode::kFileError);
+      }
+      attachment.Name = o.Has("name") ? String(*o.Get("name"), false) : given.filename().string();
+      if (o.Has("mime")) attachment.MimeType = String(*o.Get("mime"), false);
+      if (o.Has("description")) attachment.Description = String(*o.Get("description"));
+      if (o.Has("relationship"))
+        attachment.Relationship =
+            Choice<std::string>(*o.Get("relationship"), {{"Source", "Source"}, {"Data", "Data"},
+                                                         {"Alternative", "Alternative"}, {"Supplement", "Supplement"},
+                                                         {"Unspecified", "Unspecified"}});
+      for (const TPdfAttachment& other : F.GetAttachments())
+        if (other.Name == attachment.Name) n.At(i).Problem("a second attached file named " + Quote(attachment.Name));
+      F.AddAttachment(std::move(attachment));
+    }
   }
 
   void Security(const Node& n) {
@@ -470,14 +672,77 @@ class TBuilder {
     flag("strike", TFontStyle::fsStrikeOut);
     font.SetStyle(style);
     if (auto n = o.Get("color")) font.SetColor(Color(*n));
+    if (auto n = o.Get("lang")) font.SetLanguage(Language(*n));
+    if (auto n = o.Get("features")) font.SetFeatures(Features(*n));
   }
+
+  // OpenType features as a list of HarfBuzz feature strings (["-liga", "-kern"])
+  // or an object of tags to on, off or a number ({"liga": false, "ss01": true}).
+  static std::string Features(const Node& n) {
+    std::string out;
+    const auto add = [&out](const std::string& feature) {
+      if (!out.empty()) out += ',';
+      out += feature;
+    };
+    const auto tag = [](const Node& item, const std::string& name) {
+      const bool ok = !name.empty() && name.size() <= 4 &&
+                      std::all_of(name.begin(), name.end(), [](char c) { return c > ' ' && c < 0x7F && c != ','; });
+      if (!ok) item.Expected("an OpenType feature tag of one to four letters");
+    };
+    if (n.V.is_array()) {
+      size_t i = 0;
+      for (const auto& v : n.V) {
+        const Node item{v, n.Ptr + "/" + std::to_string(i++)};
+        std::string feature = String(item, false);
+        if (feature.size() > 40 || feature.find(',') != std::string::npos)
+          item.Expected("a feature such as \"-liga\", \"+kern\" or \"ss01=1\"");
+        add(feature);
+      }
+    } else if (n.V.is_object()) {
+      for (const auto& item : n.V.items()) {
+        const Node value{item.value(), n.Ptr + "/" + EscapeKey(item.key())};
+        tag(value, item.key());
+        if (item.value().is_boolean())
+          add((item.value().get<bool>() ? "+" : "-") + item.key());
+        else
+          add(item.key() + "=" + std::to_string(Int(value, 0, 65535, "")));
+      }
+    } else {
+      n.Expected("a list of features such as [\"-liga\", \"-kern\"] or an object such as {\"liga\": false}");
+    }
+    return out;
+  }
+
+  // A BCP 47 language tag ("en-US", "de"): letters and digits in parts
+  // parted by hyphens, the first of two or three letters.
+  static std::string Language(const Node& n) {
+    const std::string tag = String(n, false);
+    bool good = !tag.empty() && tag.size() <= 35;
+    size_t part = 0;  // the index of the part being read
+    size_t length = 0;
+    for (size_t at = 0; good && at <= tag.size(); ++at) {
+      if (at == tag.size() || tag[at] == '-') {
+        good = length >= 1 && length <= 8 && (part > 0 || length == 2 || length == 3);
+        ++part;
+        length = 0;
+        continue;
+      }
+      const auto c = static_cast<unsigned char>(tag[at]);
+      good = part == 0 ? std::isalpha(c) != 0 : std::isalnum(c) != 0;
+      ++length;
+    }
+    if (!good) n.Expected("a BCP 47 language tag such as \"en-US\" or \"de\"");
+    return tag;
+  }
+
 
   void Styles(const Node& n) {
     if (!n.V.is_object()) n.Expected("an object of named styles");
     for (const auto& item : n.V.items()) {
       const Node style{item.value(), n.Ptr + "/" + EscapeKey(item.key())};
       if (item.key().empty()) style.Problem("a style needs a non-empty name");
-      const Object o(style, {"family", "size", "bold", "italic", "underline", "strike", "color"}, "a style object");
+      const Object o(style, {"family", "size", "bold", "italic", "underline", "strike", "color", "lang", "features"},
+                     "a style object");
       TFont font;
       FontProperties(o, font);
       FStyles[item.key()] = font;
@@ -561,9 +826,16 @@ class TBuilder {
   }
 
   void Paragraph(const Node& n, TRenderCell* cell, const TScope& scope) {
-    const Object o(n, {"paragraph", "style", "align", "indent", "line_height", "padding", "anchor", "background", "link"});
+    const Object o(n, {"paragraph", "style", "align", "indent", "line_height", "padding", "anchor", "background", "link",
+                       "lang", "hyphenate"});
     TRenderCell* p = BlockCell(o, cell);
     const TFont* font = o.Has("style") ? &Style(*o.Get("style")) : scope.Font;
+    TFont inLanguage;
+    if (auto lang = o.Get("lang")) {
+      inLanguage = *font;
+      inLanguage.SetLanguage(Language(*lang));
+      font = &inLanguage;
+    }
     const TRenderTextAlign align = o.Has("align") ? Align(*o.Get("align")) : scope.Align;
     if (auto indent = o.Get("indent")) p->Indent = Int(*indent, 0, std::max(0, p->InternalWidth() - 1), " (points)");
     if (auto pitch = o.Get("line_height")) p->LineHeight = Int(*pitch, 1, kMaxPoints, " (points)");
@@ -571,6 +843,9 @@ class TBuilder {
     // The paragraph's text sequence, made now so that it has the paragraph's
     // alignment whatever its first run is.
     p->AddText(u"", *font, align);
+    if (auto hyphenate = o.Get("hyphenate")) {
+      if (auto* sequence = AtomIf<TRenderSequence>(p->Atoms().Last())) sequence->SetHyphenation(Bool(*hyphenate));
+    }
     const Node content = *o.Get("paragraph");
     if (content.V.is_string()) {
       AddPageText(p, Utf8ToWide(content.V.get<std::string>()), *font, align, link);
@@ -593,7 +868,8 @@ class TBuilder {
       p->AddTextItem(std::move(image));
       return;
     }
-    const Object o(n, {"text", "style", "link", "family", "size", "bold", "italic", "underline", "strike", "color"},
+    const Object o(n, {"text", "style", "link", "family", "size", "bold", "italic", "underline", "strike", "color", "lang",
+                       "features"},
                    "a run: a text or an object with \"text\" (or \"image\")");
     const std::string text = String(o.Require("text"));
     TFont runFont = o.Has("style") ? Style(*o.Get("style")) : font;
@@ -678,8 +954,8 @@ class TBuilder {
   void Table(const Node& n, TRenderCell* cell, const TScope& scope) {
     const Object block(n, {"table", "padding", "anchor", "background"});
     const Object o(*block.Get("table"),
-                   {"widths", "border", "border_color", "padding", "header_rows", "footer_rows", "rows", "background",
-                    "style", "align"},
+                   {"widths", "border", "border_color", "padding", "header_rows", "footer_rows", "rows", "rows_csv",
+                    "background", "style", "align"},
                    "a table object");
     if (FDepth >= kMaxTableDepth) o.Self().Problem("tables are nested more than 16 deep", TErrorCode::kLimitExceeded);
     TRenderCell* p = BlockCell(block, cell);
@@ -722,7 +998,10 @@ class TBuilder {
       }
     }
 
-    const Node rows = o.Require("rows");
+    const std::optional<Node> csv = o.Get("rows_csv");
+    const std::optional<Node> given = csv ? o.Get("rows") : std::optional<Node>(o.Require("rows"));
+    const Json noRows = Json::array();
+    const Node rows = given ? *given : Node{noRows, o.Self().Ptr};
     if (!rows.V.is_array()) rows.Expected("an array of rows");
     const int32_t headerRows = o.Has("header_rows") ? Int(*o.Get("header_rows"), 0, 1, "") : 0;
     const int32_t footerRows = o.Has("footer_rows") ? Int(*o.Get("footer_rows"), 0, 1, "") : 0;
@@ -733,9 +1012,57 @@ class TBuilder {
     table->HasHeader = headerRows == 1;
     table->HasFooter = footerRows == 1;
 
+    // The CSV file's header row comes first, the rows given next, then the
+    // file's records, made as the table is laid out (before a footer row).
+    std::unique_ptr<TCsvRows> source;
+    if (csv) source = CsvRows(*csv, table, inner, headerRows);
     ++FDepth;
     for (size_t r = 0; r < rows.V.size(); ++r) Row(rows.At(r), table, inner);
     --FDepth;
+    if (source) {
+      table->SetRowSource(std::move(source));
+      FStreamed = true;
+    }
+  }
+
+  // "rows_csv": the file opened, its header row (when it has one) made the
+  // table's first row, and a source for its other records.
+  std::unique_ptr<TCsvRows> CsvRows(const Node& n, TRenderTable* table, const TScope& scope, int32_t headerRows) {
+    const Object o(n, {"file", "header", "align", "style"}, "an object naming a CSV file: {\"file\": \"rows.csv\"}");
+    const Node fileNode = o.Require("file");
+    const std::string path = String(fileNode, false);
+    const std::filesystem::path given(path);
+    const std::string resolved = given.is_absolute() ? path : (std::filesystem::path(O.BaseDir) / given).string();
+    std::unique_ptr<TCsvText> text;
+    try {
+      text = O.ReadFile ? TCsvText::Of(O.ReadFile(resolved)) : TCsvText::Map(resolved);
+    } catch (const EFolium& e) {
+      fileNode.Problem("cannot read the rows " + Quote(path) + " (" + resolved + "): " + e.what(), e.Code());
+    } catch (const std::exception& e) {
+      fileNode.Problem("cannot read the rows " + Quote(path) + " (" + resolved + "): " + e.what(), TErrorCode::kFileError);
+    }
+    std::vector<TRenderTextAlign> aligns = scope.ColumnAligns;
+    if (auto a = o.Get("align")) {
+      if (!a->V.is_array() || a->V.size() > static_cast<size_t>(table->GetColCount()))
+        a->Expected("an array of at most one alignment per column");
+      aligns.clear();
+      for (size_t i = 0; i < a->V.size(); ++i) aligns.push_back(Align(a->At(i)));
+    }
+    while (aligns.size() < static_cast<size_t>(table->GetColCount())) aligns.push_back(scope.Align);
+    const TFont& font = o.Has("style") ? Style(*o.Get("style")) : *scope.Font;
+    auto rows = std::make_unique<TCsvRows>(std::move(text), path, font, std::move(aligns), table->GetColCount());
+    if (auto h = o.Get("header"); h && Bool(*h)) {
+      if (headerRows != 0) h->Problem("the table has a header row already (\"header_rows\"): the file's cannot be one too");
+      // The header in the table's font (or the document's), with the rows' alignment.
+      try {
+        if (!rows->Next()) fileNode.Problem("the file " + Quote(path) + " has no header row: it holds no records");
+      } catch (const EFolium& e) {
+        fileNode.Problem(e.what(), e.Code());
+      }
+      rows->Fill(*table->AddRow(), scope.Font);
+      table->HasHeader = true;
+    }
+    return rows;
   }
 
   void Row(const Node& n, TRenderTable* table, const TScope& scope) {
@@ -824,6 +1151,8 @@ class TBuilder {
 
   TFolium& F;
   const TReadOptions& O;
+  TPdfALevel FLevel;  // the PDF/A level "standards" asks for
+  bool FStreamed = false;  // a table takes rows from a file as it is laid out
   std::map<std::string, TFont> FStyles;
   TFont FBuiltinDefault;
   const TFont* FDefault = &FBuiltinDefault;
@@ -896,7 +1225,7 @@ class TParsePosition {
 
 }  // namespace
 
-void BuildDocument(std::string_view text, TFolium& folium, const TReadOptions& options) {
+bool BuildDocument(std::string_view text, TFolium& folium, const TReadOptions& options) {
   Json root;
   TParsePosition position;
   try {
@@ -915,7 +1244,9 @@ void BuildDocument(std::string_view text, TFolium& folium, const TReadOptions& o
     throw EJsonError(position.Pointer(), "not valid JSON: " + ParseMessage(e.what()));
   }
   try {
-    TBuilder(folium, options).Build(root);
+    TBuilder builder(folium, options);
+    builder.Build(root);
+    return builder.Streamed();
   } catch (const Json::exception& e) {
     // Every value is checked for its kind before it is read; this is a safety net.
     throw EJsonError("", "cannot be read: " + ParseMessage(e.what()));

@@ -43,6 +43,10 @@ struct TReadOptions {
 
 // Parses text (UTF-8 JSON) and fills folium, which must be fresh: its page
 // settings, information, fonts, security, document and bookmarks.
-void BuildDocument(std::string_view text, TFolium& folium, const TReadOptions& options = {});
+// Returns whether a table of the document reads its rows from a CSV file as
+// it is laid out ("rows_csv"): such a document is best generated with
+// TFolium::GenerateToFile(build), build reading text again, so that the rows
+// never are in memory all at once.
+bool BuildDocument(std::string_view text, TFolium& folium, const TReadOptions& options = {});
 
 }  // namespace folium::json

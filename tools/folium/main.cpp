@@ -264,8 +264,12 @@ int Render(int argc, char** argv) {
 
   folium::TFolium document;
   document.SetStrict(strict);
+  // A document whose tables read rows from files is made again as it is
+  // generated, page by page, so that its rows are never in memory at once.
+  folium::TFolium::TBuild build;
   try {
-    folium::json::BuildDocument(text, document, options);
+    if (folium::json::BuildDocument(text, document, options))
+      build = [&](folium::TFolium& again) { folium::json::BuildDocument(text, again, options); };
   } catch (const folium::EFolium& e) {
     std::fprintf(stderr, "folium: %s: %s\n", shownInput.c_str(), e.what());
     return kInvalid;
@@ -277,7 +281,7 @@ int Render(int argc, char** argv) {
   try {
     if (output == "-") {
       folium::TMemoryStream pdf;
-      document.GenerateToStream(pdf);
+      document.GenerateToStream(pdf, build);
       if (std::fwrite(pdf.Data().data(), 1, pdf.Data().size(), stdout) != pdf.Data().size() || std::fflush(stdout) != 0) {
         std::fprintf(stderr, "folium: cannot write to standard output\n");
         return kFailed;
@@ -287,7 +291,7 @@ int Render(int argc, char** argv) {
       // a device is written in place); a signal removes the unfinished file.
       folium::RemoveTemporaryFilesOnSignals();
       document.SetFileName(folium::Utf8ToWide(output));
-      document.GenerateToFile();
+      document.GenerateToFile(build);
     }
   } catch (const folium::EFolium& e) {
     PrintWarnings(shownInput, document);

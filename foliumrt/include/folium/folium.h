@@ -36,6 +36,7 @@
 #include <folium/pdf/options.h>
 #include <folium/pdf/page.h>
 #include <folium/pdf/permissions.h>
+#include <folium/pdf/standards.h>
 #include <folium/pdf/word.h>
 #include <folium/platform/bitmap.h>
 #include <folium/platform/color.h>

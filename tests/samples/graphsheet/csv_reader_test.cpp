@@ -50,6 +50,28 @@ TEST(CsvReader, RecordsKnowTheLineTheyStartOn) {
   EXPECT_EQ(records[2].Line, 5);
 }
 
+// One record at a time: each as ReadCsv gives it, the offset just past its
+// line end, and a fault only once the cursor reaches it.
+TEST(CsvReader, CursorReadsOneRecordAtATime) {
+  const std::string text = "\xEF\xBB\xBFh,i\r\n\r\n\"a\r\nb\",c\nd\n\"open";
+  TCsvCursor cursor(text);
+  TCsvRecord record;
+  const struct {
+    std::vector<std::string> Fields;
+    int Line;
+    size_t Offset;
+  } expected[] = {{{"h", "i"}, 1, 8}, {{"a\nb", "c"}, 3, 19}, {{"d"}, 5, 21}};
+  for (const auto& e : expected) {
+    ASSERT_TRUE(cursor.Next(record));
+    EXPECT_EQ(record.Fields, e.Fields);
+    EXPECT_EQ(record.Line, e.Line);
+    EXPECT_EQ(cursor.Offset(), e.Offset);
+  }
+  EXPECT_THROW(cursor.Next(record), ECsvError);
+  TCsvCursor empty("\r\n\n");
+  EXPECT_FALSE(empty.Next(record));
+}
+
 TEST(CsvReader, MalformedTextNamesTheLine) {
   const struct {
     std::string Text;

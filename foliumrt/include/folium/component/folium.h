@@ -5,6 +5,7 @@
 // string. A generation consumes the document and the bookmarks.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -107,6 +108,13 @@ class FOLIUM_API TFolium {
     FSectionWatermarks[Index] = std::move(watermark);
   }
 
+  // Files the documents carry attached (see TPdfAttachment), in the order
+  // added; they stay until ClearAttachments or Clear. AddAttachment checks
+  // the name and relationship as the generation would (EFolium).
+  void AddAttachment(TPdfAttachment attachment);
+  const std::vector<TPdfAttachment>& GetAttachments() const noexcept { return FAttachments; }
+  void ClearAttachments() noexcept { FAttachments.clear(); }
+
   // The document, started with the current page settings when it has no
   // table or when the page width changed since it was started (which
   // discards its content).
@@ -125,9 +133,22 @@ class FOLIUM_API TFolium {
   // device is refused. While the temporary file exists it is listed for
   // RemoveTemporaryFiles (<folium/platform/temporary_files.h>).
   void GenerateToFile();
+  // Documents longer than memory holds: build fills this object's document
+  // (text, tables with row sources, bookmarks, section watermarks) as it
+  // would be filled before GenerateToStream, and is called twice. The first
+  // document is cut into pages only to count them and to find the pages of
+  // its anchors, each page freed once cut; the second is cut again and each
+  // page drawn, moved out of memory into a temporary file and freed as soon
+  // as it is cut. Both must be the same document: a row source is made anew
+  // by each call, so its rows are read twice. Throws EFolium (kMisuse) when
+  // the two documents give different numbers of pages.
+  using TBuild = std::function<void(TFolium&)>;
+  void GenerateToStream(TStream& stream, const TBuild& build);
+  // GenerateToFile with a document made by build, as GenerateToStream(stream, build).
+  void GenerateToFile(const TBuild& build);
   // The PDF's bytes, each decoded through the 8-bit code page.
   std::u16string GenerateToString();
-  // Empties the document and the bookmark tree.
+  // Empties the document, the bookmark tree and the attached files.
   void Clear();
 
   // What the last generation could not render as asked and went on without
@@ -142,6 +163,20 @@ class FOLIUM_API TFolium {
   bool GetStrict() const noexcept { return FStrict; }
   void SetStrict(bool value) noexcept { FStrict = value; }
 
+  // The document's language, a BCP 47 tag such as "en-US" or "de-DE", for
+  // text whose font names none (TFont::SetLanguage); empty by default. Set it
+  // before adding text: text is hyphenated as it is added, and takes the
+  // document's language when it is added to the document's tree (a table
+  // filled before it is placed in the document takes its fonts' languages).
+  const std::string& GetLanguage();
+  void SetLanguage(std::string value);
+  // Whether left-aligned and justified paragraphs are hyphenated where their
+  // language has hyphenation patterns installed (Debian's hyphen-* packages);
+  // on by default, so a document with a language is hyphenated. A paragraph
+  // can refuse it (TRenderSequence::SetHyphenation).
+  bool GetHyphenation();
+  void SetHyphenation(bool value);
+
  private:
   // The document's font set (logical fonts, used characters, subsets), made
   // afresh when the process's registry was filled again.
@@ -150,7 +185,7 @@ class FOLIUM_API TFolium {
   TTextMeasurer& Measurer();
 
   // GenerateToStream without the strict check.
-  void Generate(TStream& stream);
+  void Generate(TStream& stream, const TBuild* build);
 
   std::unique_ptr<TFontManager> FFonts;
   std::unique_ptr<TTextMeasurer> FMeasurer;
@@ -168,6 +203,7 @@ class FOLIUM_API TFolium {
   std::unique_ptr<TFoliumDocument> FDocument;
   std::unique_ptr<TFoliumContentsItem> FContents;
   std::vector<std::string> FWarnings;
+  std::vector<TPdfAttachment> FAttachments;
 };
 
 }  // namespace folium

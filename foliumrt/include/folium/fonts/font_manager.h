@@ -37,6 +37,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <set>
 #include <tuple>
 #include <vector>
 
@@ -49,6 +50,7 @@
 namespace folium {
 
 class TTrueTypeReader;
+class TShaper;
 
 // Style value: bit 0 bold, bit 1 italic.
 constexpr int32_t FontStyleFromFlags(bool bold, bool italic) noexcept {
@@ -198,6 +200,23 @@ class FOLIUM_API TLogicalFont {
   // to UsedChars goes through here.
   void PutUsed(int32_t code, int32_t width);
 
+  // Glyphs that shaping reached and that are not one character's own glyph
+  // (ligatures, contextual forms, reordered or split clusters) are recorded
+  // in UsedChars under keys of their own, from kGlyphKeyBase, each with the
+  // text it stands for (empty for the further glyphs of a cluster). A derived
+  // font and the font it is drawn with number them alike: the numbers are
+  // kept by the latter.
+  static constexpr int32_t kGlyphKeyBase = 0x110000;
+  static constexpr bool IsGlyphKey(int32_t code) noexcept { return code >= kGlyphKeyBase; }
+  struct TGlyphKey {
+    int32_t Glyph = 0;
+    std::u16string Text;
+  };
+  // The key of glyph standing for text, numbered on first use.
+  int32_t GlyphKey(int32_t glyph, std::u16string_view text);
+  // The glyph and text of a key, null for a key never given out.
+  const TGlyphKey* GlyphKeyAt(int32_t key) const noexcept;
+
   std::string Family;           // as the caller first wrote it
   int32_t Style;                // the requested style
   TPhysicalFont* PhysFont;      // supplies glyphs and widths
@@ -215,6 +234,8 @@ class FOLIUM_API TLogicalFont {
   // document's manager, so one thread reads and writes it.
   using TWidthPage = std::array<int32_t, 256>;
   std::array<std::unique_ptr<TWidthPage>, 256> FKnown;
+  std::vector<TGlyphKey> FGlyphKeys;
+  std::map<std::pair<int32_t, std::u16string>, int32_t, std::less<>> FGlyphKeyIndex;
 };
 
 // One entry of the list of installed faces.
@@ -347,8 +368,38 @@ class FOLIUM_API TFontManager {
   // (joiners, variation selectors) that no face has measure 0 and are recorded
   // nowhere.
   int32_t CharWidth(int32_t code);
-  // The sum of CharWidth over the characters of s; a surrogate pair is one character.
+  // The width of s as drawn in the current font, thousandths of an em: each
+  // stretch of it in one face (the font's, or a fallback face's) shaped with
+  // the current features, kerning and ligatures included. Records every
+  // character as CharWidth does, and the glyphs shaping reached.
   int32_t StringWidthW(std::u16string_view s);
+  // Whether shaping changed the text StringWidthW measured last.
+  bool LastShaped() const noexcept { return FLastShaped; }
+  // The sum of CharWidth over the characters of s; a surrogate pair is one character.
+  int32_t CharsWidth(std::u16string_view s);
+
+  // The OpenType features text is shaped with from now: HarfBuzz's syntax,
+  // comma separated ("-kern,-liga", "liga=0"); empty for the defaults
+  // (kerning and standard ligatures on). The returned string stays valid for
+  // the manager's life.
+  const std::string* SetFeatures(std::string_view features);
+  const std::string* Features() const noexcept { return FFeatures; }
+
+  // A glyph of a shaped word as drawn: by its character through the word's
+  // font (Font null, Key the character) or by a glyph key of Font; Shift is
+  // how far (thousandths of an em) it lands from where the widths of the
+  // glyphs before it put it, Rise how far above the baseline.
+  struct TPlacedGlyph {
+    TLogicalFont* Font = nullptr;
+    int32_t Key = 0;
+    int32_t Shift = 0;
+    int32_t Rise = 0;
+  };
+  // The glyphs of word, recorded in font with features when it was measured,
+  // in drawing order; false when shaping changes nothing in it, so it is
+  // drawn by its characters.
+  bool PlaceWord(TLogicalFont& font, std::u16string_view word, std::string_view features,
+                 std::vector<TPlacedGlyph>& out);
   // The logical font that draws ch for font, which lacks it: the one ch was
   // measured in by CharWidth; null when font draws ch itself.
   TLogicalFont* FallbackFont(const TLogicalFont& font, int32_t ch) const;
@@ -422,6 +473,17 @@ class FOLIUM_API TFontManager {
 
   // Measures code, which the current font f lacks (CharWidth).
   int32_t MissingCharWidth(TLogicalFont& f, int32_t code);
+
+  // The stretches of s by the logical font that shows them (a character
+  // measured in a fallback face belongs to that face's font); invisible
+  // characters no face has go with the stretch before them.
+  template <class F>
+  void ForEachFontRun(TLogicalFont& font, std::u16string_view s, F&& each) const;
+
+  std::unique_ptr<TShaper> FShaper;
+  std::set<std::string, std::less<>> FFeatureSets;
+  const std::string* FFeatures = nullptr;
+  bool FLastShaped = false;
 };
 
 // Fills manager's registry from the faces config enumerates, in enumeration order.

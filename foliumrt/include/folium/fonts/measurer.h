@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include <folium/export.h>
@@ -41,12 +42,23 @@ class FOLIUM_API TTextMeasurer {
   // Half the selected font's descent, rounded toward zero.
   int32_t CalcFontShift() const noexcept { return FShift; }
 
+  // The document's language, a BCP 47 tag such as "en-US", for text whose
+  // font names none; empty when the document names none.
+  const std::string& GetLanguage() const noexcept { return FLanguage; }
+  void SetLanguage(std::string value) { FLanguage = std::move(value); }
+  // Whether left-aligned and justified paragraphs are hyphenated where their
+  // language has hyphenation patterns installed; on unless switched off.
+  bool GetHyphenation() const noexcept { return FHyphenation; }
+  void SetHyphenation(bool value) noexcept { FHyphenation = value; }
+
  private:
   struct TKnownMetrics;
 
   TFontManager* FFonts;
   int32_t FHeight = 0;
   int32_t FShift = 0;
+  bool FHyphenation = true;
+  std::string FLanguage;
   // The metrics of the fonts measured lately, most recently used first.
   std::unique_ptr<TKnownMetrics[]> FKnown;
   size_t FKnownCount = 0;

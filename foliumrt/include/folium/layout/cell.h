@@ -21,6 +21,7 @@ namespace folium {
 class TFont;
 class TRenderRow;
 class TRenderTable;
+class TRowSource;
 
 class FOLIUM_API TRenderCell : public TRenderAtom {
  public:
@@ -44,6 +45,11 @@ class FOLIUM_API TRenderCell : public TRenderAtom {
   TRenderAtom* AddTextItem(std::unique_ptr<TRenderAtom> item);
   // Starts a new paragraph and returns its cell.
   TRenderCell* AddParagraph();
+  // Paragraphs made as the layout reaches them, after those added so far:
+  // source fills each as a row of the cell's paragraph table, row.GetCell(0)
+  // being the paragraph's cell as AddParagraph returns it. A section of a
+  // long document need not be in memory at once (see TRowSource).
+  void SetParagraphSource(std::unique_ptr<TRowSource> source);
   // The free-drawing canvas: one logical unit is one point from the cell's
   // outer top-left corner. The first call starts the recording (as wide as the
   // cell, 10000 units high); later calls return the same canvas, and nullptr
@@ -89,6 +95,9 @@ class FOLIUM_API TRenderCell : public TRenderAtom {
   TRect Padding{-1, -1, -1, -1};            // negative side: the table's
 
  private:
+  // The table whose rows are the cell's paragraphs, made (with the content so
+  // far as its first paragraph) when the cell has none.
+  TRenderTable* ParagraphTable();
   TRenderTable* Table() const;
   // Top of the content box for drawing, with the vertical alignment applied.
   int32_t ContentTop(int32_t Y, const TRect& padding);

@@ -97,6 +97,8 @@ class FOLIUM_API TRenderItems {
   void Add(TAtomPtr Item);
   // Inserts an entry before the first one.
   void AddFirst(TAtomPtr Item);
+  // Inserts an entry before the one at Index (at the end for Count()).
+  void Insert(int32_t Index, TAtomPtr Item);
   // Lists an atom that another list owns.
   void AddBorrowed(TRenderAtom* Item);
   // Replaces the entry at Index and hands back the previous occupant undestroyed.

@@ -48,6 +48,11 @@ class FOLIUM_API TRenderSequence : public TRenderAtom {
   std::unique_ptr<TRenderAtom> Split(int32_t Y, TRenderSplitMode mode, int32_t& SplitHeight) override;
 
   const TRenderItems& Items() const noexcept { return FItems; }
+  // Whether text added from now on may be hyphenated (when the document
+  // allows it, the paragraph is left-aligned or justified and the text's
+  // language has patterns); on by default.
+  bool GetHyphenation() const noexcept { return FHyphenation; }
+  void SetHyphenation(bool value) noexcept { FHyphenation = value; }
   TRenderTextAlign GetAlign() const noexcept { return FAlign; }
   bool GetSplitUp() const noexcept { return FSplitUp; }
   bool GetSplitDown() const noexcept { return FSplitDown; }
@@ -70,6 +75,11 @@ class FOLIUM_API TRenderSequence : public TRenderAtom {
   // order; stops early when OnLine returns false. One pass, no allocation.
   template <class F>
   void BreakLines(int32_t w, int32_t Indent, F&& OnLine);
+  // Cuts the word at Index, which starts a line with Room for it (hundredths
+  // of a point), when it is wider: at the last grapheme cluster that fits (at
+  // least one), the rest a new item after it that continues the word. Returns
+  // whether it cut.
+  bool CutToFit(int32_t Index, int32_t Room);
   void DrawLine(TRenderWriter& Writer, int32_t X, int32_t Top, int32_t w, int32_t Indent, const TLine& line,
                 bool LastLine);
   struct TWordMaker;
@@ -97,6 +107,7 @@ class FOLIUM_API TRenderSequence : public TRenderAtom {
   bool FSplitDown = false;  // continues in another sequence: the last line is justified
   bool FHeightKept = false;  // FKeptHeight holds for FKeptW, FKeptIndent and FKeptPitch
   bool FOnlyText = true;     // no item came from AddItem (see KnownHeight)
+  bool FHyphenation = true;
   // How the last text added ended: not inside a word (or other items came
   // after it), inside a word, or inside a run of ideographs or kana.
   enum TOpenWord : uint8_t { kNoOpenWord, kOpenWord, kOpenIdeographs };

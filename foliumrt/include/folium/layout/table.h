@@ -10,6 +10,7 @@
 // may be freed in any order.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -26,6 +27,20 @@ class TRenderRow;
 // The widest table the layout accepts, in points: far beyond any page, and
 // small enough that sums of widths and positions stay inside 32 bits.
 inline constexpr int64_t kMaxTableWidth = int64_t{1} << 24;
+
+// Rows made as the layout reaches them, so that a long table need not be in
+// memory at once: the table asks for the next row only when it measures or
+// cuts past the rows it holds, and the rows cut off with a page go with it.
+class FOLIUM_API TRowSource {
+ public:
+  virtual ~TRowSource();
+  // Fills row, a new row of empty cells placed after the rows made so far,
+  // and returns true; false when there are no more rows (row is then dropped).
+  virtual bool NextRow(TRenderRow& row) = 0;
+};
+
+// A row source that calls next for every row, as TRowSource::NextRow.
+FOLIUM_API std::unique_ptr<TRowSource> MakeRowSource(std::function<bool(TRenderRow&)> next);
 
 class FOLIUM_API TRenderTable : public TRenderAtom {
  public:
@@ -47,6 +62,13 @@ class FOLIUM_API TRenderTable : public TRenderAtom {
   // "Cell indexes (%d,%d) out of bounds" for a negative index or x past the columns.
   TRenderCell* GetCells(int32_t x, int32_t y);
   bool GetSplitted() const noexcept { return FSplitted; }
+  // Rows from source follow the rows the table holds (before its footer row,
+  // which must be in place already when the table has one). A piece cut off
+  // takes the source along. Measuring the whole table (GetHeight) makes every
+  // row, so a table with a source is meant to be cut into pages, not measured.
+  void SetRowSource(std::unique_ptr<TRowSource> source) { FSource = std::move(source); }
+  // Whether rows are still to come from a source.
+  bool HasRowSource() const noexcept { return FSource != nullptr; }
   // The measurer the atoms of this table's tree measure text with, when it is
   // the root (a document's table); not owned. Its continuations keep it.
   TTextMeasurer* GetMeasurer() const noexcept { return FMeasurer; }
@@ -88,6 +110,9 @@ class FOLIUM_API TRenderTable : public TRenderAtom {
   TRenderRow* Walk(int32_t Index);
   // The height of the row at Index when at most Limit, else above Limit.
   int32_t RowHeightUpTo(int32_t Index, int32_t Limit);
+  // Makes the source's next row, placed above the footer, and returns it;
+  // nullptr (and the source gone) when the source has none.
+  TRenderRow* PullRow();
 
   // The header and footer rows once the table has split: every piece lists
   // them among its rows without owning them there, and holds this.
@@ -97,6 +122,7 @@ class FOLIUM_API TRenderTable : public TRenderAtom {
   std::vector<int32_t> FColWidths;
   std::shared_ptr<TRepeatedRows> FRepeated;  // set on the first split that repeats a row
   TTextMeasurer* FMeasurer = nullptr;
+  std::unique_ptr<TRowSource> FSource;  // rows still to come
   bool FSplitted = false;  // header and footer rows are shared with a continuation
 
   friend class TRenderRow;

@@ -65,6 +65,10 @@ class FOLIUM_API TRenderWord : public TRenderAtom {
   TRenderWord(std::u16string_view word, std::shared_ptr<const TFont> font, TTextMeasurer& measurer,
               TFontMeasure& measure);
   void Measure(std::u16string_view word, TTextMeasurer& measurer, TFontMeasure& measure);
+  // Keeps the text's first at units and returns the rest as a word that
+  // continues this one (a line may break between them), measured with
+  // measurer. Not for page-number words.
+  std::unique_ptr<TRenderWord> CutAt(size_t at, TTextMeasurer& measurer);
 
   static constexpr uint8_t kNoPageWord = 0;
   static constexpr uint8_t kPageNumber = 1;

@@ -3,11 +3,13 @@
 // pages and writes the whole file in one forward pass with Generate.
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <tuple>
 #include <utility>
 #include <string>
@@ -20,6 +22,7 @@
 #include <folium/pdf/object.h>
 #include <folium/pdf/options.h>
 #include <folium/pdf/permissions.h>
+#include <folium/pdf/standards.h>
 
 namespace folium {
 
@@ -88,14 +91,28 @@ class FOLIUM_API TPdfContext {
 
   // Adds a page of the document's page size and returns its content stream.
   TPdfPage* AddPage();
+  // Moves the current page, once it is drawn, out of memory into the
+  // document's temporary file (see TPdfPage::Park): Generate reads it back
+  // when it writes it, to the same bytes. Nothing more may be drawn on it.
+  void ParkPage();
+  // Writes the recorded words of a page read back from the temporary file
+  // into its content, as Generate writes every other page's.
+  void MergePageText(TPdfPage& page);
   // The information texts. Byte strings are text in the 8-bit code page; the
   // UTF-16 form carries any character.
   void SetDocInfo(std::string_view Producer, std::string_view Creator, std::string_view Title,
                   std::string_view Author, std::string_view Subject, std::string_view Keywords);
   void SetDocInfo(std::u16string_view Producer, std::u16string_view Creator, std::u16string_view Title,
                   std::u16string_view Author, std::u16string_view Subject, std::u16string_view Keywords);
-  // Writes the whole file; AEmbedded asks for embedded font subsets.
+  // Writes the whole file; AEmbedded asks for embedded font subsets. A
+  // document asked to meet a PDF/A level gets what the level needs and is
+  // refused (EFolium naming the conflict) when it holds what the level forbids.
   void Generate(bool AEmbedded);
+  // Carries a file inside the document (see TPdfAttachment); EFolium for a
+  // nameless file, an unknown relationship or a name already attached.
+  void AddAttachment(const TPdfAttachment& attachment);
+  // The PDF/A level the document is to meet (a Part of 0: none).
+  const TPdfALevel& GetPdfALevel() const noexcept { return FLevel; }
 
   // Makes font the current text font: selects it in the font registry and
   // takes its colour, em height and baseline for the words added next.
@@ -182,12 +199,20 @@ class FOLIUM_API TPdfContext {
   std::string ContentDigest() const;
   // Gives the trailer's identifier entries the bytes of FFileId.
   void SetTrailerId();
+  // The PDF/A level of the options, checked against the protection asked for.
+  void CheckStandards(int32_t KeyLength);
+  // The attached files' name tree and, for PDF/A, the checks of what was
+  // drawn, the XMP packet and the output intent; resources are the pages'.
+  void WriteStandards(TPdfDictionary* resources, bool embedded);
+  // The date of the information dictionary: the date source's, the
+  // reproducible moment's, or the clock's.
+  TPdfDateTime DocumentDate() const;
   // Gives every outline entry with children the number of its children.
   static void CountContents(TPdfDictionary* item);
   // Font phase: font dictionaries, descriptors, subsets and ToUnicode maps.
   void WriteFontResources(TPdfDictionary* resources, bool embedded);
   // Text phase: the recorded words of every page merged into its stream.
-  void MergeText(bool embedded);
+  void MergeText(bool embedded, std::span<TPdfPage* const> pages);
 
   TStream* FStream;
   TPdfOptions FOptions;
@@ -209,6 +234,13 @@ class FOLIUM_API TPdfContext {
   TPdfDictionary* FCurPage = nullptr;
   TPdfPage* FCurContent = nullptr;
   std::vector<TPdfPage*> FPageContents;  // every page's content stream, in page order
+  // The parked pages' temporary file (removed when closed), opened by the
+  // first page parked.
+  struct TCloseFile {
+    void operator()(std::FILE* file) const noexcept { std::fclose(file); }
+  };
+  std::unique_ptr<std::FILE, TCloseFile> FSpill;
+  bool FEmbedded = false;  // what Generate was asked for: embedded font subsets
   TPoint FPageSize;
   int32_t FCurFontHeight = 0;
   int32_t FCurFontBaseLine = 0;
@@ -245,6 +277,10 @@ class FOLIUM_API TPdfContext {
   std::string FAesSecret;    // the AES-256 secret of a reproducible document
   mutable uint64_t FIvCount = 0;  // IVs derived from FAesSecret so far
   std::unique_ptr<TMD5> FOutputDigest;  // the bytes written, while it is set
+  TPdfALevel FLevel;
+  std::vector<std::pair<std::string, TPdfDictionary*>> FAttachments;  // name, its Filespec dictionary
+  std::optional<TPdfDateTime> FDocDate;                                // of the information dictionary
+  std::vector<std::pair<std::string, std::u16string>> FInfoTexts;      // its texts by key
 };
 
 }  // namespace folium

@@ -6,8 +6,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <folium/export.h>
+#include <folium/pdf/standards.h>
 
 namespace folium {
 
@@ -63,6 +65,16 @@ struct FOLIUM_API TPdfOptions {
   // document. Null: the calling thread's FontManager() when the document is
   // made. A document starts its font set afresh.
   TFontManager* Fonts = nullptr;
+  // The standards the document is to meet (none by default). A PDF/A level
+  // brings an XMP metadata packet, an sRGB output intent and a PDF 1.7
+  // header, and refuses what the level forbids (protection, fonts referred
+  // to by name, characters drawn as the missing-glyph box, attached files
+  // below PDF/A-3) with an EFolium that names the conflict.
+  std::vector<TPdfStandard> Standards;
+  // Schemas of the document's own, written into its XMP packet (described
+  // there by PDF/A extension schemas). Only a document with an XMP packet
+  // (one asked to meet a PDF/A level) carries them.
+  std::vector<TXmpSchema> XmpSchemas;
 };
 
 }  // namespace folium

@@ -5,6 +5,7 @@
 // group begins with one space.
 
 #include <cstdint>
+#include <cstdio>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -71,6 +72,17 @@ class FOLIUM_API TPdfPage : public TPdfStream {
   void AddWord(std::string_view Word, int32_t x, int32_t y);
   // Room for count words: a page of a document is usually about as full as the one before.
   void ReserveWords(size_t count) { FWords.reserve(count); }
+  // Whether words were recorded on the page, parked or not.
+  bool HasWords() const noexcept { return !FWords.empty() || FParkedWords != 0; }
+  // Moves the finished page's content and recorded words to the end of spill
+  // and gives back their memory: a long document keeps only its current page
+  // in memory. The page reads them back when it is written (PrintFull), merges
+  // its text then and gives the memory back again once written.
+  void Park(std::FILE* spill);
+  bool IsParked() const noexcept { return FParkedAt >= 0; }
+  // Reads a parked page's content and words back.
+  void Unpark();
+  void PrintFull() override;
   // Gives back the memory of the recorded words once they are written as text.
   void ReleaseWords() noexcept {
     std::vector<TPdfWord>().swap(FWords);
@@ -152,6 +164,9 @@ class FOLIUM_API TPdfPage : public TPdfStream {
   int32_t FCurStrokeColor = 0;
   [[maybe_unused]] int32_t FCurLineWidth = 0;  // line widths are written on every call, never cached
   TPoint FPageSize;
+  std::FILE* FSpill = nullptr;  // where the parked page is, not owned
+  int64_t FParkedAt = -1;       // its offset there; -1 when the page is in memory
+  size_t FParkedWords = 0;      // the words it parked
 };
 
 }  // namespace folium

@@ -72,6 +72,17 @@ class FOLIUM_API TFont {
   void SetCharset(uint8_t value);
   TFontPitch GetPitch() const noexcept { return FPitch; }
   void SetPitch(TFontPitch value);
+  // The language of text in this font, a BCP 47 tag such as "en-US" or "de";
+  // empty for the document's language. It chooses the hyphenation patterns;
+  // it changes nothing of the face.
+  const std::string& GetLanguage() const noexcept { return FLanguage; }
+  void SetLanguage(std::string value) { FLanguage = std::move(value); }
+  // The OpenType features the text is shaped with, comma separated in
+  // HarfBuzz's syntax: "-kern" or "kern=0" turns kerning off, "-liga" the
+  // standard ligatures, "+smcp" small capitals on. Empty (the default) keeps
+  // the face's defaults: kerning and standard ligatures on.
+  const std::string& GetFeatures() const noexcept { return FFeatures; }
+  void SetFeatures(std::string value) { FFeatures = std::move(value); }
 
   // The description record of this font: its height, weight, italic, underline,
   // strike-out, character set and pitch, and the face the registry resolves its
@@ -88,6 +99,8 @@ class FOLIUM_API TFont {
   int32_t FColor = 0;
   uint8_t FCharset = 1;
   TFontPitch FPitch = TFontPitch::fpDefault;
+  std::string FLanguage;
+  std::string FFeatures;
   mutable std::unique_ptr<TFontHandle> FHandle;
 };
 

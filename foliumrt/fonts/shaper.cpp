@@ -1,0 +1,194 @@
+#include "fonts/shaper.h"
+
+#include <hb.h>
+
+#include <algorithm>
+
+#include <folium/core/exception.h>
+#include <folium/fonts/font_manager.h>
+#include <folium/platform/font_services.h>
+
+#include "fonts/subset_opentype.h"
+
+namespace folium {
+
+namespace {
+
+template <class T, void (*Destroy)(T*)>
+struct THbDeleter {
+  void operator()(T* p) const { Destroy(p); }
+};
+using THbFont = std::unique_ptr<hb_font_t, THbDeleter<hb_font_t, hb_font_destroy>>;
+using THbBuffer = std::unique_ptr<hb_buffer_t, THbDeleter<hb_buffer_t, hb_buffer_destroy>>;
+
+// The em of the shaped positions: ten thousand units, as the face's widths are measured.
+constexpr int kEm = 10000;
+
+// features as HarfBuzz features; tokens it cannot read are left out.
+std::vector<hb_feature_t> ParseFeatures(std::string_view features) {
+  std::vector<hb_feature_t> out;
+  while (!features.empty()) {
+    const size_t comma = features.find(',');
+    std::string_view token = features.substr(0, comma);
+    features = comma == std::string_view::npos ? std::string_view() : features.substr(comma + 1);
+    while (!token.empty() && token.front() == ' ') token.remove_prefix(1);
+    while (!token.empty() && token.back() == ' ') token.remove_suffix(1);
+    hb_feature_t feature;
+    if (!token.empty() && hb_feature_from_string(token.data(), static_cast<int>(token.size()), &feature))
+      out.push_back(feature);
+  }
+  return out;
+}
+
+}  // namespace
+
+// A face as HarfBuzz reads it, with the runs shaped in it by features and text.
+struct TShaper::TFace {
+  THbFont Font;
+  TFontHandle* Handle = nullptr;
+  std::unordered_map<std::string, TShapedRuns> Runs;
+  std::string LastFeatures;
+  TShapedRuns* LastRuns = nullptr;
+  std::vector<hb_feature_t> Features;
+};
+
+TShaper::TShaper() = default;
+TShaper::~TShaper() = default;
+
+TShaper::TFace* TShaper::FaceOf(TPhysicalFont& face) {
+  if (&face == FLastPhysical) return FLastFace;
+  std::unique_ptr<TFace>& entry = FFaces[&face];
+  if (!entry) {
+    entry = std::make_unique<TFace>();
+    try {
+      // CFF faces are written as OpenType subsets that find glyphs by
+      // character only: they are drawn by their characters.
+      if (!face.IsRaster() && face.Damage().empty() && !IsCffFace(face.GetHandle())) {
+        TFontHandle& handle = face.GetHandle();
+        hb_blob_t* blob = hb_blob_create_from_file_or_fail(handle.FileName().c_str());
+        if (blob) {
+          hb_face_t* hbFace = hb_face_create(blob, static_cast<unsigned>(std::max(handle.FaceIndex(), 0)));
+          hb_blob_destroy(blob);
+          if (hb_face_get_glyph_count(hbFace) > 0) {
+            entry->Font.reset(hb_font_create(hbFace));
+            hb_font_set_scale(entry->Font.get(), kEm, kEm);
+            entry->Handle = &handle;
+          }
+          hb_face_destroy(hbFace);
+        }
+      }
+    } catch (const EFolium&) {
+      entry->Font.reset();
+    }
+  }
+  FLastPhysical = &face;
+  FLastFace = entry.get();
+  return FLastFace;
+}
+
+bool TShaper::CanShape(TPhysicalFont& face) { return FaceOf(face)->Font != nullptr; }
+
+const TShapedRun& TShaper::Shape(TPhysicalFont& physical, std::u16string_view text, std::string_view features) {
+  TFace& face = *FaceOf(physical);
+  if (!face.LastRuns || face.LastFeatures != features) {
+    face.LastFeatures.assign(features);
+    face.LastRuns = &face.Runs[face.LastFeatures];
+    face.Features = ParseFeatures(features);
+  }
+  if (const auto known = face.LastRuns->find(text); known != face.LastRuns->end()) return known->second;
+  TShapedRun& run = face.LastRuns->try_emplace(std::u16string(text)).first->second;
+  if (!face.Font) return run;
+
+  THbBuffer buffer(hb_buffer_create());
+  hb_buffer_add_utf16(buffer.get(), reinterpret_cast<const uint16_t*>(text.data()), static_cast<int>(text.size()), 0,
+                      static_cast<int>(text.size()));
+  hb_buffer_guess_segment_properties(buffer.get());
+  // Joiners, soft hyphens and other invisible characters act on their
+  // neighbours and draw nothing.
+  hb_buffer_set_flags(buffer.get(), HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES);
+  hb_shape(face.Font.get(), buffer.get(), face.Features.data(), static_cast<unsigned>(face.Features.size()));
+  unsigned count = 0;
+  const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer.get(), &count);
+  const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer.get(), nullptr);
+
+  // Where each cluster ends: at the next cluster's start in text order.
+  std::vector<uint32_t> starts;
+  starts.reserve(count);
+  for (unsigned i = 0; i < count; ++i) starts.push_back(info[i].cluster);
+  std::sort(starts.begin(), starts.end());
+  starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+
+  run.Glyphs.resize(count);
+  for (unsigned i = 0; i < count; ++i) {
+    TShapedGlyph& g = run.Glyphs[i];
+    g.Glyph = info[i].codepoint;
+    g.Cluster = info[i].cluster;
+    const auto next = std::upper_bound(starts.begin(), starts.end(), g.Cluster);
+    g.ClusterEnd = next == starts.end() ? static_cast<uint32_t>(text.size()) : *next;
+    // HarfBuzz's advances until the glyph is known to need its own width.
+    g.Nominal = hb_font_get_glyph_h_advance(face.Font.get(), g.Glyph);
+    g.Advance = pos[i].x_advance;
+    g.XOffset = pos[i].x_offset;
+    g.YOffset = pos[i].y_offset;
+  }
+  // Each cluster's characters to its glyphs, in reading order.
+  const bool rtl = HB_DIRECTION_IS_BACKWARD(hb_buffer_get_direction(buffer.get()));
+  for (unsigned first = 0; first < count;) {
+    unsigned end = first;
+    while (end < count && info[end].cluster == info[first].cluster) ++end;
+    const uint32_t textEnd = run.Glyphs[first].ClusterEnd;
+    uint32_t at = info[first].cluster;
+    for (unsigned k = 0; k < end - first; ++k) {
+      TShapedGlyph& g = run.Glyphs[rtl ? end - 1 - k : first + k];
+      const bool last = k + 1 == end - first;
+      g.TextBegin = at;
+      if (at < textEnd) {
+        at += text[at] >= 0xD800 && text[at] <= 0xDBFF && at + 1 < textEnd ? 2 : 1;
+        if (last) at = textEnd;
+      }
+      g.TextEnd = at;
+    }
+    first = end;
+  }
+  // A glyph is its character's own when its cluster is that one character
+  // and drawn by this glyph alone.
+  for (unsigned i = 0; i < count; ++i) {
+    TShapedGlyph& g = run.Glyphs[i];
+    const bool alone = (i == 0 || info[i - 1].cluster != g.Cluster) && (i + 1 == count || info[i + 1].cluster != g.Cluster);
+    // The cluster's visible characters: invisible ones (a soft hyphen, a
+    // joiner) that shaping removed join the cluster before them.
+    uint32_t visible = 0;
+    char32_t ch = 0;
+    for (uint32_t k = g.Cluster; k < g.ClusterEnd; ++k) {
+      char32_t c = text[k];
+      if (c >= 0xD800 && c <= 0xDBFF && k + 1 < g.ClusterEnd) c = 0x10000 + ((c - 0xD800) << 10) + (text[++k] - 0xDC00);
+      if (hb_unicode_general_category(hb_unicode_funcs_get_default(), c) == HB_UNICODE_GENERAL_CATEGORY_FORMAT) continue;
+      if (visible++ == 0) ch = c;
+    }
+    hb_codepoint_t nominal = 0;
+    // A character the face lacks is drawn by the character too, as its
+    // missing-glyph box.
+    const bool has = visible == 1 && hb_font_get_nominal_glyph(face.Font.get(), ch, &nominal);
+    g.Plain = alone && visible == 1 && (has ? nominal == g.Glyph : g.Glyph == 0);
+    g.Char = ch;
+    if (!g.Plain) {
+      // Measured as the face's widths are, the shaped change kept.
+      int32_t own = 0;
+      if (!face.Handle->GetGlyphWidth(g.Glyph, own)) own = g.Nominal;
+      g.Advance += own - g.Nominal;
+      g.Nominal = own;
+    }
+    const bool inOrder = i == 0 || g.Cluster > run.Glyphs[i - 1].Cluster;
+    if (!g.Plain || !inOrder || g.Advance != g.Nominal || g.XOffset != 0 || g.YOffset != 0) run.Trivial = false;
+  }
+  // Every character must have its glyph for the run to be drawn by characters.
+  if (run.Trivial) {
+    size_t chars = 0;
+    for (size_t k = 0; k < text.size(); ++k)
+      if (text[k] < 0xDC00 || text[k] > 0xDFFF) ++chars;
+    if (chars != count) run.Trivial = false;
+  }
+  return run;
+}
+
+}  // namespace folium
