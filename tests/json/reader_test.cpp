@@ -189,6 +189,7 @@ TEST(FoliumJsonReader, PageNumbersTouchedByPunctuationAreReplaced) {
                                "Page 2/2 (2) 2. x2y 22 [2]"})
     EXPECT_NE(text.Output.find(expected), std::string::npos) << expected << "\n" << text.Output;
   EXPECT_EQ(text.Output.find("@PAGE"), std::string::npos) << text.Output;
+}
 
 // The document's, a paragraph's or a run's language chooses the hyphenation
 // patterns; a paragraph can refuse hyphenation, and text in a language
