@@ -243,7 +243,7 @@ void TRenderTable::DrawOutline(TRenderWriter& Writer, int32_t X, int32_t Y) {
   // square caps it covers what the pieces covered.
   const auto column = [this](int32_t j) { return FColWidths[static_cast<size_t>(j)]; };
   const auto rowHeight = [&heights](int32_t i) { return heights[static_cast<size_t>(i)]; };
-  Writer.DrawColor = 0;
+  Writer.DrawColor = BorderColor;
   y = Y;
   for (int32_t i = 0; i <= rows; ++i) {
     JoinedEdges(cols, [&](int32_t j) { return across(i, j); }, column,
@@ -309,6 +309,7 @@ std::unique_ptr<TRenderAtom> TRenderTable::Split(int32_t Y, TRenderSplitMode mod
   continuation->Padding = Padding;
   continuation->BgColor = BgColor;
   continuation->Border = Border;
+  continuation->BorderColor = BorderColor;
   continuation->HasHeader = HasHeader;
   continuation->HasFooter = HasFooter;
   continuation->Clipping = Clipping;

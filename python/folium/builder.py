@@ -44,13 +44,16 @@ class Blocks:
     def paragraph(self, text: Optional[str] = None, *, style: Optional[str] = None, align: Optional[str] = None,
                   indent: Optional[float] = None, link: Optional[str] = None, anchor: Optional[str] = None,
                   padding: Optional[Padding] = None, background: Optional[Color] = None,
-                  lang: Optional[str] = None, hyphenate: Optional[bool] = None) -> "Paragraph":
+                  lang: Optional[str] = None, hyphenate: Optional[bool] = None,
+                  line_height: Optional[float] = None) -> "Paragraph":
         """Adds a paragraph (text in its style, more runs with ``Paragraph.text``
         and ``Paragraph.image``). align: "left", "center", "right", "justify" or
         "terminal" (lines kept as written). lang: the text's language (a BCP 47
-        tag), when not the document's; hyphenate=False keeps its words whole."""
-        paragraph = Paragraph(style=style, align=align, indent=indent, link=link, anchor=anchor,
-                              padding=padding, background=background, lang=lang, hyphenate=hyphenate)
+        tag), when not the document's; hyphenate=False keeps its words whole;
+        line_height: the least height of every line, points."""
+        paragraph = Paragraph(style=style, align=align, indent=indent, line_height=line_height, link=link,
+                              anchor=anchor, padding=padding, background=background, lang=lang,
+                              hyphenate=hyphenate)
         if text is not None:
             paragraph.text(text)
         self.blocks.append(paragraph)
@@ -61,15 +64,16 @@ class Blocks:
               background: Optional[Color] = None, style: Optional[str] = None,
               align: Union[str, Sequence[str], None] = None, anchor: Optional[str] = None,
               block_padding: Optional[Padding] = None, block_background: Optional[Color] = None,
-              rows_csv: Optional[Mapping[str, Any]] = None) -> "Table":
+              rows_csv: Optional[Mapping[str, Any]] = None, border_color: Optional[Color] = None) -> "Table":
         """Adds a table of columns widths points wide; add rows with ``Table.row``.
-        border: grid line width ("none": no lines); padding: every cell's;
+        border: grid line width ("none": no lines); border_color: its colour; padding: every cell's;
         header_rows, footer_rows: 0 or 1 (repeated on every page the table
         covers); align: one for all cells or one per column. block_padding and
         block_background: the block's own, around the table. rows_csv: rows read
         from a CSV file as the table is laid out ({"file": ..., "header": ...,
         "align": [...], "style": ...})."""
-        table = Table(widths, border=border, padding=padding, header_rows=header_rows, footer_rows=footer_rows,
+        table = Table(widths, border=border, border_color=border_color, padding=padding, header_rows=header_rows,
+                      footer_rows=footer_rows,
                       background=background, style=style, align=align, anchor=anchor, block_padding=block_padding,
                       block_background=block_background,
                       rows_csv=dict(rows_csv) if rows_csv is not None else None)
@@ -159,15 +163,14 @@ class Paragraph:
     def text(self, text: str, *, style: Optional[str] = None, link: Optional[str] = None,
              family: Optional[str] = None, size: Optional[float] = None, bold: Optional[bool] = None,
              italic: Optional[bool] = None, underline: Optional[bool] = None,
-             color: Optional[Color] = None, lang: Optional[str] = None,
+             color: Optional[Color] = None, strike: Optional[bool] = None, lang: Optional[str] = None,
              features: Union[Sequence[str], Mapping[str, Any], None] = None) -> "Paragraph":
         """Adds a run of text; style names a style, and family, size, bold,
-        italic, underline, color, lang and features (OpenType features) change
-        it for this run. The words @PAGE@
-        and @PAGES@ show the page number and the page count. Returns the
-        paragraph, so runs chain."""
+        italic, underline, strike, color, lang and features (OpenType features)
+        change it for this run. The words @PAGE@ and @PAGES@ show the page
+        number and the page count. Returns the paragraph, so runs chain."""
         run = _set({}, style=style, link=link, family=family, size=size, bold=bold, italic=italic,
-                   underline=underline, color=color, lang=lang, features=features)
+                   underline=underline, strike=strike, color=color, lang=lang, features=features)
         self.runs.append(_set({"text": text}, **run) if run else text)
         return self
 
@@ -205,10 +208,12 @@ class Row:
 
     def cell(self, text: Optional[str] = None, *, background: Optional[Color] = None,
              padding: Optional[Padding] = None, valign: Optional[str] = None, style: Optional[str] = None,
-             align: Optional[str] = None) -> Cell:
+             align: Optional[str] = None, border: Union[float, str, Mapping[str, Union[float, str]], None] = None) -> Cell:
         """Adds a cell: text, or blocks added to the returned cell. valign: "top",
-        "center" or "bottom"."""
-        cell = Cell(text, background=background, padding=padding, valign=valign, style=style, align=align)
+        "center" or "bottom"; border: its edges' width ("none": no line), or a
+        dict of some of "left", "top", "right", "bottom" (the others the table's)."""
+        cell = Cell(text, background=background, padding=padding, border=border, valign=valign, style=style,
+                    align=align)
         self.cells.append(cell)
         return cell
 
@@ -295,7 +300,7 @@ class Document:
 
     def security(self, bits: int, *, user: Optional[str] = None, owner: Optional[str] = None,
                  permissions: Optional[Sequence[str]] = None) -> "Document":
-        """Protects the file: bits 40 or 128; permissions of "print", "copy",
+        """Protects the file: bits 40 or 128 (RC4) or 256 (AES); permissions of "print", "copy",
         "modify" granted to the user password."""
         self.security_settings = _set({"bits": bits}, user=user, owner=owner,
                                       permissions=list(permissions) if permissions is not None else None)
@@ -303,11 +308,11 @@ class Document:
 
     def style(self, name: str, *, family: Optional[str] = None, size: Optional[float] = None,
               bold: Optional[bool] = None, italic: Optional[bool] = None, underline: Optional[bool] = None,
-              color: Optional[Color] = None, lang: Optional[str] = None,
+              color: Optional[Color] = None, strike: Optional[bool] = None, lang: Optional[str] = None,
               features: Union[Sequence[str], Mapping[str, Any], None] = None) -> "Document":
         """Defines a named style ("default" applies where no style is named)."""
         self.styles[name] = _set({}, family=family, size=size, bold=bold, italic=italic, underline=underline,
-                                 color=color, lang=lang, features=features)
+                                 strike=strike, color=color, lang=lang, features=features)
         return self
 
     def watermark(self, text: Optional[str] = None, *, image: "str | os.PathLike[str] | None" = None,

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -34,6 +36,9 @@ const std::map<std::string, TExample> kExpected = {
     {"images", {"", {"Pictures", "like a word, standing on the bottom of the line."}}},
     {"links", {"", {"Introduction ... page 2", "Details ... page 3", "A detail further down ... page 3"}}},
     {"security", {"reader", {"This file opens with the user password"}}},
+    {"security-aes", {"читатель", {"This file is encrypted with AES-256"}}},
+    {"typography", {"", {"Line height, strike-out and borders", "The price was 49.00 39.00 (see page 1, the offer).",
+                         "No line on the left", "Page 1/1 (typography)"}}},
     {"barcodes", {"", {"A QR code 90 points square", "Tea, green, 100 g", "Coffee, 250 g"}}},
     {"hyphenation", {"", {"Hyphenated columns", "Without hyphenation, a"}}},
     {"watermark", {"", {"A watermark on every page", "Second page", "Page 2 of 2"}}},
@@ -41,7 +46,8 @@ const std::map<std::string, TExample> kExpected = {
     {"csv-table", {"", {"Places, read from rows.csv", "Rowan Field 41,500.2 2,731,217", "Larch Vale 80,405.9 3,440,348",
                         "Page 6 of 6"}}},
     {"report", {"", {"Folium report", "1. Getting started ... page 2", "4. Pictures and links ... page 9",
-                     "Article number 120 of the catalogue", "Page 9 of 9"}}},
+                     "Article number 120 of the catalogue", "Page 9 of 9",
+                     "first chapter on page 2."}}},
 };
 
 std::string Render(const std::string& name) {
@@ -87,6 +93,109 @@ TEST(FoliumExamples, ProtectedExampleOpensWithEitherPasswordOnly) {
   EXPECT_NE(encryption.find("print low resolution: allowed"), std::string::npos) << encryption;
   EXPECT_NE(encryption.find("extract for any purpose: allowed"), std::string::npos) << encryption;
   EXPECT_NE(encryption.find("modify other: not allowed"), std::string::npos) << encryption;
+}
+
+// AES-256 takes passwords of any characters: each opens the file, with its
+// own permissions.
+TEST(FoliumExamples, AesExampleOpensWithEitherPasswordOnly) {
+  const std::string pdf = Render("security-aes");
+  test::ExpectQpdfCheck(pdf, "συγγραφέας");
+  EXPECT_NE(test::Run({"qpdf", "--check", "--password=reader", pdf}).ExitCode, 0);
+  const std::string encryption = test::Run({"qpdf", "--show-encryption", "--password=читатель", pdf}).Output;
+  EXPECT_NE(encryption.find("R = 6"), std::string::npos) << encryption;
+  EXPECT_NE(encryption.find("Supplied password is user password"), std::string::npos) << encryption;
+  EXPECT_NE(encryption.find("print high resolution: allowed"), std::string::npos) << encryption;
+  EXPECT_NE(encryption.find("extract for any purpose: not allowed"), std::string::npos) << encryption;
+  EXPECT_EQ(test::PdfInfoField(pdf, "Title", "читатель"), "Защищённый документ");
+}
+
+// A word box of pdftotext -bbox.
+struct TWordBox {
+  std::string Text;
+  double XMin, YMin, XMax, YMax;
+};
+
+std::vector<TWordBox> WordBoxes(const std::string& pdf, int page) {
+  const std::string xml =
+      test::Run({"pdftotext", "-bbox", "-f", std::to_string(page), "-l", std::to_string(page), pdf, "-"}).Output;
+  static const std::regex word(
+      R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+  std::vector<TWordBox> boxes;
+  for (auto it = std::sregex_iterator(xml.begin(), xml.end(), word); it != std::sregex_iterator(); ++it)
+    boxes.push_back({(*it)[5], std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])});
+  return boxes;
+}
+
+// The tops of the lines from the word first to the word last, in order.
+std::vector<double> LineTops(const std::vector<TWordBox>& boxes, const std::string& first, const std::string& last) {
+  std::vector<double> tops;
+  bool inside = false;
+  for (const TWordBox& box : boxes) {
+    inside = inside || box.Text == first;
+    if (!inside) continue;
+    if (tops.empty() || std::abs(box.YMin - tops.back()) > 0.1) tops.push_back(box.YMin);
+    if (box.Text == last) break;
+  }
+  return tops;
+}
+
+// The typography example: a paragraph with "line_height" has lines exactly
+// that far apart (the one before it, without, has closer lines), struck-out
+// runs have a line through their words, the grid has its colour and a cell
+// its own thicker edge, and the Unicode title reaches the information and the
+// bookmark.
+TEST(FoliumExamples, TypographyReachesThePage) {
+  const std::string pdf = Render("typography");
+  const std::vector<TWordBox> boxes = WordBoxes(pdf, 1);
+  const std::vector<double> loose = LineTops(boxes, "22:", "paper.");
+  ASSERT_EQ(loose.size(), 3u);
+  for (size_t i = 1; i < loose.size(); ++i) EXPECT_NEAR(loose[i] - loose[i - 1], 22.0, 0.5) << i;
+  const std::vector<double> natural = LineTops(boxes, "natural", "points.");
+  ASSERT_EQ(natural.size(), 3u);
+  EXPECT_LT(natural[2] - natural[1], 20.0);
+
+  const std::string qdf = test::QpdfNormalForm(pdf);
+  // Struck-out words: a horizontal line across each, between its top and bottom.
+  static const std::regex stroke(R"(([\d.]+) ([\d.]+) m ([\d.]+) \2 l S)");
+  for (const char* struck : {"49.00", "offer)."}) {
+    const auto word = std::find_if(boxes.begin(), boxes.end(), [&](const TWordBox& b) { return b.Text == struck; });
+    ASSERT_NE(word, boxes.end()) << struck;
+    bool crossed = false;
+    for (auto it = std::sregex_iterator(qdf.begin(), qdf.end(), stroke); it != std::sregex_iterator(); ++it) {
+      const double x0 = std::stod((*it)[1]), y = std::stod((*it)[2]), x1 = std::stod((*it)[3]);
+      crossed = crossed || (x0 <= word->XMin + 1 && x1 >= word->XMin + 20 && y > word->YMin + 2 && y < word->YMax - 2);
+    }
+    EXPECT_TRUE(crossed) << struck;
+  }
+  EXPECT_NE(qdf.find("0.184 0.333 0.592 RG"), std::string::npos);  // "#2f5597"
+  EXPECT_NE(qdf.find(" 3 w "), std::string::npos);
+
+  EXPECT_EQ(test::PdfInfoField(pdf, "Title"), "Typographie — Τυπογραφία — 排版");
+  const std::string outline = test::Run({"qpdf", "--json", "--json-key=outlines", pdf}).Output;
+  EXPECT_NE(outline.find("\"title\": \"Typographie — Τυπογραφία — 排版\""), std::string::npos) << outline;
+}
+
+// The first description of the format's page, taken from the page and
+// rendered beside the picture it names.
+TEST(FoliumExamples, FirstDescriptionOfTheFormatPageRunsAsWritten) {
+  const std::string page = test::ReadFile(std::string(FOLIUM_DOCS_DIR) + "/json-format.md");
+  const size_t start = page.find("```json\n");
+  ASSERT_NE(start, std::string::npos);
+  const size_t end = page.find("```", start + 8);
+  ASSERT_NE(end, std::string::npos);
+  const std::string dir = test::ScratchDir();
+  test::WriteFile(dir + "/first.json", page.substr(start + 8, end - start - 8));
+  std::filesystem::copy_file(kExamples + "/photo.jpg", dir + "/photo.jpg",
+                             std::filesystem::copy_options::overwrite_existing);
+  const test::TRun run = test::Run({FOLIUM_COMMAND, "render", dir + "/first.json", "-o", dir + "/first.pdf", "--strict"});
+  ASSERT_EQ(run.ExitCode, 0) << run.Output;
+  test::ExpectQpdfCheck(dir + "/first.pdf");
+  const std::string text = std::regex_replace(PageText(dir + "/first.pdf", 1), std::regex(" {2,}"), " ");
+  for (const char* phrase : {"Results", "Revenue grew. See our site", "Widgets 1 200.00", "Page 1 of 1"})
+    EXPECT_NE(text.find(phrase), std::string::npos) << phrase << "\n" << text;
+  const test::TRun schema = test::Run({"/usr/bin/python3", std::string(FOLIUM_TEST_SOURCE_DIR) + "/json/validate.py",
+                                       std::string(FOLIUM_DOCS_DIR) + "/folium-document.schema.json", dir + "/first.json"});
+  EXPECT_EQ(schema.ExitCode, 0) << schema.Output;
 }
 
 TEST(FoliumExamples, FontsAreEmbeddedOrReferencedAsAsked) {

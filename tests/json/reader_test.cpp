@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <folium/component/contents_item.h>
 #include <folium/component/folium.h>
 #include <folium/core/codepage.h>
 #include <folium/layout/cell.h>
@@ -119,6 +120,75 @@ TEST(FoliumJsonReader, RunsContinueWords) {
   const test::TRun text = test::Run({"pdftotext", path, "-"});
   ASSERT_EQ(text.ExitCode, 0) << text.Output;
   EXPECT_EQ(text.Output.substr(0, text.Output.find('\n')), "glued, comma and split");
+}
+
+// The typography keys, 256-bit security and titles in any script reach the model.
+TEST(FoliumJsonReader, TypographyAndUnicodeReachTheModel) {
+  TFolium folium;
+  json::BuildDocument(R"({
+    "info": {"title": "Σχέδιο"},
+    "security": {"bits": 256, "user": "пароль"},
+    "styles": {"old": {"strike": true}},
+    "sections": [[
+      {"paragraph": "x", "line_height": 18, "anchor": "α"},
+      {"table": {"widths": [100, 100], "border": 2, "border_color": "#102030",
+                 "rows": [[{"content": "a", "border": {"left": "none", "bottom": 3}}, {"content": "b", "border": 1}], ["c"]]}},
+      {"paragraph": "y", "anchor": "β"}
+    ]],
+    "outline": [{"title": "Глава α", "anchor": "α"}, {"title": "第二章", "anchor": "β"}]
+  })",
+                      folium);
+  EXPECT_EQ(folium.GetPdfTitle(), u"Σχέδιο");
+  EXPECT_EQ(folium.GetSecurity(), sec256bit);
+  EXPECT_EQ(folium.GetSecurityUserPassword(), u"пароль");
+  const std::vector<TRenderCell*> blocks = Paragraphs(folium.GetDocument().GetSection(0));
+  ASSERT_EQ(blocks.size(), 3u);
+  EXPECT_EQ(blocks[0]->LineHeight, 18);
+  EXPECT_EQ(blocks[2]->LineHeight, 0);
+  // Anchors outside Windows-1252 stay apart.
+  EXPECT_NE(blocks[0]->LinkName, blocks[2]->LinkName);
+  auto* table = dynamic_cast<TRenderTable*>(blocks[1]->Atoms().First());
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->Border, 2);
+  EXPECT_EQ(table->BorderColor, 0x302010);
+  const TRenderCell* a = table->GetRow(0)->GetCell(0);
+  EXPECT_EQ((std::vector<int32_t>{a->BorderLeft, a->BorderTop, a->BorderRight, a->BorderBottom}),
+            (std::vector<int32_t>{-1, -2, -2, 3}));
+  const TRenderCell* b = table->GetRow(0)->GetCell(1);
+  EXPECT_EQ((std::vector<int32_t>{b->BorderLeft, b->BorderTop, b->BorderRight, b->BorderBottom}),
+            (std::vector<int32_t>{1, 1, 1, 1}));
+  const TRenderCell* c = table->GetRow(1)->GetCell(0);
+  EXPECT_EQ(c->BorderLeft, -2);
+  const TFoliumContentsItem& outline = folium.GetContents();
+  ASSERT_EQ(outline.GetCounter(), 2);
+  EXPECT_EQ(outline.GetItem(0)->WideTitle, u"Глава α");
+  EXPECT_EQ(outline.GetItem(1)->WideTitle, u"第二章");
+  EXPECT_EQ(outline.GetItem(0)->Link, blocks[0]->LinkName);
+  EXPECT_EQ(outline.GetItem(1)->Link, blocks[2]->LinkName);
+}
+
+// Page numbers are replaced wherever they stand in a text: alone, touched by
+// punctuation on either side, two in one word, in a run of their own or in a
+// table cell's text.
+TEST(FoliumJsonReader, PageNumbersTouchedByPunctuationAreReplaced) {
+  test::UseTestFonts();
+  TFolium folium;
+  json::BuildDocument(R"({
+    "footer": [{"paragraph": "Page @PAGE@/@PAGES@ (@PAGE@) @PAGE@. x@PAGES@y @PAGE@@PAGES@ [@PAGE@]"}],
+    "sections": [[{"paragraph": ["See (", "@PAGE@", "), or «@PAGE@»."]},
+                  {"table": {"widths": [200], "rows": [["cell @PAGE@, end"]]}}],
+                 [{"paragraph": "p.@PAGE@ of @PAGES@"}]]
+  })",
+                      folium);
+  const std::string path = test::ScratchFile("page-numbers.pdf");
+  folium.SetFileName(Utf8ToWide(path));
+  folium.GenerateToFile();
+  const test::TRun text = test::Run({"pdftotext", "-layout", path, "-"});
+  ASSERT_EQ(text.ExitCode, 0) << text.Output;
+  for (const char* expected : {"See (1), or «1».", "cell 1, end", "Page 1/2 (1) 1. x2y 12 [1]", "p.2 of 2",
+                               "Page 2/2 (2) 2. x2y 22 [2]"})
+    EXPECT_NE(text.Output.find(expected), std::string::npos) << expected << "\n" << text.Output;
+  EXPECT_EQ(text.Output.find("@PAGE"), std::string::npos) << text.Output;
 }
 
 // The document's, a paragraph's or a run's language chooses the hyphenation

@@ -24,6 +24,7 @@
 #include <nlohmann/json.hpp>
 
 #include <folium/component/folium.h>
+#include <folium/component/password.h>
 #include <folium/core/codepage.h>
 #include <folium/layout/cell.h>
 #include <folium/pdf/standards.h>
@@ -225,8 +226,78 @@ TRenderTextAlign Align(const Node& n) {
                                       {"justify", rtaJustify}, {"terminal", rtaTerminal}});
 }
 
-// Text for the library's 8-bit strings (link names, bookmark titles).
-std::string Ansi(const std::string& utf8) { return WideToAnsi(Utf8ToWide(utf8)); }
+// A line width in points, or "none" (-1).
+int32_t BorderWidth(const Node& n) {
+  return n.V.is_string() ? Choice<int32_t>(n, {{"none", -1}}) : Int(n, 0, kMaxBorder, " (points) or \"none\"");
+}
+
+// A cell's own edges: one width (or "none") for all four, or an object with
+// any of left, top, right, bottom; the sides not given keep the table's.
+void CellBorders(const Node& n, TRenderCell& cell) {
+  if (!n.V.is_object()) {
+    cell.BorderLeft = cell.BorderTop = cell.BorderRight = cell.BorderBottom = BorderWidth(n);
+    return;
+  }
+  const Object o(n, {"left", "top", "right", "bottom"});
+  const std::pair<const char*, int32_t*> sides[] = {
+      {"left", &cell.BorderLeft}, {"top", &cell.BorderTop}, {"right", &cell.BorderRight}, {"bottom", &cell.BorderBottom}};
+  for (const auto& [key, side] : sides)
+    if (auto k = o.Get(key)) *side = BorderWidth(*k);
+}
+
+// Where a picture or barcode stands in its line.
+TRenderTextAlign ItemAlign(const Node& n) {
+  return Choice<TRenderTextAlign>(n, {{"left", rtaLeft}, {"center", rtaCenter}, {"right", rtaRight}});
+}
+
+// Adds text to a paragraph so that every "@PAGE@" and "@PAGES@" in it becomes
+// a page-number word, also where punctuation touches it ("(@PAGE@)",
+// "@PAGE@/@PAGES@"): the layout knows page numbers by whole words, so such a
+// word is added in pieces, which continue one another as runs that meet
+// without a space do. Text without such a word goes in as it is.
+void AddPageText(TRenderCell* p, std::u16string_view text, const TFont& font, TRenderTextAlign align,
+                 const std::string& link) {
+  constexpr std::u16string_view kPage = u"@PAGE@", kPages = u"@PAGES@";
+  const auto isGap = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; };
+  size_t start = 0;  // the text not added yet begins here
+  for (size_t at = text.find(u"@PAGE"); at != std::u16string_view::npos; at = text.find(u"@PAGE", at + 1)) {
+    const std::u16string_view rest = text.substr(at);
+    const size_t length = rest.starts_with(kPages) ? kPages.size() : rest.starts_with(kPage) ? kPage.size() : 0;
+    if (length == 0) continue;
+    const size_t end = at + length;
+    const bool alone = (at == 0 || isGap(text[at - 1])) && (end == text.size() || isGap(text[end]));
+    if (!alone) {
+      if (at > start) p->AddText(text.substr(start, at - start), font, align, link);
+      p->AddText(text.substr(at, length), font, align, link);
+      start = end;
+    }
+    at = end - 1;
+  }
+  if (start == 0) p->AddText(text, font, align, link);
+  else if (start < text.size()) p->AddText(text.substr(start), font, align, link);
+}
+
+// An anchor name or link address as the library's 8-bit string: its
+// Windows-1252 bytes when it has such characters only. Any other name keeps
+// its UTF-8 bytes, so that names differing outside that set stay apart; an
+// address outside the document has them escaped as %XX, as a URI does.
+std::string LinkBytes(const std::string& utf8, bool address) {
+  const std::u16string wide = Utf8ToWide(utf8);
+  std::string ansi = WideToAnsi(wide);
+  if (AnsiToWide(ansi) == wide) return ansi;
+  if (!address) return utf8;
+  std::string escaped;
+  for (const char c : utf8) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      escaped += c;
+    } else {
+      constexpr char kHex[] = "0123456789ABCDEF";
+      escaped += {'%', kHex[byte >> 4], kHex[byte & 15]};
+    }
+  }
+  return escaped;
+}
 
 // Where a link leads outside the document (the library's own rule).
 bool IsExternal(const std::string& link) {
@@ -448,7 +519,7 @@ class TBuilder {
   // "opacity", "position"}: on every page, about the page's centre.
   void Watermark(const Node& n) {
     const Object o(n, {"text", "image", "width", "height", "angle", "opacity", "position", "family", "size", "bold",
-                       "italic", "underline", "color", "features"},
+                       "italic", "underline", "strike", "color", "features"},
                    "a watermark object with \"text\" or \"image\"");
     if (o.Has("text") == o.Has("image")) n.Problem("a watermark has either \"text\" or \"image\"");
     TFoliumWatermark w;
@@ -464,7 +535,7 @@ class TBuilder {
       w.Font.SetColor(0x808080);
       FontProperties(o, w.Font);
     } else {
-      for (const char* key : {"family", "size", "bold", "italic", "underline", "color", "features"})
+      for (const char* key : {"family", "size", "bold", "italic", "underline", "strike", "color", "features"})
         if (auto k = o.Get(key)) k->Problem(std::string("\"") + key + "\" belongs to a text watermark");
       w.Picture = std::shared_ptr<const TGraphic>(Picture(*o.Get("image")).Clone());
       if (auto k = o.Get("width")) w.Width = Int(*k, 1, kMaxPoints, " (points)");
@@ -548,14 +619,25 @@ class TBuilder {
   void Security(const Node& n) {
     const Object o(n, {"bits", "user", "owner", "permissions"});
     const Node bits = o.Require("bits");
-    if (!bits.V.is_number_integer() || (bits.V.get<int64_t>() != 40 && bits.V.get<int64_t>() != 128))
-      bits.Expected("40 or 128");
-    F.SetSecurity(bits.V.get<int64_t>() == 40 ? sec40bit : sec128bit);
+    const int64_t keyBits = bits.V.is_number_integer() ? bits.V.get<int64_t>() : 0;
+    if (keyBits != 40 && keyBits != 128 && keyBits != 256) bits.Expected("40, 128 or 256");
+    const TFoliumSecurityMode mode = keyBits == 40 ? sec40bit : keyBits == 128 ? sec128bit : sec256bit;
+    F.SetSecurity(mode);
+    // RC4 (40 and 128 bits) hashes the bytes of the 8-bit code page; AES-256
+    // hashes UTF-8, so any character serves there.
     const auto password = [&](const char* key) {
       const Node p = *o.Get(key);
       const std::u16string text = Utf8ToWide(String(p));
-      if (AnsiToWide(WideToAnsi(text)) != text)
-        p.Expected("a password of characters of the Windows-1252 set (Latin letters, digits, punctuation)");
+      if (mode != sec256bit && AnsiToWide(WideToAnsi(text)) != text)
+        p.Expected("a password of characters of the Windows-1252 set (Latin letters, digits, punctuation); "
+                   "with \"bits\": 256 any character");
+      if (mode == sec256bit) {
+        try {
+          CheckAesPassword(text);
+        } catch (const EFolium& e) {
+          p.Problem(e.what(), e.Code());
+        }
+      }
       return text;
     };
     if (o.Has("user")) F.SetSecurityUserPassword(password("user"));
@@ -587,6 +669,7 @@ class TBuilder {
     flag("bold", TFontStyle::fsBold);
     flag("italic", TFontStyle::fsItalic);
     flag("underline", TFontStyle::fsUnderline);
+    flag("strike", TFontStyle::fsStrikeOut);
     font.SetStyle(style);
     if (auto n = o.Get("color")) font.SetColor(Color(*n));
     if (auto n = o.Get("lang")) font.SetLanguage(Language(*n));
@@ -658,7 +741,8 @@ class TBuilder {
     for (const auto& item : n.V.items()) {
       const Node style{item.value(), n.Ptr + "/" + EscapeKey(item.key())};
       if (item.key().empty()) style.Problem("a style needs a non-empty name");
-      const Object o(style, {"family", "size", "bold", "italic", "underline", "color", "lang", "features"}, "a style object");
+      const Object o(style, {"family", "size", "bold", "italic", "underline", "strike", "color", "lang", "features"},
+                     "a style object");
       TFont font;
       FontProperties(o, font);
       FStyles[item.key()] = font;
@@ -702,7 +786,7 @@ class TBuilder {
   void BarcodeBlock(const Node& n, TRenderCell* cell, const TScope& scope) {
     const Object o(n, {"barcode", "align", "padding", "anchor", "background", "link"});
     TRenderCell* p = BlockCell(o, cell);
-    const TRenderTextAlign align = o.Has("align") ? Align(*o.Get("align")) : scope.Align;
+    const TRenderTextAlign align = o.Has("align") ? ItemAlign(*o.Get("align")) : scope.Align;
     const Object b(*o.Get("barcode"), {"type", "value", "size", "height"}, "a barcode object");
     const TBarcodeType type = Choice<TBarcodeType>(
         b.Require("type"), {{"qr", TBarcodeType::kQr}, {"code128", TBarcodeType::kCode128}, {"ean13", TBarcodeType::kEan13}});
@@ -742,8 +826,8 @@ class TBuilder {
   }
 
   void Paragraph(const Node& n, TRenderCell* cell, const TScope& scope) {
-    const Object o(n, {"paragraph", "style", "align", "indent", "padding", "anchor", "background", "link", "lang",
-                       "hyphenate"});
+    const Object o(n, {"paragraph", "style", "align", "indent", "line_height", "padding", "anchor", "background", "link",
+                       "lang", "hyphenate"});
     TRenderCell* p = BlockCell(o, cell);
     const TFont* font = o.Has("style") ? &Style(*o.Get("style")) : scope.Font;
     TFont inLanguage;
@@ -754,6 +838,7 @@ class TBuilder {
     }
     const TRenderTextAlign align = o.Has("align") ? Align(*o.Get("align")) : scope.Align;
     if (auto indent = o.Get("indent")) p->Indent = Int(*indent, 0, std::max(0, p->InternalWidth() - 1), " (points)");
+    if (auto pitch = o.Get("line_height")) p->LineHeight = Int(*pitch, 1, kMaxPoints, " (points)");
     const std::string link = o.Has("link") ? Link(*o.Get("link")) : std::string();
     // The paragraph's text sequence, made now so that it has the paragraph's
     // alignment whatever its first run is.
@@ -763,7 +848,7 @@ class TBuilder {
     }
     const Node content = *o.Get("paragraph");
     if (content.V.is_string()) {
-      p->AddText(Utf8ToWide(content.V.get<std::string>()), *font, align, link);
+      AddPageText(p, Utf8ToWide(content.V.get<std::string>()), *font, align, link);
     } else if (content.V.is_array()) {
       for (size_t i = 0; i < content.V.size(); ++i) Run(content.At(i), p, *font, align, link);
     } else {
@@ -773,7 +858,7 @@ class TBuilder {
 
   void Run(const Node& n, TRenderCell* p, const TFont& font, TRenderTextAlign align, const std::string& link) {
     if (n.V.is_string()) {
-      p->AddText(Utf8ToWide(n.V.get<std::string>()), font, align, link);
+      AddPageText(p, Utf8ToWide(n.V.get<std::string>()), font, align, link);
       return;
     }
     if (n.V.is_object() && n.V.contains("image")) {
@@ -783,19 +868,19 @@ class TBuilder {
       p->AddTextItem(std::move(image));
       return;
     }
-    const Object o(n, {"text", "style", "link", "family", "size", "bold", "italic", "underline", "color", "lang",
+    const Object o(n, {"text", "style", "link", "family", "size", "bold", "italic", "underline", "strike", "color", "lang",
                        "features"},
                    "a run: a text or an object with \"text\" (or \"image\")");
     const std::string text = String(o.Require("text"));
     TFont runFont = o.Has("style") ? Style(*o.Get("style")) : font;
     FontProperties(o, runFont);
-    p->AddText(Utf8ToWide(text), runFont, align, o.Has("link") ? Link(*o.Get("link")) : link);
+    AddPageText(p, Utf8ToWide(text), runFont, align, o.Has("link") ? Link(*o.Get("link")) : link);
   }
 
   void ImageBlock(const Node& n, TRenderCell* cell, const TScope& scope) {
     const Object o(n, {"image", "width", "height", "raster", "align", "padding", "anchor", "background", "link"});
     TRenderCell* p = BlockCell(o, cell);
-    const TRenderTextAlign align = o.Has("align") ? Align(*o.Get("align")) : scope.Align;
+    const TRenderTextAlign align = o.Has("align") ? ItemAlign(*o.Get("align")) : scope.Align;
     auto image = Image(o, p->InternalWidth());
     if (auto link = o.Get("link")) image->LinkTarget = Link(*link);
     p->AddText(u"", *scope.Font, align);
@@ -869,8 +954,8 @@ class TBuilder {
   void Table(const Node& n, TRenderCell* cell, const TScope& scope) {
     const Object block(n, {"table", "padding", "anchor", "background"});
     const Object o(*block.Get("table"),
-                   {"widths", "border", "padding", "header_rows", "footer_rows", "rows", "rows_csv", "background", "style",
-                    "align"},
+                   {"widths", "border", "border_color", "padding", "header_rows", "footer_rows", "rows", "rows_csv",
+                    "background", "style", "align"},
                    "a table object");
     if (FDepth >= kMaxTableDepth) o.Self().Problem("tables are nested more than 16 deep", TErrorCode::kLimitExceeded);
     TRenderCell* p = BlockCell(block, cell);
@@ -891,7 +976,7 @@ class TBuilder {
 
     auto* table = static_cast<TRenderTable*>(p->AddItem(0, 0, std::make_unique<TRenderTable>(widths)));
     if (auto b = o.Get("border")) {
-      table->Border = b->V.is_string() ? Choice<int32_t>(*b, {{"none", -1}}) : Int(*b, 0, kMaxBorder, " (points) or \"none\"");
+      table->Border = BorderWidth(*b);
     }
     if (auto pad = o.Get("padding")) {
       table->Padding = Sides(*pad, kMaxPadding, " (points)");
@@ -900,6 +985,7 @@ class TBuilder {
         pad->Problem("the padding leaves no room in the narrowest column (" + std::to_string(narrowest) + " points)",
                      TErrorCode::kDoesNotFit);
     }
+    if (auto c = o.Get("border_color")) table->BorderColor = Color(*c);
     if (auto bg = o.Get("background")) table->BgColor = Color(*bg);
 
     TScope inner{o.Has("style") ? &Style(*o.Get("style")) : scope.Font, scope.Align, {}};
@@ -1003,13 +1089,14 @@ class TBuilder {
   void Cell(const Node& n, TRenderCell* cell, TScope scope) {
     if (n.V.is_array()) return Blocks(n, cell, scope);
     if (n.V.is_string()) return Text(n, cell, scope);
-    const Object o(n, {"content", "background", "padding", "valign", "style", "align"},
+    const Object o(n, {"content", "background", "padding", "border", "valign", "style", "align"},
                    "a cell: an array of blocks, a text, or an object with \"content\"");
     if (auto bg = o.Get("background")) cell->BgColor = Color(*bg);
     if (auto pad = o.Get("padding")) {
       cell->Padding = Sides(*pad, kMaxPadding, " (points)");
       if (cell->InternalWidth() < 1) pad->Problem("the padding leaves no room in the cell", TErrorCode::kDoesNotFit);
     }
+    if (auto b = o.Get("border")) CellBorders(*b, *cell);
     if (auto v = o.Get("valign"))
       cell->VerticalAlign = Choice<TRenderVerticalAlign>(*v, {{"top", rvaTop}, {"center", rvaCenter}, {"bottom", rvaBottom}});
     if (auto s = o.Get("style")) scope.Font = &Style(*s);
@@ -1024,21 +1111,22 @@ class TBuilder {
   // A cell given as a plain text: one paragraph in the scope's font.
   static void Text(const Node& n, TRenderCell* cell, const TScope& scope) {
     TRenderCell* p = cell->AddParagraph();
-    p->AddText(Utf8ToWide(n.V.get<std::string>()), *scope.Font, scope.Align);
+    AddPageText(p, Utf8ToWide(n.V.get<std::string>()), *scope.Font, scope.Align, {});
   }
 
   std::string Link(const Node& n) {
     const std::string link = String(n, false);
-    if (!IsExternal(link)) FLinks.emplace_back(link, n.Ptr);
-    return Ansi(link);
+    const bool address = IsExternal(link);
+    if (!address) FLinks.emplace_back(link, n.Ptr);
+    return LinkBytes(link, address);
   }
 
   std::string Anchor(const Node& n) {
     const std::string name = String(n, false);
     if (IsExternal(name)) n.Expected("an anchor name (an address such as https://... cannot be one)");
-    const auto [it, added] = FAnchors.emplace(FoldCase(Ansi(name)), n.Ptr);
+    const auto [it, added] = FAnchors.emplace(FoldCase(LinkBytes(name, false)), n.Ptr);
     if (!added) n.Problem("the anchor " + Quote(name) + " is already given at " + it->second);
-    return Ansi(name);
+    return LinkBytes(name, false);
   }
 
   void Outline(const Node& n, TFoliumContentsItem& parent, int depth) {
@@ -1046,7 +1134,7 @@ class TBuilder {
     if (depth >= kMaxOutlineDepth) n.Problem("bookmarks are nested more than 32 deep", TErrorCode::kLimitExceeded);
     for (size_t i = 0; i < n.V.size(); ++i) {
       const Object o(n.At(i), {"title", "anchor", "children"}, "a bookmark: an object with \"title\" and \"anchor\"");
-      const std::string title = Ansi(String(o.Require("title")));
+      const std::u16string title = Utf8ToWide(String(o.Require("title")));
       const Node anchor = o.Require("anchor");
       if (IsExternal(String(anchor, false))) anchor.Expected("the name of an anchor given to a block");
       TFoliumContentsItem* item = parent.Add(title, Link(anchor));
@@ -1056,7 +1144,7 @@ class TBuilder {
 
   void CheckLinks() const {
     for (const auto& [link, ptr] : FLinks)
-      if (!FAnchors.count(FoldCase(Ansi(link))))
+      if (!FAnchors.count(FoldCase(LinkBytes(link, false))))
         throw EJsonError(ptr, "no block has the anchor " + Quote(link) +
                                   "; expected an anchor name or an address such as https://example.org");
   }

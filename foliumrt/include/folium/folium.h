@@ -7,6 +7,7 @@
 #include <folium/component/document.h>
 #include <folium/component/folium.h>
 #include <folium/component/page_info.h>
+#include <folium/component/password.h>
 #include <folium/component/render_writers.h>
 #include <folium/component/watermark.h>
 #include <folium/core/codepage.h>

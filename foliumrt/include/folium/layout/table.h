@@ -93,6 +93,7 @@ class FOLIUM_API TRenderTable : public TRenderAtom {
   std::unique_ptr<TRenderAtom> Split(int32_t Y, TRenderSplitMode mode, int32_t& SplitHeight) override;
 
   int32_t Border = 0;             // default line width of every cell edge; negative = none
+  int32_t BorderColor = 0;        // colour of every cell edge, 0x00BBGGRR
   TRect Padding{0, 0, 0, 0};      // default padding of every cell side
   bool HasHeader = false;         // row 0 repeats at the top of every piece
   bool HasFooter = false;         // the last row repeats at the bottom of every piece
