@@ -322,7 +322,7 @@ class TBuilder {
       if (w.Text.find_first_of(u"\r\n") != std::u16string::npos)
         o.Get("text")->Problem("a watermark's text is one line");
       w.Font = *FDefault;
-      w.Font.SetSize(72);
+      SetPoints(w.Font, 72);
       w.Font.SetStyle(TFontStyles(TFontStyle::fsBold));
       w.Font.SetColor(0x808080);
       FontProperties(o, w.Font);
@@ -368,13 +368,24 @@ class TBuilder {
     F.SetSecurityOptions(options);
   }
 
+  // A font's size in points: the em of the text drawn. (The library's own
+  // font size is that of a 96-dpi screen, size 10 drawing a 13-point em.)
+  static void SetPoints(TFont& font, int32_t points) { font.SetHeight(-points); }
+
+  // The font a style starts from: Arial, 10 points, black.
+  static TFont BaseFont() {
+    TFont font;
+    SetPoints(font, 10);
+    return font;
+  }
+
   static void FontProperties(const Object& o, TFont& font) {
     if (auto n = o.Get("family")) {
       const std::string family = String(*n, false);
       if (family.size() > 200) n->Expected("a font family name of at most 200 bytes");
       font.SetName(Utf8ToWide(family));
     }
-    if (auto n = o.Get("size")) font.SetSize(Int(*n, 1, kMaxFontSize, " (points)"));
+    if (auto n = o.Get("size")) SetPoints(font, Int(*n, 1, kMaxFontSize, " (points)"));
     TFontStyles style = font.GetStyle();
     const auto flag = [&](const char* key, TFontStyle s) {
       if (auto n = o.Get(key)) {
@@ -395,7 +406,7 @@ class TBuilder {
       const Node style{item.value(), n.Ptr + "/" + EscapeKey(item.key())};
       if (item.key().empty()) style.Problem("a style needs a non-empty name");
       const Object o(style, {"family", "size", "bold", "italic", "underline", "color"}, "a style object");
-      TFont font;
+      TFont font = BaseFont();
       FontProperties(o, font);
       FStyles[item.key()] = font;
     }
@@ -737,7 +748,7 @@ class TBuilder {
   TFolium& F;
   const TReadOptions& O;
   std::map<std::string, TFont> FStyles;
-  TFont FBuiltinDefault;
+  TFont FBuiltinDefault = BaseFont();
   const TFont* FDefault = &FBuiltinDefault;
   std::map<std::string, std::string> FAnchors;            // folded name -> pointer
   std::vector<std::pair<std::string, std::string>> FLinks;  // internal link -> pointer
