@@ -146,7 +146,8 @@ TEST(FoliumJsonReader, SizesArePoints) {
     ASSERT_EQ(test::Run({"qpdf", "--qdf", "--object-streams=disable", path, plain}).ExitCode, 0);
     const std::string content = test::ReadFile(plain);
     std::vector<std::string> sizes;
-    for (std::sregex_iterator it(content.begin(), content.end(), std::regex("/F\\d+ (\\d+) Tf")), end; it != end; ++it)
+    const std::regex setFont("/F\\d+ (\\d+) Tf");
+    for (std::sregex_iterator it(content.begin(), content.end(), setFont), end; it != end; ++it)
       sizes.push_back((*it)[1]);
     EXPECT_EQ(sizes, c.Sizes) << c.Description;
   }
