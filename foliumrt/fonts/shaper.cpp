@@ -1,6 +1,8 @@
 #include "fonts/shaper.h"
 
 #include <hb.h>
+#include <unicode/uchar.h>
+#include <unicode/utf16.h>
 
 #include <algorithm>
 
@@ -86,6 +88,21 @@ TShaper::TFace* TShaper::FaceOf(TPhysicalFont& face) {
   return FLastFace;
 }
 
+bool TShaper::HasRightToLeftLetter(std::u16string_view text) noexcept {
+  for (size_t i = 0; i < text.size();) {
+    UChar32 c = 0;
+    U16_NEXT(text.data(), i, text.size(), c);
+    switch (u_charDirection(c)) {
+      case U_RIGHT_TO_LEFT: case U_RIGHT_TO_LEFT_ARABIC: case U_RIGHT_TO_LEFT_EMBEDDING:
+      case U_RIGHT_TO_LEFT_OVERRIDE: case U_RIGHT_TO_LEFT_ISOLATE:
+        return true;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
 bool TShaper::CanShape(TPhysicalFont& face) { return FaceOf(face)->Font != nullptr; }
 
 const TShapedRun& TShaper::Shape(TPhysicalFont& physical, std::u16string_view text, std::string_view features) {
@@ -108,6 +125,10 @@ const TShapedRun& TShaper::Shape(TPhysicalFont& physical, std::u16string_view te
   static const hb_language_t kDefaultLanguage = hb_language_get_default();
   hb_buffer_set_language(buffer.get(), kDefaultLanguage);
   hb_buffer_guess_segment_properties(buffer.get());
+  // A right-to-left script's digits (Arabic-Indic ones, say) read left to
+  // right: a run without a right-to-left letter is shaped left to right.
+  if (HB_DIRECTION_IS_BACKWARD(hb_buffer_get_direction(buffer.get())) && !HasRightToLeftLetter(text))
+    hb_buffer_set_direction(buffer.get(), HB_DIRECTION_LTR);
   // Joiners, soft hyphens and other invisible characters act on their
   // neighbours and draw nothing.
   hb_buffer_set_flags(buffer.get(), HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES);

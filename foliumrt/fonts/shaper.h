@@ -66,6 +66,9 @@ class TShaper {
   // syntax, comma separated; empty: the defaults, kerning and standard
   // ligatures on). The reference is valid until the next call.
   const TShapedRun& Shape(TPhysicalFont& face, std::u16string_view text, std::string_view features);
+  // Whether text has a letter of a right-to-left script (or a control
+  // opening right-to-left text); without one it is shaped left to right.
+  static bool HasRightToLeftLetter(std::u16string_view text) noexcept;
 
  private:
   struct TFace;

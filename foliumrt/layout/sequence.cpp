@@ -5,12 +5,15 @@
 #include <utility>
 #include <vector>
 
+#include <unicode/uchar.h>
+
 #include <folium/core/exception.h>
 #include <folium/layout/cell.h>
 #include <folium/layout/word.h>
 #include <folium/layout/writer.h>
 #include <folium/platform/font.h>
 
+#include "layout/bidi.h"
 #include "layout/early_exit.h"
 #include "layout/hyphenation.h"
 #include "layout/line_breaks.h"
@@ -203,6 +206,8 @@ void TRenderSequence::AddText(std::u16string_view text, const TFont* font, const
   if (text.empty()) return;
   if (font == nullptr) throw EFolium(TErrorCode::kInvalidArgument, "Text added without a font");
   const int32_t before = FItems.Count();
+  FMayNeedBidi = FMayNeedBidi || MayNeedBidi(text);
+  FResolvedRtl = -1;
   // Nothing else measures until the text is cut: the font is selected once,
   // for the first word.
   TWordMaker maker{Measurer(), SharedFont(*font), {}};
@@ -297,6 +302,35 @@ void TRenderSequence::AddText(std::u16string_view text, const TFont* font, const
   }
 }
 
+void TRenderSequence::SetAlign(TRenderTextAlign value) noexcept {
+  FAlign = value;
+  FHeightKept = false;
+}
+
+void TRenderSequence::SetDirection(TTextDirection value) noexcept {
+  FDirection = value;
+  FResolvedRtl = -1;
+  FHeightKept = false;
+}
+
+bool TRenderSequence::IsRightToLeft() const {
+  if (FDirection != tdAuto) return FDirection == tdRightToLeft;
+  if (!FMayNeedBidi) return false;
+  if (FResolvedRtl < 0) {
+    FResolvedRtl = 0;
+    for (int32_t k = 0; k < FItems.Count(); ++k) {
+      const auto* word = AtomIf<TRenderWord>(FItems[k]);
+      if (word == nullptr) continue;
+      const int direction = FirstStrongDirection(word->GetWord());
+      if (direction >= 0) {
+        FResolvedRtl = static_cast<int8_t>(direction);
+        break;
+      }
+    }
+  }
+  return FResolvedRtl == 1;
+}
+
 TRenderAtom* TRenderSequence::AddItem(std::unique_ptr<TRenderAtom> item) {
   TRenderAtom* added = item.get();
   FItems.Add(std::move(item));
@@ -331,7 +365,7 @@ void TRenderSequence::KeepHeight(int32_t w, int32_t Indent, int32_t Pitch, int32
 void TRenderSequence::LineBox(int32_t& w, int32_t& Indent) const {
   TRenderCell* cell = AtomAs<TRenderCell>(FParent);
   w = cell->InternalWidth() * 100;
-  Indent = (!FSplitUp && (FAlign == rtaLeft || FAlign == rtaJustify)) ? cell->Indent * 100 : 0;
+  Indent = (!FSplitUp && (FAlign == rtaJustify || FAlign == StartAlign())) ? cell->Indent * 100 : 0;
 }
 
 int32_t TRenderSequence::LinePitch() const {
@@ -479,6 +513,10 @@ std::unique_ptr<TRenderAtom> TRenderSequence::Split(int32_t Y, TRenderSplitMode 
   rest->FItems = FItems.ExtractFrom(first);
   rest->FOnlyText = FOnlyText;
   rest->FHyphenation = FHyphenation;
+  // The rest reads in the direction the whole paragraph resolved to.
+  rest->FMayNeedBidi = FMayNeedBidi;
+  rest->FDirection = FDirection == tdAuto && FMayNeedBidi ? (IsRightToLeft() ? tdRightToLeft : tdLeftToRight)
+                                                          : FDirection;
   FSplitDown = true;
   rest->FSplitUp = true;
   FHeightKept = false;
@@ -512,6 +550,66 @@ void TRenderSequence::Draw(TRenderWriter& Writer, int32_t X, int32_t Y) {
     indent = 0;
     return true;
   });
+}
+
+// Lays the line's items out by the bidirectional algorithm: the levels of
+// its text (a word's the level of its first strong character, a gap's that of
+// a space), then the order of items and gaps from the left. Each place's
+// Left moves to where its item goes; order[v] is the item at visual position v.
+void TRenderSequence::VisualLine(const TLine& line, std::vector<TPlace>& places, std::vector<int32_t>& order) {
+  const int32_t count = line.End - line.First;
+  std::u16string text;
+  std::vector<size_t> starts;  // item k's text at starts[k]; its gap's space at starts[k + 1] - 1
+  std::u16string word;
+  for (int32_t m = line.First; m < line.End; ++m) {
+    starts.push_back(text.size());
+    auto* item = AtomIf<TRenderWord>(FItems[m]);
+    if (item != nullptr) {
+      item->DrawnTextTo(word);
+      text += word.empty() ? std::u16string_view(u"\uFFFC") : std::u16string_view(word);
+    } else {
+      text += FItems[m]->IsLineBreak() ? u' ' : u'\uFFFC';
+    }
+    text += u' ';
+  }
+  starts.push_back(text.size());
+  std::vector<uint8_t> levels;
+  ResolveLevels(text, IsRightToLeft() ? 1 : 0, levels);
+  // Pieces 2k (item k) and 2k + 1 (the gap after it).
+  std::vector<uint8_t> pieces(static_cast<size_t>(count) * 2);
+  for (int32_t k = 0; k < count; ++k) {
+    const size_t begin = starts[k], end = starts[k + 1] - 1;
+    uint8_t level = levels[begin];
+    for (size_t i = begin; i < end;) {
+      const size_t at = i;
+      size_t units = 0;
+      const UCharDirection d = u_charDirection(static_cast<UChar32>(CharAt(text, i, units)));
+      i += units;
+      if (d == U_LEFT_TO_RIGHT || d == U_RIGHT_TO_LEFT || d == U_RIGHT_TO_LEFT_ARABIC || d == U_EUROPEAN_NUMBER ||
+          d == U_ARABIC_NUMBER) {
+        level = levels[at];
+        break;
+      }
+    }
+    pieces[2 * k] = level;
+    pieces[2 * k + 1] = levels[end];
+  }
+  // The line's last gap is no gap: it goes with its item.
+  pieces.back() = pieces[pieces.size() - 2];
+  std::vector<int32_t> visual;
+  VisualOrder(pieces, visual);
+  // Items and gaps laid from the left edge of the line's content.
+  int32_t x = places[0].Left;
+  for (const int32_t piece : visual) {
+    TPlace& place = places[piece / 2];
+    if (piece % 2 == 0) {
+      place.Left = x;
+      x += place.Width;
+      order.push_back(piece / 2);
+    } else if (piece / 2 + 1 < count) {
+      x += place.Gap;
+    }
+  }
 }
 
 void TRenderSequence::DrawLine(TRenderWriter& Writer, int32_t X, int32_t Top, int32_t w, int32_t Indent,
@@ -562,52 +660,75 @@ void TRenderSequence::DrawLine(TRenderWriter& Writer, int32_t X, int32_t Top, in
     }
   };
 
-  // The gaps justification widens: not those inside a word of several items.
+  // Where each item goes, in reading order: the gaps justification widens
+  // are not those inside a word of several items.
   int32_t k = 0;
   for (int32_t m = line.First + 1; m < line.End; ++m) k += FItems[m]->FJoined ? 0 : 1;
   const int32_t asw = w - line.Width - line.Spacing;
-  int32_t xx = FAlign == rtaRight ? asw : FAlign == rtaCenter ? asw / 2 : 0;
-  xx += Indent;
+  const bool rtl = IsRightToLeft();
   const bool justify = FAlign == rtaJustify && k != 0 && (!LastLine || FSplitDown) &&
                        !FItems[line.End - 1]->FLineBreak;
-  int32_t count = 0;
-  std::u16string text;  // the word being drawn; its storage serves the whole line
+  // A right-to-left paragraph has its indent on the right, and the last
+  // line of a justified one at the right.
+  int32_t xx = FAlign == rtaRight || (rtl && FAlign == rtaJustify && !justify) ? asw
+               : FAlign == rtaCenter                                          ? asw / 2
+                                                                              : 0;
+  if (!rtl) xx += Indent;
+  const int32_t count = line.End - line.First;
+  // The storage of the line drawn last, taken over (a line drawn inside
+  // this one finds none and makes its own).
+  static thread_local std::vector<TPlace> spare;
+  std::vector<TPlace> places = std::move(spare);
+  places.resize(static_cast<size_t>(count));
+  int32_t widened = 0;
   for (int32_t m = line.First; m < line.End; ++m) {
     TRenderAtom* item = FItems[m];
+    TPlace& place = places[m - line.First];
+    place.Left = xx;
     // A soft hyphen's hyphen shows only at the end of the line.
-    const bool shown = !item->FSoftHyphen || m + 1 == line.End;
-    if (shown) {
-      TSharedString target = std::move(item->LinkTarget);
-      const int32_t left = (X + xx) / 100;
-      auto* word = AtomIf<TRenderWord>(item);
-      if (word != nullptr) {
-        const TFont& font = word->GetFont();
-        word->DrawnTextTo(text);
-        Writer.DrawWord(X + xx, (Top + maxh - word->GetHeight() - word->GetVShift()) * 100, text, font);
-        FollowRules(&font, left, item->FWidth);
-      } else {
-        item->Draw(Writer, left, Top + maxh - item->GetHeight());
-        FollowRules(nullptr, left, 0);
-      }
-      item->LinkTarget = std::move(target);
-      if (item->LinkTarget != linkTarget) {
-        MakeLink();
-        linkTarget = item->LinkTarget;
-        linkPending = !linkTarget.empty();
-        linkRect = TRect{left, Top, left + item->FWidth, Top + maxh};
-      } else if (!item->LinkTarget.empty()) {
-        linkRect.Right = left + item->FWidth;
-      }
-      xx += item->XWidth();
-    }
+    place.Width = !item->FSoftHyphen || m + 1 == line.End ? item->XWidth() : 0;
+    xx += place.Width;
     if (m + 1 < line.End) xx += Gap(*item, *FItems[m + 1]);
     if (justify && (m + 1 == line.End || !FItems[m + 1]->FJoined)) {
-      ++count;
-      xx += (asw * count) / k - ((count - 1) * asw) / k;
+      ++widened;
+      xx += (asw * widened) / k - ((widened - 1) * asw) / k;
+    }
+    place.Gap = xx - place.Left - place.Width;
+  }
+  std::vector<int32_t> order;
+  if (FMayNeedBidi || rtl) VisualLine(line, places, order);
+
+  std::u16string text;  // the word being drawn; its storage serves the whole line
+  for (int32_t v = 0; v < count; ++v) {
+    const int32_t m = line.First + (order.empty() ? v : order[v]);
+    TRenderAtom* item = FItems[m];
+    if (item->FSoftHyphen && m + 1 != line.End) continue;
+    TSharedString target = std::move(item->LinkTarget);
+    const int32_t at = X + places[m - line.First].Left;
+    const int32_t itemLeft = at / 100;
+    auto* word = AtomIf<TRenderWord>(item);
+    if (word != nullptr) {
+      const TFont& font = word->GetFont();
+      word->DrawnTextTo(text);
+      Writer.DrawWord(at, (Top + maxh - word->GetHeight() - word->GetVShift()) * 100, text, font);
+      FollowRules(&font, itemLeft, item->FWidth);
+    } else {
+      item->Draw(Writer, itemLeft, Top + maxh - item->GetHeight());
+      FollowRules(nullptr, itemLeft, 0);
+    }
+    item->LinkTarget = std::move(target);
+    if (item->LinkTarget != linkTarget) {
+      MakeLink();
+      linkTarget = item->LinkTarget;
+      linkPending = !linkTarget.empty();
+      linkRect = TRect{itemLeft, Top, itemLeft + item->FWidth, Top + maxh};
+    } else if (!item->LinkTarget.empty()) {
+      linkRect.Right = itemLeft + item->FWidth;
     }
   }
   MakeLink();
   for (TRuleSpan& rule : rules) EndRule(rule);
+  spare = std::move(places);
 }
 
 }  // namespace folium

@@ -40,9 +40,13 @@ TEmfTextLayout LayoutText(TEmfContext& dc, const emf::TExtTextOut& record, const
   layout.Angle = (dc.GetCurrentFont().Escapement % 3600) * std::numbers::pi / 1800;
 
   // Runs: the record's advances place the characters; where they agree with
-  // the font's own (within rounding), characters stay together in one run.
+  // the font's own, characters stay together in one run. A run ends before
+  // its characters stray by a twenty-fifth of the em: readers take a gap of a
+  // tenth of an em between characters for a space, so the step to the next
+  // run must stay well under that (a face narrower or wider than the one the
+  // advances were measured in would otherwise break its words).
   const bool useDx = record.Dx.size() == text.size();
-  const double tolerance = std::max(1.0, 0.1 * metrics.Height);
+  const double tolerance = 0.04 * metrics.Height;
   double at = 0;         // where the next character goes
   double runEnd = 0;     // where it would go with the font's advances
   for (size_t i = 0; i < text.size(); ++i) {

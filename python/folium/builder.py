@@ -45,15 +45,16 @@ class Blocks:
                   indent: Optional[float] = None, link: Optional[str] = None, anchor: Optional[str] = None,
                   padding: Optional[Padding] = None, background: Optional[Color] = None,
                   lang: Optional[str] = None, hyphenate: Optional[bool] = None,
-                  line_height: Optional[float] = None) -> "Paragraph":
+                  line_height: Optional[float] = None, direction: Optional[str] = None) -> "Paragraph":
         """Adds a paragraph (text in its style, more runs with ``Paragraph.text``
         and ``Paragraph.image``). align: "left", "center", "right", "justify" or
         "terminal" (lines kept as written). lang: the text's language (a BCP 47
         tag), when not the document's; hyphenate=False keeps its words whole;
-        line_height: the least height of every line, points."""
+        line_height: the least height of every line, points; direction: "auto"
+        (from the first letter), "ltr" or "rtl"."""
         paragraph = Paragraph(style=style, align=align, indent=indent, line_height=line_height, link=link,
                               anchor=anchor, padding=padding, background=background, lang=lang,
-                              hyphenate=hyphenate)
+                              hyphenate=hyphenate, direction=direction)
         if text is not None:
             paragraph.text(text)
         self.blocks.append(paragraph)
@@ -208,12 +209,13 @@ class Row:
 
     def cell(self, text: Optional[str] = None, *, background: Optional[Color] = None,
              padding: Optional[Padding] = None, valign: Optional[str] = None, style: Optional[str] = None,
-             align: Optional[str] = None, border: Union[float, str, Mapping[str, Union[float, str]], None] = None) -> Cell:
+             align: Optional[str] = None, border: Union[float, str, Mapping[str, Union[float, str]], None] = None,
+             direction: Optional[str] = None) -> Cell:
         """Adds a cell: text, or blocks added to the returned cell. valign: "top",
         "center" or "bottom"; border: its edges' width ("none": no line), or a
         dict of some of "left", "top", "right", "bottom" (the others the table's)."""
         cell = Cell(text, background=background, padding=padding, border=border, valign=valign, style=style,
-                    align=align)
+                    align=align, direction=direction)
         self.cells.append(cell)
         return cell
 

@@ -4,9 +4,10 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <vector>
+#include <map>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "support/test_support.h"
 
@@ -69,6 +70,49 @@ TEST(TextfileSample, MixedScriptsFallBackAndMissingCharactersAreNamed) {
     // Arial and at least two fallback faces, below pdffonts' two heading lines.
     const std::string fonts = test::Run({"pdffonts", pdf}).Output;
     EXPECT_GE(std::count(fonts.begin(), fonts.end(), '\n'), 2 + 3) << fonts;
+  }
+}
+
+// The code points of UTF-8 text but its blanks, counted.
+std::map<char32_t, int> Letters(const std::string& text) {
+  std::map<char32_t, int> letters;
+  for (size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t c = length == 1 ? lead : lead & (0x3F >> (length - 1));
+    for (size_t k = 1; k < length && i + k < text.size(); ++k) c = (c << 6) | (text[i + k] & 0x3F);
+    i += length;
+    if (c > 0x20 && c != 0xA0 && c != 0xFEFF) ++letters[c];
+  }
+  return letters;
+}
+
+// Texts translators wrote (GnuPG's help in Czech, Greek, Russian, Belarusian,
+// Japanese, Chinese, Turkish, Polish and Hungarian): nearly every character
+// comes back from the file, and every word lies on its page.
+TEST(TextfileSample, RealTextsComeBackWhole) {
+  const std::string dir = "/usr/share/gnupg";
+  if (!std::filesystem::exists(dir + "/help.ru.txt")) GTEST_SKIP() << "gnupg-l10n is not installed";
+  for (const char* language : {"cs", "el", "ru", "be", "ja", "zh_CN", "tr", "pl", "hu"}) {
+    const std::string in = dir + "/help." + language + ".txt";
+    const std::string pdf = test::ScratchFile(std::string("help-") + language + ".pdf");
+    const test::TRun run = test::Run({EXAMPLE_textfile, in, pdf});
+    ASSERT_EQ(run.ExitCode, 0) << language << ": " << run.Output;
+    test::ExpectQpdfCheck(pdf);
+    const std::map<char32_t, int> written = Letters(test::ReadFile(in));
+    const std::map<char32_t, int> read = Letters(test::Run({"pdftotext", pdf, "-"}).Output);
+    int total = 0, found = 0;
+    for (const auto& [c, n] : written) {
+      total += n;
+      const auto it = read.find(c);
+      found += it == read.end() ? 0 : std::min(n, it->second);
+    }
+    EXPECT_GE(found, total * 0.995) << language << ": " << found << " of " << total;
+    const int pages = std::stoi(test::PdfInfoField(pdf, "Pages"));
+    for (int page = 1; page <= pages; ++page)
+      for (const test::TWordBox& word : test::WordBoxes(pdf, page))
+        EXPECT_TRUE(word.XMin >= 0 && word.XMax <= 595.5 && word.YMin >= 0 && word.YMax <= 842.5)
+            << language << " page " << page << ": " << word.Text;
   }
 }
 

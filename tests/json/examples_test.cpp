@@ -41,10 +41,11 @@ const std::map<std::string, TExample> kExpected = {
                          "No line on the left", "Page 1/1 (typography)"}}},
     {"barcodes", {"", {"A QR code 90 points square", "Tea, green, 100 g", "Coffee, 250 g"}}},
     {"hyphenation", {"", {"Hyphenated columns", "Without hyphenation, a"}}},
+    {"bidi", {"", {"Right-to-left paragraphs", "Forced left to right:", "\u05de\u05d5\u05e6\u05e8", "7.20 \u20ac"}}},
     {"watermark", {"", {"A watermark on every page", "Second page", "Page 2 of 2"}}},
-    {"archival", {"", {"Quarterly readings", "travel inside it as readings.csv", "Q4"}}},
+    {"archival", {"", {"Quarterly readings", "inside it as readings.csv", "Q4"}}},
     {"csv-table", {"", {"Places, read from rows.csv", "Rowan Field 41,500.2 2,731,217", "Larch Vale 80,405.9 3,440,348",
-                        "Page 6 of 6"}}},
+                        "Page 5 of 5"}}},
     {"report", {"", {"Folium report", "1. Getting started ... page 2", "4. Pictures and links ... page 9",
                      "Article number 120 of the catalogue", "Page 9 of 9",
                      "first chapter on page 2."}}},
@@ -147,10 +148,10 @@ std::vector<double> LineTops(const std::vector<TWordBox>& boxes, const std::stri
 TEST(FoliumExamples, TypographyReachesThePage) {
   const std::string pdf = Render("typography");
   const std::vector<TWordBox> boxes = WordBoxes(pdf, 1);
-  const std::vector<double> loose = LineTops(boxes, "22:", "paper.");
+  const std::vector<double> loose = LineTops(boxes, "22:", "corrections.");
   ASSERT_EQ(loose.size(), 3u);
   for (size_t i = 1; i < loose.size(); ++i) EXPECT_NEAR(loose[i] - loose[i - 1], 22.0, 0.5) << i;
-  const std::vector<double> natural = LineTops(boxes, "natural", "points.");
+  const std::vector<double> natural = LineTops(boxes, "natural", "differs.");
   ASSERT_EQ(natural.size(), 3u);
   EXPECT_LT(natural[2] - natural[1], 20.0);
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -257,6 +258,39 @@ TEST(FoliumJsonReader, FeaturesTurnLigaturesAndKerningOff) {
     const std::string qdf = test::QpdfNormalForm(path);
     EXPECT_EQ(qdf.find("]TJ") != std::string::npos, c.Kerned) << qdf.substr(qdf.find(" BT"), 200);
     EXPECT_EQ(test::Run({"pdftotext", path, "-"}).Output.substr(0, 5), "fiAVA");
+  }
+}
+
+// A size is the size of the text drawn, in points: "size": 20 sets 20-point
+// text, and the built-in style is 10 points.
+TEST(FoliumJsonReader, SizesArePoints) {
+  test::UseTestFonts();
+  const struct {
+    const char* Description;
+    std::vector<std::string> Sizes;  // the text's sizes, in the order drawn
+  } cases[] = {
+      {R"({"sections": [[{"paragraph": "Ten"}]]})", {"10"}},
+      {R"({"styles": {"default": {"size": 20}, "small": {"bold": true}},
+           "sections": [[{"paragraph": ["Twenty ", {"text": "seven", "size": 7}]},
+                         {"paragraph": "Ten", "style": "small"}]]})",
+       {"20", "7", "10"}},
+      {R"({"watermark": {"text": "DRAFT"}, "sections": [[{"paragraph": "x"}]]})", {"72", "10"}},
+  };
+  for (const auto& c : cases) {
+    TFolium folium;
+    json::BuildDocument(c.Description, folium);
+    const std::string path = test::ScratchFile("sizes.pdf");
+    folium.SetFileName(Utf8ToWide(path));
+    folium.GenerateToFile();
+    test::ExpectQpdfCheck(path, "");
+    const std::string plain = test::ScratchFile("sizes-plain.pdf");
+    ASSERT_EQ(test::Run({"qpdf", "--qdf", "--object-streams=disable", path, plain}).ExitCode, 0);
+    const std::string content = test::ReadFile(plain);
+    std::vector<std::string> sizes;
+    const std::regex setFont("/F\\d+ (\\d+) Tf");
+    for (std::sregex_iterator it(content.begin(), content.end(), setFont), end; it != end; ++it)
+      sizes.push_back((*it)[1]);
+    EXPECT_EQ(sizes, c.Sizes) << c.Description;
   }
 }
 

@@ -117,6 +117,10 @@ std::vector<TCase> Cases() {
        {{"Alpha", 80, 143}, {"Beta", 200, 143}, {"Gamma", 320, 143}, {"Corner", 370, 272}}, {}},
       {"emf_text_update_cp.emf", {"First", "Second"}, {{"First", 50, 132}, {"Second", 100, 132}}, {}},
       {"emf_text_dx.emf", {"W", "I", "D", "E"}, {{"W", 51, 72}, {"I", 83, 72}, {"D", 128, 72}, {"E", 167, 72}}, {}},
+      // Advances from faces narrower and wider than the one drawing the text:
+      // each character where its advance puts it, the words whole.
+      {"emf_text_other_faces.emf", {"Content", "Analysis", "Toolkit", "Quarterly", "Revenue", "Summary"},
+       {{"Content", 30, 70}, {"Toolkit", 200, 70}, {"Summary", 280, 150}}, {}},
       {"emf_text_ansi.emf", {"Caf\u00e9", "cr\u00e8me", "Ansi", "baseline"},
        {{"Caf\u00e9", 50, 72}, {"Ansi", 50, 193}}, {}},
       {"emf_text_codepages.emf",

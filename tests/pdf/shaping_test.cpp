@@ -300,6 +300,8 @@ const TCase kCases[] = {
       {"noto/NotoSansThai-Regular.ttf", "ltr"}}},
     {"arabic with digits and latin", "Noto Sans Arabic", "السعر 250 دينار", "",
      {{kArabic, "rtl"}, {kArabic, "ltr"}, {kArabic, "rtl"}}},
+    // Arabic-Indic digits read left to right, as European ones do.
+    {"arabic-indic digits", "Noto Sans Arabic", "عام ٢٠٢٤", "", {{kArabic, "rtl"}, {kArabic, "ltr"}}},
 };
 
 std::vector<std::string> Words(const std::string& text) {

@@ -12,7 +12,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
+#include <stdexcept>
 
 extern char** environ;
 
@@ -191,6 +193,17 @@ void FillRegistry(TRegistryFonts fonts) {
 }
 
 }  // namespace
+
+std::vector<TWordBox> WordBoxes(const std::string& path, int page) {
+  const TRun run = Run({"pdftotext", "-bbox", "-f", std::to_string(page), "-l", std::to_string(page), path, "-"});
+  if (run.ExitCode != 0) throw std::runtime_error("pdftotext -bbox failed on " + path + ": " + run.Output);
+  static const std::regex word(
+      R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+  std::vector<TWordBox> words;
+  for (auto it = std::sregex_iterator(run.Output.begin(), run.Output.end(), word); it != std::sregex_iterator(); ++it)
+    words.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4]), (*it)[5]});
+  return words;
+}
 
 std::shared_ptr<TFontConfig> TestFontConfig() {
   static const std::shared_ptr<TFontConfig> config =

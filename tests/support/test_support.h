@@ -32,6 +32,14 @@ struct TRun {
 // Runs a program with arguments (no shell involved) and collects its output.
 TRun Run(const std::vector<std::string>& argv);
 
+// A word as pdftotext -bbox reads it from a page: its box in points from the
+// page's top left, and its text.
+struct TWordBox {
+  double XMin, YMin, XMax, YMax;
+  std::string Text;
+};
+std::vector<TWordBox> WordBoxes(const std::string& path, int page = 1);
+
 // qpdf --check on the file (with the password when given); returns qpdf's report
 // and fails the current test when qpdf reports a problem.
 std::string ExpectQpdfCheck(const std::string& path, const std::string& password = "");

@@ -429,7 +429,22 @@ struct TScope {
   const TFont* Font;
   TRenderTextAlign Align;
   std::vector<TRenderTextAlign> ColumnAligns;  // of the table whose cells are read
+  bool Aligned = false;                        // Align was given, not the default
+  TTextDirection Direction = tdAuto;
 };
+
+TTextDirection Direction(const Node& n) {
+  return Choice<TTextDirection>(n, {{"auto", tdAuto}, {"ltr", tdLeftToRight}, {"rtl", tdRightToLeft}});
+}
+
+// The paragraph p's text reads in direction; one read right to left, without
+// an alignment of its own, is set at the right.
+void Directed(TRenderCell* p, TTextDirection direction, bool aligned) {
+  auto* sequence = AtomIf<TRenderSequence>(p->Atoms().Last());
+  if (sequence == nullptr) return;
+  sequence->SetDirection(direction);
+  if (!aligned && sequence->GetAlign() == rtaLeft && sequence->IsRightToLeft()) sequence->SetAlign(rtaRight);
+}
 
 class TBuilder {
  public:
@@ -530,7 +545,7 @@ class TBuilder {
       if (w.Text.find_first_of(u"\r\n") != std::u16string::npos)
         o.Get("text")->Problem("a watermark's text is one line");
       w.Font = *FDefault;
-      w.Font.SetSize(72);
+      w.Font.SetEmSize(72);
       w.Font.SetStyle(TFontStyles(TFontStyle::fsBold));
       w.Font.SetColor(0x808080);
       FontProperties(o, w.Font);
@@ -652,13 +667,21 @@ class TBuilder {
     F.SetSecurityOptions(options);
   }
 
+  // The font a style starts from: Arial, 10 points, black. Sizes here are
+  // the em in points (SetEmSize), not the library's 96-dpi screen size.
+  static TFont BaseFont() {
+    TFont font;
+    font.SetEmSize(10);
+    return font;
+  }
+
   static void FontProperties(const Object& o, TFont& font) {
     if (auto n = o.Get("family")) {
       const std::string family = String(*n, false);
       if (family.size() > 200) n->Expected("a font family name of at most 200 bytes");
       font.SetName(Utf8ToWide(family));
     }
-    if (auto n = o.Get("size")) font.SetSize(Int(*n, 1, kMaxFontSize, " (points)"));
+    if (auto n = o.Get("size")) font.SetEmSize(Int(*n, 1, kMaxFontSize, " (points)"));
     TFontStyles style = font.GetStyle();
     const auto flag = [&](const char* key, TFontStyle s) {
       if (auto n = o.Get(key)) {
@@ -743,7 +766,7 @@ class TBuilder {
       if (item.key().empty()) style.Problem("a style needs a non-empty name");
       const Object o(style, {"family", "size", "bold", "italic", "underline", "strike", "color", "lang", "features"},
                      "a style object");
-      TFont font;
+      TFont font = BaseFont();
       FontProperties(o, font);
       FStyles[item.key()] = font;
     }
@@ -827,7 +850,7 @@ class TBuilder {
 
   void Paragraph(const Node& n, TRenderCell* cell, const TScope& scope) {
     const Object o(n, {"paragraph", "style", "align", "indent", "line_height", "padding", "anchor", "background", "link",
-                       "lang", "hyphenate"});
+                       "lang", "hyphenate", "direction"});
     TRenderCell* p = BlockCell(o, cell);
     const TFont* font = o.Has("style") ? &Style(*o.Get("style")) : scope.Font;
     TFont inLanguage;
@@ -854,6 +877,7 @@ class TBuilder {
     } else {
       content.Expected("a text or an array of runs");
     }
+    Directed(p, o.Has("direction") ? Direction(*o.Get("direction")) : scope.Direction, o.Has("align") || scope.Aligned);
   }
 
   void Run(const Node& n, TRenderCell* p, const TFont& font, TRenderTextAlign align, const std::string& link) {
@@ -988,7 +1012,8 @@ class TBuilder {
     if (auto c = o.Get("border_color")) table->BorderColor = Color(*c);
     if (auto bg = o.Get("background")) table->BgColor = Color(*bg);
 
-    TScope inner{o.Has("style") ? &Style(*o.Get("style")) : scope.Font, scope.Align, {}};
+    TScope inner{o.Has("style") ? &Style(*o.Get("style")) : scope.Font, scope.Align, {}, scope.Aligned || o.Has("align"),
+                 scope.Direction};
     if (auto a = o.Get("align")) {
       if (a->V.is_array()) {
         if (a->V.size() > widths.size()) a->Expected("at most one alignment per column");
@@ -1081,7 +1106,8 @@ class TBuilder {
       cells->Problem("expected at most " + std::to_string(columns) + " cells (one per column width), found " +
                      std::to_string(cells->V.size()));
     for (size_t c = 0; c < cells->V.size(); ++c) {
-      TScope cellScope{scope.Font, c < scope.ColumnAligns.size() ? scope.ColumnAligns[c] : scope.Align, {}};
+      TScope cellScope{scope.Font, c < scope.ColumnAligns.size() ? scope.ColumnAligns[c] : scope.Align, {},
+                       scope.Aligned, scope.Direction};
       Cell(cells->At(c), row->GetCell(static_cast<int32_t>(c)), cellScope);
     }
   }
@@ -1089,7 +1115,7 @@ class TBuilder {
   void Cell(const Node& n, TRenderCell* cell, TScope scope) {
     if (n.V.is_array()) return Blocks(n, cell, scope);
     if (n.V.is_string()) return Text(n, cell, scope);
-    const Object o(n, {"content", "background", "padding", "border", "valign", "style", "align"},
+    const Object o(n, {"content", "background", "padding", "border", "valign", "style", "align", "direction"},
                    "a cell: an array of blocks, a text, or an object with \"content\"");
     if (auto bg = o.Get("background")) cell->BgColor = Color(*bg);
     if (auto pad = o.Get("padding")) {
@@ -1100,7 +1126,11 @@ class TBuilder {
     if (auto v = o.Get("valign"))
       cell->VerticalAlign = Choice<TRenderVerticalAlign>(*v, {{"top", rvaTop}, {"center", rvaCenter}, {"bottom", rvaBottom}});
     if (auto s = o.Get("style")) scope.Font = &Style(*s);
-    if (auto a = o.Get("align")) scope.Align = Align(*a);
+    if (auto a = o.Get("align")) {
+      scope.Align = Align(*a);
+      scope.Aligned = true;
+    }
+    if (auto d = o.Get("direction")) scope.Direction = Direction(*d);
     if (auto content = o.Get("content")) {
       if (content->V.is_string()) Text(*content, cell, scope);
       else if (content->V.is_array()) Blocks(*content, cell, scope);
@@ -1112,6 +1142,7 @@ class TBuilder {
   static void Text(const Node& n, TRenderCell* cell, const TScope& scope) {
     TRenderCell* p = cell->AddParagraph();
     AddPageText(p, Utf8ToWide(n.V.get<std::string>()), *scope.Font, scope.Align, {});
+    Directed(p, scope.Direction, scope.Aligned);
   }
 
   std::string Link(const Node& n) {
@@ -1154,7 +1185,7 @@ class TBuilder {
   TPdfALevel FLevel;  // the PDF/A level "standards" asks for
   bool FStreamed = false;  // a table takes rows from a file as it is laid out
   std::map<std::string, TFont> FStyles;
-  TFont FBuiltinDefault;
+  TFont FBuiltinDefault = BaseFont();
   const TFont* FDefault = &FBuiltinDefault;
   std::map<std::string, std::string> FAnchors;            // folded name -> pointer
   std::vector<std::pair<std::string, std::string>> FLinks;  // internal link -> pointer

@@ -230,6 +230,15 @@ def text_dx():
     return emf([frame_box(), font(1, -24), text(40, 60, "WIDE", dx=[40, 40, 40, 40])], W, H)
 
 
+def text_other_faces():
+    # Advances a producer took from faces narrower (0.9 times) and wider
+    # (1.12 times) than Liberation Sans, which draws the text here.
+    narrow = [15, 12, 12, 6, 12, 12, 6, 6, 14, 12, 12, 4, 11, 11, 4, 11, 6, 14, 12, 12, 4, 11, 4, 6]
+    wide = [21, 15, 15, 9, 8, 15, 9, 6, 13, 8, 19, 15, 13, 15, 15, 15, 15, 8, 18, 15, 22, 22, 15, 9, 13]
+    return emf([frame_box(), font(1, -24), text(20, 60, "Content Analysis Toolkit", dx=narrow),
+                text(20, 140, "Quarterly Revenue Summary", dx=wide)], W, H)
+
+
 def text_ansi():
     # 8-bit text in the ANSI code page.
     return emf([frame_box(), font(1, -24), text(40, 60, "Caf\u00e9 cr\u00e8me", ansi=True),
@@ -363,7 +372,7 @@ FILES = {
     "anisotropic.emf": anisotropic, "emfplus.emf": emf_plus, "stretchdibits24.emf": stretch_dibits,
     "emf_text_empty_bounds.emf": text_empty_bounds, "emf_text_device_bounds.emf": text_device_bounds,
     "emf_text_center_baseline.emf": text_center_baseline, "emf_text_update_cp.emf": text_update_cp,
-    "emf_text_dx.emf": text_dx, "emf_text_ansi.emf": text_ansi, "emf_text_codepages.emf": text_codepages,
+    "emf_text_dx.emf": text_dx, "emf_text_other_faces.emf": text_other_faces, "emf_text_ansi.emf": text_ansi, "emf_text_codepages.emf": text_codepages,
     "emf_text_background.emf": text_background, "emf_text_escapement.emf": text_escapement,
     "emf_bitmap_fullsize.emf": bitmap_fullsize,
     "emf_mm_lometric.emf": lambda: map_mode(2, 10), "emf_mm_himetric.emf": lambda: map_mode(3, 100),

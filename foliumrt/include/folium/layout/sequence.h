@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <folium/export.h>
 #include <folium/layout/atom.h>
@@ -16,6 +17,11 @@ namespace folium {
 class TFont;
 
 // A forced line break inside a sequence: no width, no height.
+// The direction a paragraph's lines read in. tdAuto takes it from the first
+// strong character (a letter of a left-to-right or right-to-left script);
+// left to right when there is none.
+enum TTextDirection : uint8_t { tdAuto, tdLeftToRight, tdRightToLeft };
+
 class FOLIUM_API TRenderSplit : public TRenderAtom {
  public:
   explicit TRenderSplit(TRenderAtom* parent) noexcept : TRenderAtom(0, parent) { FLineBreak = true; }
@@ -54,6 +60,15 @@ class FOLIUM_API TRenderSequence : public TRenderAtom {
   bool GetHyphenation() const noexcept { return FHyphenation; }
   void SetHyphenation(bool value) noexcept { FHyphenation = value; }
   TRenderTextAlign GetAlign() const noexcept { return FAlign; }
+  void SetAlign(TRenderTextAlign value) noexcept;
+  // Lines are broken in the order the text is read, then laid out by
+  // Unicode's bidirectional algorithm: in a right-to-left paragraph the
+  // first-line indent is on the right, and the last line of a justified one
+  // sits at the right; digits and left-to-right words keep their order.
+  TTextDirection GetDirection() const noexcept { return FDirection; }
+  void SetDirection(TTextDirection value) noexcept;
+  // The direction as resolved: true for a right-to-left paragraph.
+  bool IsRightToLeft() const;
   bool GetSplitUp() const noexcept { return FSplitUp; }
   bool GetSplitDown() const noexcept { return FSplitDown; }
 
@@ -82,6 +97,13 @@ class FOLIUM_API TRenderSequence : public TRenderAtom {
   bool CutToFit(int32_t Index, int32_t Room);
   void DrawLine(TRenderWriter& Writer, int32_t X, int32_t Top, int32_t w, int32_t Indent, const TLine& line,
                 bool LastLine);
+  struct TPlace {
+    int32_t Left;   // hundredths of a point from the line's box
+    int32_t Width;  // as drawn: 0 for a soft hyphen inside the line
+    int32_t Gap;    // to the next item, justification included
+  };
+  void VisualLine(const TLine& line, std::vector<TPlace>& places, std::vector<int32_t>& order);
+  TRenderTextAlign StartAlign() const { return IsRightToLeft() ? rtaRight : rtaLeft; }
   struct TWordMaker;
   // How a word follows the item before it: after a gap, right after it (lines
   // may break between), continuing its word (they may not), or continuing its
@@ -108,6 +130,9 @@ class FOLIUM_API TRenderSequence : public TRenderAtom {
   bool FHeightKept = false;  // FKeptHeight holds for FKeptW, FKeptIndent and FKeptPitch
   bool FOnlyText = true;     // no item came from AddItem (see KnownHeight)
   bool FHyphenation = true;
+  bool FMayNeedBidi = false;  // some text is of a right-to-left script or a directional control
+  TTextDirection FDirection = tdAuto;
+  mutable int8_t FResolvedRtl = -1;  // IsRightToLeft's answer, -1 until asked
   // How the last text added ended: not inside a word (or other items came
   // after it), inside a word, or inside a run of ideographs or kana.
   enum TOpenWord : uint8_t { kNoOpenWord, kOpenWord, kOpenIdeographs };

@@ -63,6 +63,11 @@ class FOLIUM_API TFont {
   // height; beyond kMaxFontHeight either way taken as kMaxFontHeight.
   int32_t GetHeight() const noexcept { return FHeight; }
   void SetHeight(int32_t value);
+  // The em in PDF points, the size a viewer shows and the JSON format's
+  // "size": SetEmSize(10) draws 10-point text where SetSize(10) draws 13.
+  // 0 when a character cell height was set instead.
+  int32_t GetEmSize() const noexcept { return FHeight < 0 ? -FHeight : 0; }
+  void SetEmSize(int32_t points) { SetHeight(-points); }
   TFontStyles GetStyle() const noexcept { return FStyle; }
   void SetStyle(TFontStyles value);
   // 0x00BBGGRR.
