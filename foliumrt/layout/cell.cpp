@@ -157,6 +157,7 @@ void TRenderCell::SetSpan(int32_t colSpan, int32_t rowSpan) {
       const TRenderCell* below = table->GetRow(i)->GetCell(k);
       if (below->FCoveredBy != nullptr || below->FColSpan != 1 || below->FRowSpan != 1)
         refuse("row " + std::to_string(i) + ", column " + std::to_string(k) + " is joined to another cell already");
+      if (!below->FAtoms.Empty()) refuse("row " + std::to_string(i) + ", column " + std::to_string(k) + " has content");
     }
   FColSpan = colSpan;
   FRowSpan = rowSpan;

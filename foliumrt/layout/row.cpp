@@ -91,6 +91,11 @@ void TRenderRow::DrawBackground(TRenderWriter& Writer, int32_t X, int32_t Y, int
   int32_t x = X;
   for (int32_t k = 0; k < FCells.Count(); ++k) {
     auto* cell = static_cast<TRenderCell*>(FCells[k]);
+    // The row's colour goes down a cell that joins the rows below with it.
+    if (cell->FRowSpan != 1 && cell->FCoveredBy == nullptr && FillsBackground()) {
+      const int32_t below = cell->AreaHeight() - Height;
+      if (below > 0) Writer.FillRect(x, Y + Height, cell->FWidth, below, BgColor);
+    }
     if (cell->FCoveredBy == nullptr && cell->HasBackground())
       cell->DrawBackground(Writer, x, Y, cell->FRowSpan != 1 ? cell->AreaHeight() : Height);
     x += cell->FWidth;

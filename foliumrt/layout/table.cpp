@@ -401,24 +401,31 @@ std::unique_ptr<TRenderAtom> TRenderTable::Split(int32_t Y, TRenderSplitMode mod
   int32_t i = first;
   // Rows joined by a row span stay together: the cut falls between groups.
   int32_t groupEnd = i;
-  while (i <= last) {
-    if (pageTable && i > first) break;
-    groupEnd = RowSpanEnd(i);
-    count = FRows.Count();
-    last = HasFooter ? count - 2 : count - 1;
-    int32_t h = 0;
-    for (int32_t k = i; k <= groupEnd && h + used <= Y; ++k) h += RowHeightUpTo(k, Y - used - h);
-    if (h + used > Y) break;
-    used += h;
-    i = groupEnd + 1;
+  const auto wholeGroups = [&] {
+    while (i <= last) {
+      if (pageTable && i > first) break;
+      groupEnd = RowSpanEnd(i);
+      count = FRows.Count();
+      last = HasFooter ? count - 2 : count - 1;
+      int32_t h = 0;
+      for (int32_t k = i; k <= groupEnd && h + used <= Y; ++k) h += RowHeightUpTo(k, Y - used - h);
+      if (h + used > Y) break;
+      used += h;
+      i = groupEnd + 1;
+    }
+  };
+  wholeGroups();
+  // A group taller than the page is divided as single rows would be.
+  if (i == first && i <= last && groupEnd > i && mode == splitForced) {
+    DissolveRowSpans(i, groupEnd);
+    wholeGroups();
   }
 
   std::unique_ptr<TRenderAtom> rest;
   if ((!pageTable || i == first) && i <= last) {
     if (i > first && mode == splitForced) mode = splitRegular;  // progress is already made
-    // A group taller than the page is divided as single rows would be.
-    if (groupEnd > i && mode == splitForced) DissolveRowSpans(i, groupEnd);
-    if (groupEnd == i || mode == splitForced) rest = Walk(i)->Split(Y - used, mode, SplitHeight);
+    // A group that does not fit moves on whole.
+    if (groupEnd == i) rest = Walk(i)->Split(Y - used, mode, SplitHeight);
   } else {
     SplitHeight = 0;
   }
