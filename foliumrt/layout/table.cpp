@@ -176,10 +176,12 @@ int32_t TRenderTable::RowSpanEnd(int32_t Index) {
   for (int32_t k = Index; k <= end; ++k) {
     const int32_t body = HasFooter ? FRows.Count() - 1 : FRows.Count();
     if (k >= body && PullRow() == nullptr) return std::min(end, body - 1);
+    // Row k is joined to the next while a span through it goes on below.
     TRenderRow* row = Walk(k);
-    for (int32_t j = 0; j < row->FCells.Count(); ++j) {
+    for (int32_t j = 0; j < row->FCells.Count() && end == k; ++j) {
       const auto* cell = static_cast<const TRenderCell*>(row->FCells[j]);
-      if (cell->FCoveredBy == nullptr) end = std::max(end, k + cell->FRowSpan - 1);
+      const TRenderCell* owner = cell->FCoveredBy != nullptr ? cell->FCoveredBy : cell;
+      if (owner->FRowSpan != 1 && (owner->FSpanLast != row || owner->FRowsReached < owner->FRowSpan)) end = k + 1;
     }
   }
   return end;

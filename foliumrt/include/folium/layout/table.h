@@ -94,8 +94,8 @@ class FOLIUM_API TRenderTable : public TRenderAtom {
   void SetMeasurer(TTextMeasurer* value) noexcept { FMeasurer = value; }
 
   // The last row joined to row Index by row spans (Index itself when none
-  // reaches past it), the rows between counted too. Rows still to come from a
-  // source are made as far as a span needs them.
+  // reaches past it), spans through the rows between counted too. Rows still
+  // to come from a source are made as far as a span needs them.
   int32_t RowSpanEnd(int32_t Index);
 
   // Recalculate on every row.
