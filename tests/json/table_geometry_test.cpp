@@ -58,7 +58,8 @@ TEST(TableGeometry, JoinedCellsFillTheirColumnsAndRows) {
   const std::string pdf = Render("spans", R"({"sections": [[
     {"table": {"widths": [100, 100, 100], "border": 1, "rows": [
       [{"content": "joined words that wrap over both columns the cell fills together, and then some more", "colspan": 2}, "right"],
-      [{"content": "Lft"}, {"content": "Aedge", "align": "right"}, {"content": "Bedge", "align": "right"}]
+      [{"content": "Aedge", "align": "right"}, {"content": "Bedge", "align": "right"}, ""],
+      ["Lft", "", ""]
     ]}},
     {"table": {"widths": [100, 100], "border": 1, "rows": [
       [{"content": "Tall", "rowspan": 3, "valign": "bottom"}, "rowA"], ["rowB"], ["rowC"]
@@ -67,7 +68,7 @@ TEST(TableGeometry, JoinedCellsFillTheirColumnsAndRows) {
   const std::vector<TWord> words = Words(pdf, 1);
   const double left = Find(words, "Lft").XMin;
   const double firstEdge = Find(words, "Aedge").XMax;
-  const double secondEdge = Find(words, "Bedge").XMin;  // the third column starts at or before it
+  const double secondEdge = Find(words, "Bedge").XMax;
   double widest = 0;
   for (const std::string text : {"joined", "words", "wrap", "both", "columns", "fills", "together,", "more"}) {
     const TWord w = Find(words, text);
@@ -98,9 +99,10 @@ TEST(TableGeometry, PositionAndPercentages) {
   ]]})");
   const std::vector<TWord> words = Words(pdf, 1);
   const double left = Find(words, "Lft").XMin;
-  const double right = Find(words, "Zed", 0).XMax;
+  // The same word at the right of both tables: the space's edge, then the centred table's.
+  const double right = std::max(Find(words, "Zed", 0).XMax, Find(words, "Zed", 1).XMax);
   const double leftMargin = Find(words, "Ctr").XMin - left;
-  const double rightMargin = right - Find(words, "Zed", 1).XMax;
+  const double rightMargin = right - std::min(Find(words, "Zed", 0).XMax, Find(words, "Zed", 1).XMax);
   EXPECT_NEAR(leftMargin, rightMargin, 0.5);
   EXPECT_NEAR(leftMargin, 100, 0.5);
   EXPECT_NEAR(Find(words, "Rgt").XMin - left, 250, 0.5);
