@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include <folium/fonts/font_manager.h>
+#include <folium/fonts/measurer.h>
 #include <folium/layout/cell.h>
 #include <folium/layout/row.h>
 #include <folium/layout/writer.h>
@@ -419,6 +421,9 @@ std::unique_ptr<TRenderAtom> TRenderTable::Split(int32_t Y, TRenderSplitMode mod
   wholeGroups();
   // A group taller than the page is divided as single rows would be.
   if (i == first && i <= last && groupEnd > i && mode == splitForced) {
+    Measurer().Fonts().AddWarning(
+        "Rows joined by a row span are taller than a page: they are divided as single rows, each joined cell "
+        "staying in its first row");
     DissolveRowSpans(i, groupEnd);
     wholeGroups();
   }

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include <folium/fonts/font_manager.h>
+#include <folium/fonts/measurer.h>
 #include <folium/layout/cell.h>
 #include <folium/layout/row.h>
 #include <folium/layout/table.h>
@@ -230,8 +232,15 @@ TEST(CellSpan, GroupTallerThanThePieceIsDividedAsSingleRows) {
   EXPECT_EQ(splitHeight, 0);
   EXPECT_EQ(n.Inner->GetRowCount(), 6);
   EXPECT_EQ(n.Inner->GetCells(0, 0)->GetRowSpan(), 3);
-  // Forced: the rows divide and the joined cell stays in its first row.
+  // Forced: the rows divide and the joined cell stays in its first row, with a warning.
+  const auto warned = [] {
+    for (const std::string& warning : DefaultMeasurer().Fonts().Warnings())
+      if (warning.starts_with("Rows joined by a row span are taller than a page")) return true;
+    return false;
+  };
+  ASSERT_FALSE(warned());
   std::unique_ptr<TRenderAtom> rest(n.Inner->Split(25, splitForced, splitHeight));
+  EXPECT_TRUE(warned());
   auto* continuation = dynamic_cast<TRenderTable*>(rest.get());
   ASSERT_NE(continuation, nullptr);
   EXPECT_EQ(n.Inner->GetRowCount(), 2);
