@@ -45,7 +45,7 @@ FOLIUM_API std::unique_ptr<TRowSource> MakeRowSource(std::function<bool(TRenderR
 // A column width given relative to the space a table gets: points, a
 // percentage of the space, or a share of what the other columns leave (a
 // column of value 2 gets twice what a column of value 1 gets).
-struct TColumnWidth {
+struct FOLIUM_API TColumnWidth {
   enum TKind : uint8_t { kPoints, kPercent, kShare };
   TKind Kind = kPoints;
   double Value = 0;
