@@ -1,6 +1,7 @@
 #include <folium/layout/cell.h>
 
 #include <algorithm>
+#include <string>
 
 #include <folium/layout/row.h>
 #include <folium/layout/sequence.h>
@@ -89,6 +90,15 @@ TRenderAtom* TRenderCell::AddTextItem(std::unique_ptr<TRenderAtom> item) {
   return sequence->AddItem(std::move(item));
 }
 
+TRenderTable* TRenderCell::AddTable(const std::vector<TColumnWidth>& widths, TTablePosition position) {
+  const int32_t space = InternalWidth();
+  auto table = std::make_unique<TRenderTable>(TRenderTable::ResolveWidths(widths, space));
+  const int32_t room = std::max(0, space - table->FWidth);
+  // An odd point left over goes to the right.
+  const int32_t x = position == tpCenter ? room / 2 : position == tpRight ? room : 0;
+  return static_cast<TRenderTable*>(AddItem(x, 0, std::move(table)));
+}
+
 TRenderCell* TRenderCell::AddParagraph() { return ParagraphTable()->AddRow()->GetCell(0); }
 
 void TRenderCell::SetParagraphSource(std::unique_ptr<TRowSource> source) {
@@ -118,6 +128,59 @@ TRenderTable* TRenderCell::ParagraphTable() {
     Padding = TRect{-1, -1, -1, -1};
   }
   return static_cast<TRenderTable*>(AddItem(0, 0, std::move(paragraphs)));
+}
+
+void TRenderCell::SetSpan(int32_t colSpan, int32_t rowSpan) {
+  TRenderRow* row = GetParent();
+  TRenderTable* table = row->GetParent();
+  const auto refuse = [](const std::string& why) {
+    throw EFolium(TErrorCode::kInvalidArgument, "Invalid cell span: " + why);
+  };
+  if (colSpan < 1 || rowSpan < 1) refuse("a span counts at least one column and one row");
+  if (FCoveredBy != nullptr) refuse("the cell is covered by another cell's span");
+  if (FColSpan != 1 || FRowSpan != 1) refuse("the cell spans already");
+  if (!FAtoms.Empty() || FMetaFile) refuse("set the span before the cell gets content");
+  int32_t column = 0;
+  while (column < row->FCells.Count() && row->FCells[column] != this) ++column;
+  if (column + colSpan > row->FCells.Count())
+    refuse("the cell in column " + std::to_string(column) + " cannot join " + std::to_string(colSpan) +
+           " columns in a row of " + std::to_string(row->FCells.Count()));
+  for (int32_t k = column + 1; k < column + colSpan; ++k)
+    if (row->GetCell(k)->FCoveredBy != nullptr || row->GetCell(k)->FColSpan != 1 || row->GetCell(k)->FRowSpan != 1)
+      refuse("column " + std::to_string(k) + " is joined to another cell already");
+  // The row's index, looked for from the end: rows are mostly filled as they are added.
+  int32_t index = table->FRows.Count() - 1;
+  while (index >= 0 && table->FRows[index] != row) --index;
+  if (rowSpan > 1 && index < 0) refuse("the cell's row is not in its table");
+  for (int32_t i = index + 1; i < index + rowSpan && i < table->FRows.Count(); ++i)
+    for (int32_t k = column; k < column + colSpan; ++k) {
+      const TRenderCell* below = table->GetRow(i)->GetCell(k);
+      if (below->FCoveredBy != nullptr || below->FColSpan != 1 || below->FRowSpan != 1)
+        refuse("row " + std::to_string(i) + ", column " + std::to_string(k) + " is joined to another cell already");
+      if (!below->FAtoms.Empty()) refuse("row " + std::to_string(i) + ", column " + std::to_string(k) + " has content");
+    }
+  FColSpan = colSpan;
+  FRowSpan = rowSpan;
+  for (int32_t k = column + 1; k < column + colSpan; ++k) {
+    TRenderCell* covered = row->GetCell(k);
+    FWidth += covered->FWidth;
+    covered->FWidth = 0;
+    covered->FCoveredBy = this;
+  }
+  if (rowSpan == 1) return;
+  FSpanLast = row;
+  row->FSpanEnds.push_back(this);
+  for (int32_t i = index + 1; i < index + rowSpan && i < table->FRows.Count(); ++i)
+    TRenderTable::ReachRow(this, table->Walk(i));
+  if (FRowsReached < FRowSpan) table->FOpenSpans.push_back(this);
+}
+
+int32_t TRenderCell::AreaHeight() {
+  TRenderRow* row = GetParent();
+  if (FRowSpan == 1 || FSpanLast == nullptr) return row->GetHeight();
+  int32_t h = 0;
+  for (TRenderRow* r = FSpanLast; r != nullptr; r = r == row ? nullptr : r->FSpanAbove) h += r->GetHeight();
+  return h;
 }
 
 TMetafileCanvas* TRenderCell::Canvas() {
@@ -162,7 +225,7 @@ void TRenderCell::Recalculate(TRenderWriter& Writer) {
 int32_t TRenderCell::ContentTop(int32_t Y, const TRect& padding) {
   int32_t y0 = Y + padding.Top;
   if (VerticalAlign != rvaTop) {
-    const int32_t d = GetParent()->GetHeight() - GetHeight();
+    const int32_t d = AreaHeight() - GetHeight();
     if (d > 0) y0 += VerticalAlign == rvaCenter ? d / 2 : d;
   }
   return y0;
@@ -190,7 +253,7 @@ void TRenderCell::DrawContent(TRenderWriter& Writer, int32_t X, int32_t Y) {
 
 void TRenderCell::Draw(TRenderWriter& Writer, int32_t X, int32_t Y) {
   DrawLinks(Writer, X, Y);
-  DrawBackground(Writer, X, Y, HasBackground() ? GetParent()->GetHeight() : 0);
+  DrawBackground(Writer, X, Y, HasBackground() ? AreaHeight() : 0);
   DrawAtoms(Writer, X, Y);
 }
 
@@ -198,7 +261,7 @@ void TRenderCell::DrawAtoms(TRenderWriter& Writer, int32_t X, int32_t Y) {
   if (FAtoms.Empty()) return;
   const TRect padding = GetPadding();
   const bool clipping = Table()->Clipping;
-  if (clipping) Writer.SetClip(X, Y, FWidth, GetParent()->GetHeight());
+  if (clipping) Writer.SetClip(X, Y, FWidth, AreaHeight());
   const int32_t x0 = X + padding.Left;
   const int32_t y0 = ContentTop(Y, padding);
   for (int32_t k = 0; k < FAtoms.Count(); ++k) {
@@ -232,6 +295,7 @@ std::unique_ptr<TRenderAtom> TRenderCell::Split(int32_t Y, TRenderSplitMode mode
   }
   if (!rest) return nullptr;
   auto continuation = std::make_unique<TRenderCell>(FWidth, nullptr);
+  continuation->FColSpan = FColSpan;
   continuation->BgColor = BgColor;
   continuation->Padding = Padding;
   continuation->LineHeight = LineHeight;

@@ -26,17 +26,31 @@ TRenderCell* TRenderRow::GetCell(int32_t Index) const {
   return ItemAs<TRenderCell>(FCells, Index);
 }
 
-int32_t TRenderRow::GetHeight() {
+int32_t TRenderRow::CellsHeight(bool upTo, int32_t Limit) {
   int32_t h = 0;
-  for (int32_t k = 0; k < FCells.Count(); ++k) h = std::max(h, FCells[k]->GetHeight());
-  return std::max(h, FForceHeight);
+  for (int32_t k = 0; k < FCells.Count() && (!upTo || h <= Limit); ++k) {
+    auto* cell = static_cast<TRenderCell*>(FCells[k]);
+    if (cell->FCoveredBy != nullptr || cell->FRowSpan != 1) continue;
+    h = std::max(h, upTo ? cell->HeightUpTo(Limit) : cell->GetHeight());
+  }
+  // A joined cell asks of its last row what the rows above leave.
+  for (TRenderCell* cell : FSpanEnds) {
+    int32_t need = cell->GetHeight();
+    const TRenderRow* top = cell->GetParent();
+    for (TRenderRow* r = this; r != top && r->FSpanAbove != nullptr;) {
+      r = r->FSpanAbove;
+      need -= r->GetHeight();
+    }
+    h = std::max(h, need);
+  }
+  return h;
 }
+
+int32_t TRenderRow::GetHeight() { return std::max(CellsHeight(false, 0), FForceHeight); }
 
 int32_t TRenderRow::HeightUpTo(int32_t Limit) {
   if (!LayoutEarlyExit()) return GetHeight();
-  int32_t h = 0;
-  for (int32_t k = 0; k < FCells.Count() && h <= Limit; ++k) h = std::max(h, FCells[k]->HeightUpTo(Limit));
-  return std::max(h, FForceHeight);
+  return std::max(CellsHeight(true, Limit), FForceHeight);
 }
 
 void TRenderRow::Recalculate(TRenderWriter& Writer) {
@@ -45,17 +59,45 @@ void TRenderRow::Recalculate(TRenderWriter& Writer) {
 
 bool TRenderRow::HasBackground() const {
   if (FillsBackground()) return true;
-  for (int32_t k = 0; k < FCells.Count(); ++k)
-    if (static_cast<const TRenderCell*>(FCells[k])->HasBackground()) return true;
+  for (int32_t k = 0; k < FCells.Count(); ++k) {
+    const auto* cell = static_cast<const TRenderCell*>(FCells[k]);
+    if (cell->FCoveredBy == nullptr && cell->HasBackground()) return true;
+  }
   return false;
 }
 
 void TRenderRow::DrawBackground(TRenderWriter& Writer, int32_t X, int32_t Y, int32_t Height) {
-  if (FillsBackground()) Writer.FillRect(X, Y, FWidth, Height, BgColor);
+  bool joinedFromAbove = false;
+  for (int32_t k = 0; k < FCells.Count() && !joinedFromAbove; ++k) {
+    const auto* cell = static_cast<const TRenderCell*>(FCells[k]);
+    joinedFromAbove = cell->FCoveredBy != nullptr && cell->FCoveredBy->FParent != this;
+  }
+  if (FillsBackground() && !joinedFromAbove) {
+    Writer.FillRect(X, Y, FWidth, Height, BgColor);
+  } else if (FillsBackground()) {
+    // Beside the cells joined from a row above: the row's colour stops at them.
+    int32_t from = 0;
+    int32_t x = 0;
+    for (int32_t k = 0; k <= FCells.Count(); ++k) {
+      const auto* cell = k < FCells.Count() ? static_cast<const TRenderCell*>(FCells[k]) : nullptr;
+      const bool under = cell != nullptr && cell->FCoveredBy != nullptr && cell->FCoveredBy->FParent != this;
+      if (cell == nullptr || under) {
+        if (x > from) Writer.FillRect(X + from, Y, x - from, Height, BgColor);
+        if (cell != nullptr) from = x + cell->FWidth;
+      }
+      if (cell != nullptr) x += cell->FWidth;
+    }
+  }
   int32_t x = X;
   for (int32_t k = 0; k < FCells.Count(); ++k) {
     auto* cell = static_cast<TRenderCell*>(FCells[k]);
-    if (cell->HasBackground()) cell->DrawBackground(Writer, x, Y, Height);
+    // The row's colour goes down a cell that joins the rows below with it.
+    if (cell->FRowSpan != 1 && cell->FCoveredBy == nullptr && FillsBackground()) {
+      const int32_t below = cell->AreaHeight() - Height;
+      if (below > 0) Writer.FillRect(x, Y + Height, cell->FWidth, below, BgColor);
+    }
+    if (cell->FCoveredBy == nullptr && cell->HasBackground())
+      cell->DrawBackground(Writer, x, Y, cell->FRowSpan != 1 ? cell->AreaHeight() : Height);
     x += cell->FWidth;
   }
 }
@@ -64,7 +106,7 @@ void TRenderRow::DrawContent(TRenderWriter& Writer, int32_t X, int32_t Y) {
   int32_t x = X;
   for (int32_t k = 0; k < FCells.Count(); ++k) {
     auto* cell = static_cast<TRenderCell*>(FCells[k]);
-    cell->DrawContent(Writer, x, Y);
+    if (cell->FCoveredBy == nullptr) cell->DrawContent(Writer, x, Y);
     x += cell->FWidth;
   }
 }
@@ -78,8 +120,8 @@ void TRenderRow::Draw(TRenderWriter& Writer, int32_t X, int32_t Y) {
 void TRenderRow::DrawOutline(TRenderWriter& Writer, int32_t X, int32_t Y) {
   int32_t x = X;
   for (int32_t k = 0; k < FCells.Count(); ++k) {
-    TRenderAtom* cell = FCells[k];
-    cell->DrawOutline(Writer, x, Y);
+    auto* cell = static_cast<TRenderCell*>(FCells[k]);
+    if (cell->FCoveredBy == nullptr) cell->DrawOutline(Writer, x, Y);
     x += cell->FWidth;
   }
 }
@@ -90,7 +132,8 @@ std::unique_ptr<TRenderAtom> TRenderRow::Split(int32_t Y, TRenderSplitMode mode,
   int32_t h = 0;
   int32_t hh = 0;
   for (int32_t k = 0; k < FCells.Count(); ++k) {
-    TRenderAtom* cell = FCells[k];
+    auto* cell = static_cast<TRenderCell*>(FCells[k]);
+    if (cell->FCoveredBy != nullptr) continue;
     hh = cell->HeightUpTo(Y);
     if (hh > Y) {
       cell->Split(Y, splitTest, hh);
@@ -116,6 +159,20 @@ std::unique_ptr<TRenderAtom> TRenderRow::Split(int32_t Y, TRenderSplitMode mode,
     divided = true;
   }
   if (!divided) return nullptr;
+  // Cells joined across columns stay joined in the continuation.
+  for (int32_t k = 0; k < FCells.Count(); ++k) {
+    auto* cell = static_cast<TRenderCell*>(FCells[k]);
+    TRenderCell* next = continuation->GetCell(k);
+    if (cell->FColSpan != 1) {
+      next->FWidth = cell->FWidth;
+      next->FColSpan = cell->FColSpan;
+    } else if (cell->FCoveredBy != nullptr) {
+      next->FWidth = 0;
+      int32_t owner = k;
+      while (owner > 0 && FCells[owner] != cell->FCoveredBy) --owner;
+      next->FCoveredBy = continuation->GetCell(owner);
+    }
+  }
   return continuation;
 }
 

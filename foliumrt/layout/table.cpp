@@ -1,7 +1,11 @@
 #include <folium/layout/table.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
+#include <folium/fonts/font_manager.h>
+#include <folium/fonts/measurer.h>
 #include <folium/layout/cell.h>
 #include <folium/layout/row.h>
 #include <folium/layout/writer.h>
@@ -74,6 +78,49 @@ std::unique_ptr<TRowSource> MakeRowSource(std::function<bool(TRenderRow&)> next)
 TRenderTable::TRenderTable(std::vector<int32_t> widths, TRenderAtom* parent)
     : TRenderAtom(SumOf(widths), parent, kTable), FColWidths(std::move(widths)) {}
 
+std::vector<int32_t> TRenderTable::ResolveWidths(const std::vector<TColumnWidth>& widths, int32_t space) {
+  const auto refuse = [](const std::string& why) { throw EFolium(TErrorCode::kInvalidArgument, "Invalid column widths: " + why); };
+  const auto doesNotFit = [](const std::string& why) { throw EFolium(TErrorCode::kDoesNotFit, why); };
+  std::vector<int32_t> result(widths.size(), 0);
+  int64_t fixed = 0;
+  double shares = 0;
+  for (size_t k = 0; k < widths.size(); ++k) {
+    const TColumnWidth& w = widths[k];
+    const std::string column = " (column " + std::to_string(k) + ")";
+    if (!std::isfinite(w.Value) || w.Value < 0 || w.Value > static_cast<double>(kMaxTableWidth))
+      refuse("the width " + std::to_string(w.Value) + column + " is out of range");
+    if (w.Kind == TColumnWidth::kShare) {
+      if (w.Value <= 0) refuse("a share must be more than 0" + column);
+      shares += w.Value;
+      continue;
+    }
+    const double points = w.Kind == TColumnWidth::kPercent ? w.Value * std::max(space, 0) / 100.0 : w.Value;
+    result[k] = static_cast<int32_t>(std::lround(points));
+    fixed += result[k];
+  }
+  if (fixed > space)
+    doesNotFit("the columns are " + std::to_string(fixed) + " points wide together; the space available is " +
+               std::to_string(space) + " points");
+  if (shares > 0) {
+    const int64_t left = space - fixed;
+    if (left <= 0)
+      doesNotFit("the columns given in points and percentages are " + std::to_string(fixed) +
+                 " points wide together, which leaves nothing of the " + std::to_string(space) +
+                 " points available for the shared columns");
+    // Rounded at the running total, so that the shares fill what is left exactly.
+    double done = 0;
+    int64_t given = 0;
+    for (size_t k = 0; k < widths.size(); ++k) {
+      if (widths[k].Kind != TColumnWidth::kShare) continue;
+      done += widths[k].Value;
+      const int64_t upTo = std::llround(static_cast<double>(left) * done / shares);
+      result[k] = static_cast<int32_t>(upTo - given);
+      given = upTo;
+    }
+  }
+  return result;
+}
+
 struct TRenderTable::TRepeatedRows {
   TAtomPtr Header;  // empty when the table has no header row
   TAtomPtr Footer;  // empty when the table has no footer row
@@ -97,7 +144,68 @@ TRenderRow* TRenderTable::AddRow() {
   std::unique_ptr<TRenderRow> row = NewRow();
   TRenderRow* result = row.get();
   FRows.Add(std::move(row));
+  if (!FOpenSpans.empty()) CoverSpans(FRows.Count() - 1);
   return result;
+}
+
+void TRenderTable::ReachRow(TRenderCell* cell, TRenderRow* row) {
+  TRenderRow* top = cell->GetParent();
+  int32_t column = 0;
+  while (column < top->FCells.Count() && top->FCells[column] != cell) ++column;
+  for (int32_t k = column; k < column + cell->FColSpan && k < row->FCells.Count(); ++k)
+    row->GetCell(k)->FCoveredBy = cell;
+  TRenderRow* above = cell->FSpanLast;
+  std::erase(above->FSpanEnds, cell);
+  row->FSpanAbove = above;
+  row->FSpanEnds.push_back(cell);
+  cell->FSpanLast = row;
+  ++cell->FRowsReached;
+}
+
+void TRenderTable::CoverSpans(int32_t Index) {
+  TRenderRow* row = Walk(Index);
+  std::vector<TRenderCell*> open;
+  for (TRenderCell* cell : FOpenSpans) {
+    // A span set on the row a source is filling starts there.
+    if (cell->FParent != row) ReachRow(cell, row);
+    if (cell->FRowsReached < cell->FRowSpan) open.push_back(cell);
+  }
+  FOpenSpans = std::move(open);
+}
+
+int32_t TRenderTable::RowSpanEnd(int32_t Index) {
+  int32_t end = Index;
+  for (int32_t k = Index; k <= end; ++k) {
+    const int32_t body = HasFooter ? FRows.Count() - 1 : FRows.Count();
+    if (k >= body && PullRow() == nullptr) return std::min(end, body - 1);
+    // Row k is joined to the next while a span through it goes on below.
+    TRenderRow* row = Walk(k);
+    for (int32_t j = 0; j < row->FCells.Count() && end == k; ++j) {
+      const auto* cell = static_cast<const TRenderCell*>(row->FCells[j]);
+      const TRenderCell* owner = cell->FCoveredBy != nullptr ? cell->FCoveredBy : cell;
+      if (owner->FRowSpan != 1 && (owner->FSpanLast != row || owner->FRowsReached < owner->FRowSpan)) end = k + 1;
+    }
+  }
+  return end;
+}
+
+void TRenderTable::DissolveRowSpans(int32_t First, int32_t Last) {
+  for (int32_t i = First; i <= Last; ++i) {
+    TRenderRow* row = Walk(i);
+    for (int32_t j = 0; j < row->FCells.Count(); ++j) {
+      auto* cell = static_cast<TRenderCell*>(row->FCells[j]);
+      if (cell->FCoveredBy != nullptr || cell->FRowSpan == 1) continue;
+      for (int32_t r = i + 1; r < FRows.Count() && r < i + cell->FRowSpan; ++r)
+        for (int32_t k = j; k < j + cell->FColSpan; ++k)
+          if (TRenderCell* below = Walk(r)->GetCell(k); below->FCoveredBy == cell) below->FCoveredBy = nullptr;
+      if (cell->FSpanLast != nullptr) std::erase(cell->FSpanLast->FSpanEnds, cell);
+      std::erase(FOpenSpans, cell);
+      cell->FSpanLast = nullptr;
+      cell->FRowSpan = 1;
+      cell->FRowsReached = 1;
+    }
+  }
+  for (int32_t i = First; i <= Last && i < FRows.Count(); ++i) Walk(i)->FSpanAbove = nullptr;
 }
 
 TRenderRow* TRenderTable::LastRow() {
@@ -133,8 +241,10 @@ TRenderRow* TRenderTable::PullRow() {
     TAtomPtr footer = FRows.ExtractLast();
     FRows.Add(std::move(row));
     FRows.Add(std::move(footer));
+    if (!FOpenSpans.empty()) CoverSpans(FRows.Count() - 2);
   } else {
     FRows.Add(std::move(row));
+    if (!FOpenSpans.empty()) CoverSpans(FRows.Count() - 1);
   }
   return made;
 }
@@ -227,16 +337,27 @@ void TRenderTable::DrawOutline(TRenderWriter& Writer, int32_t X, int32_t Y) {
   }
   // The width of the edge above row i in column j, and of the edge left of
   // column j in row i; negative: none.
+  // A joined cell's edges are its own, and none runs inside it.
+  const auto owner = [this](int32_t i, int32_t j) {
+    TRenderCell* cell = GetRow(i)->GetCell(j);
+    return cell->CoveredBy() != nullptr ? cell->CoveredBy() : cell;
+  };
   const auto across = [&](int32_t i, int32_t j) {
     int32_t width = Border;
-    if (i > 0) Override(width, GetRow(i - 1)->GetCell(j)->BorderBottom);
-    if (i < rows) Override(width, GetRow(i)->GetCell(j)->BorderTop);
+    const TRenderCell* above = i > 0 ? owner(i - 1, j) : nullptr;
+    const TRenderCell* below = i < rows ? owner(i, j) : nullptr;
+    if (above != nullptr && above == below) return -1;
+    if (above != nullptr) Override(width, above->BorderBottom);
+    if (below != nullptr) Override(width, below->BorderTop);
     return width;
   };
   const auto down = [&](int32_t i, int32_t j) {
     int32_t width = Border;
-    if (j > 0) Override(width, GetRow(i)->GetCell(j - 1)->BorderRight);
-    if (j < cols) Override(width, GetRow(i)->GetCell(j)->BorderLeft);
+    const TRenderCell* left = j > 0 ? owner(i, j - 1) : nullptr;
+    const TRenderCell* right = j < cols ? owner(i, j) : nullptr;
+    if (left != nullptr && left == right) return -1;
+    if (left != nullptr) Override(width, left->BorderRight);
+    if (right != nullptr) Override(width, right->BorderLeft);
     return width;
   };
   // Neighbouring edges of one width on one line are drawn as one line: with
@@ -268,9 +389,9 @@ std::unique_ptr<TRenderAtom> TRenderTable::Split(int32_t Y, TRenderSplitMode mod
   SplitHeight = 0;
   // Enough rows to fill the height, when they come from a source.
   if (FSource) HeightUpTo(Y);
-  const int32_t count = FRows.Count();
+  int32_t count = FRows.Count();
   const int32_t first = HasHeader ? 1 : 0;
-  const int32_t last = HasFooter ? count - 2 : count - 1;
+  int32_t last = HasFooter ? count - 2 : count - 1;
   const bool pageTable = FParent == nullptr;
   int32_t fixed = 0;
   if (HasHeader && count > 0) fixed += Walk(0)->GetHeight();
@@ -282,18 +403,36 @@ std::unique_ptr<TRenderAtom> TRenderTable::Split(int32_t Y, TRenderSplitMode mod
   // Whole rows; a page table takes at most its first body row.
   int32_t used = 0;
   int32_t i = first;
-  while (i <= last) {
-    if (pageTable && i > first) break;
-    const int32_t h = RowHeightUpTo(i, Y - used);
-    if (h + used > Y) break;
-    used += h;
-    ++i;
+  // Rows joined by a row span stay together: the cut falls between groups.
+  int32_t groupEnd = i;
+  const auto wholeGroups = [&] {
+    while (i <= last) {
+      if (pageTable && i > first) break;
+      groupEnd = RowSpanEnd(i);
+      count = FRows.Count();
+      last = HasFooter ? count - 2 : count - 1;
+      int32_t h = 0;
+      for (int32_t k = i; k <= groupEnd && h + used <= Y; ++k) h += RowHeightUpTo(k, Y - used - h);
+      if (h + used > Y) break;
+      used += h;
+      i = groupEnd + 1;
+    }
+  };
+  wholeGroups();
+  // A group taller than the page is divided as single rows would be.
+  if (i == first && i <= last && groupEnd > i && mode == splitForced) {
+    Measurer().Fonts().AddWarning(
+        "Rows joined by a row span are taller than a page: they are divided as single rows, each joined cell "
+        "staying in its first row");
+    DissolveRowSpans(i, groupEnd);
+    wholeGroups();
   }
 
   std::unique_ptr<TRenderAtom> rest;
   if ((!pageTable || i == first) && i <= last) {
     if (i > first && mode == splitForced) mode = splitRegular;  // progress is already made
-    rest = Walk(i)->Split(Y - used, mode, SplitHeight);
+    // A group that does not fit moves on whole.
+    if (groupEnd == i) rest = Walk(i)->Split(Y - used, mode, SplitHeight);
   } else {
     SplitHeight = 0;
   }
@@ -315,6 +454,7 @@ std::unique_ptr<TRenderAtom> TRenderTable::Split(int32_t Y, TRenderSplitMode mod
   continuation->Clipping = Clipping;
   continuation->FMeasurer = FMeasurer;
   continuation->FSource = std::move(FSource);
+  continuation->FOpenSpans = std::move(FOpenSpans);
 
   if (rest) {
     used += Walk(i)->GetHeight();

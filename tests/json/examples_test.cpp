@@ -46,6 +46,8 @@ const std::map<std::string, TExample> kExpected = {
     {"archival", {"", {"Quarterly readings", "inside it as readings.csv", "Q4"}}},
     {"csv-table", {"", {"Places, read from rows.csv", "Rowan Field 41,500.2 2,731,217", "Larch Vale 80,405.9 3,440,348",
                         "Page 5 of 5"}}},
+    {"spans", {"", {"Joined cells", "Keynote for both rooms", "Line 3 of group 18"}}},
+    {"relative-widths", {"", {"Relative widths and position", "two shares", "40% of the width, at the right"}}},
     {"report", {"", {"Folium report", "1. Getting started ... page 2", "4. Pictures and links ... page 9",
                      "Article number 120 of the catalogue", "Page 9 of 9",
                      "first chapter on page 2."}}},

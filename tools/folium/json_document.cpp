@@ -61,6 +61,7 @@ constexpr int32_t kMaxPadding = 1000;
 constexpr int32_t kMaxBorder = 100;
 constexpr int32_t kMaxFontSize = 1000;
 constexpr size_t kMaxColumns = 100;
+constexpr int32_t kMaxRowSpan = 10000;  // rows one cell may join
 constexpr int kMaxTableDepth = 16;
 constexpr int kMaxOutlineDepth = 32;
 constexpr std::uintmax_t kMaxPictureBytes = 64u << 20;
@@ -979,7 +980,7 @@ class TBuilder {
     const Object block(n, {"table", "padding", "anchor", "background"});
     const Object o(*block.Get("table"),
                    {"widths", "border", "border_color", "padding", "header_rows", "footer_rows", "rows", "rows_csv",
-                    "background", "style", "align"},
+                    "background", "style", "align", "position"},
                    "a table object");
     if (FDepth >= kMaxTableDepth) o.Self().Problem("tables are nested more than 16 deep", TErrorCode::kLimitExceeded);
     TRenderCell* p = BlockCell(block, cell);
@@ -987,18 +988,14 @@ class TBuilder {
     const Node widthsNode = o.Require("widths");
     if (!widthsNode.V.is_array() || widthsNode.V.empty() || widthsNode.V.size() > kMaxColumns)
       widthsNode.Expected("an array of 1 to 100 column widths (points)");
-    std::vector<int32_t> widths;
-    int32_t total = 0;
-    for (size_t i = 0; i < widthsNode.V.size(); ++i) {
-      widths.push_back(Int(widthsNode.At(i), 1, kMaxPoints, " (points)"));
-      total += widths.back();
-    }
-    if (total > p->InternalWidth())
-      widthsNode.Problem("the columns are " + std::to_string(total) + " points wide together; the space available is " +
-                             std::to_string(p->InternalWidth()) + " points",
-                         TErrorCode::kDoesNotFit);
-
-    auto* table = static_cast<TRenderTable*>(p->AddItem(0, 0, std::make_unique<TRenderTable>(widths)));
+    const std::vector<int32_t> widths = ColumnWidths(widthsNode, p->InternalWidth());
+    const TTablePosition position =
+        o.Has("position")
+            ? Choice<TTablePosition>(*o.Get("position"), {{"left", tpLeft}, {"center", tpCenter}, {"right", tpRight}})
+            : tpLeft;
+    std::vector<TColumnWidth> placed;
+    for (const int32_t w : widths) placed.push_back({TColumnWidth::kPoints, static_cast<double>(w)});
+    TRenderTable* table = p->AddTable(placed, position);
     if (auto b = o.Get("border")) {
       table->Border = BorderWidth(*b);
     }
@@ -1042,12 +1039,53 @@ class TBuilder {
     std::unique_ptr<TCsvRows> source;
     if (csv) source = CsvRows(*csv, table, inner, headerRows);
     ++FDepth;
-    for (size_t r = 0; r < rows.V.size(); ++r) Row(rows.At(r), table, inner);
+    for (size_t r = 0; r < rows.V.size(); ++r) {
+      // Rows a span may join from row r: the body rows given below it.
+      const bool body = r >= static_cast<size_t>(headerRows) && r + footerRows < rows.V.size();
+      Row(rows.At(r), table, inner, body ? static_cast<int32_t>(rows.V.size() - footerRows - r) : 1);
+    }
     --FDepth;
     if (source) {
       table->SetRowSource(std::move(source));
       FStreamed = true;
     }
+  }
+
+  // A table's column widths in points: each a number of points, a percentage
+  // of the space ("30%") or a share of what the others leave ("*", "2*").
+  static std::vector<int32_t> ColumnWidths(const Node& widthsNode, int32_t space) {
+    std::vector<TColumnWidth> given;
+    bool relative = false;
+    for (size_t i = 0; i < widthsNode.V.size(); ++i) {
+      const Node w = widthsNode.At(i);
+      if (!w.V.is_string()) {
+        given.push_back({TColumnWidth::kPoints, static_cast<double>(Int(w, 1, kMaxPoints, " (points)"))});
+        continue;
+      }
+      relative = true;
+      const std::string text = w.V.get<std::string>();
+      const char last = text.empty() ? '\0' : text.back();
+      const std::string number = text.substr(0, text.size() - (last == '%' || last == '*' ? 1 : 0));
+      double value = last == '*' && number.empty() ? 1 : -1;
+      if (value < 0 && !number.empty() && number.find_first_not_of("0123456789.") == std::string::npos &&
+          std::count(number.begin(), number.end(), '.') <= 1 && number != ".")
+        value = std::stod(number);
+      const bool percent = last == '%';
+      if ((last != '%' && last != '*') || value <= 0 || (percent && value > 100) || value > 1000)
+        w.Expected("a column width: points, a percentage from \"1%\" to \"100%\", or a share \"*\" or \"2*\"");
+      given.push_back({percent ? TColumnWidth::kPercent : TColumnWidth::kShare, value});
+    }
+    std::vector<int32_t> widths;
+    try {
+      widths = TRenderTable::ResolveWidths(given, space);
+    } catch (const EFolium& e) {
+      widthsNode.Problem(e.what(), e.Code());
+    }
+    for (size_t i = 0; i < widths.size(); ++i)
+      if (relative && widths[i] < 1)
+        widthsNode.At(i).Problem("the column gets no width of the " + std::to_string(space) + " points available",
+                                 TErrorCode::kDoesNotFit);
+    return widths;
   }
 
   // "rows_csv": the file opened, its header row (when it has one) made the
@@ -1090,7 +1128,8 @@ class TBuilder {
     return rows;
   }
 
-  void Row(const Node& n, TRenderTable* table, const TScope& scope) {
+  // Row n of table, of which a cell's row span may join at most maxRowSpan rows.
+  void Row(const Node& n, TRenderTable* table, const TScope& scope, int32_t maxRowSpan) {
     TRenderRow* row = table->AddRow();
     std::optional<Node> cells;
     if (n.V.is_array()) {
@@ -1105,17 +1144,50 @@ class TBuilder {
     if (cells->V.size() > columns)
       cells->Problem("expected at most " + std::to_string(columns) + " cells (one per column width), found " +
                      std::to_string(cells->V.size()));
+    // The cells fill the columns that spans from the left or from above leave free.
+    int32_t column = 0;
     for (size_t c = 0; c < cells->V.size(); ++c) {
-      TScope cellScope{scope.Font, c < scope.ColumnAligns.size() ? scope.ColumnAligns[c] : scope.Align, {},
+      while (column < row->GetCellCount() && row->GetCell(column)->CoveredBy() != nullptr) ++column;
+      if (column >= row->GetCellCount())
+        cells->At(c).Problem("the row has no column left for this cell: the " + std::to_string(columns) +
+                             " columns are taken by the cells before it and the spans reaching into the row");
+      const size_t at = static_cast<size_t>(column);
+      TScope cellScope{scope.Font, at < scope.ColumnAligns.size() ? scope.ColumnAligns[at] : scope.Align, {},
                        scope.Aligned, scope.Direction};
-      Cell(cells->At(c), row->GetCell(static_cast<int32_t>(c)), cellScope);
+      TRenderCell* cell = row->GetCell(column);
+      CellSpan(cells->At(c), cell, maxRowSpan);
+      Cell(cells->At(c), cell, cellScope);
+      column += cell->GetColSpan();
+    }
+  }
+
+  // The "colspan" and "rowspan" of a cell object, applied before its content.
+  static void CellSpan(const Node& n, TRenderCell* cell, int32_t maxRowSpan) {
+    if (!n.V.is_object() || (!n.V.contains("colspan") && !n.V.contains("rowspan"))) return;
+    const Node col{n.V.contains("colspan") ? n.V["colspan"] : n.V, n.Ptr + "/colspan"};
+    int32_t colSpan = 1;
+    int32_t rowSpan = 1;
+    if (n.V.contains("colspan")) colSpan = Int(col, 1, static_cast<int32_t>(kMaxColumns), " (columns)");
+    if (n.V.contains("rowspan")) {
+      const Node r{n.V["rowspan"], n.Ptr + "/rowspan"};
+      rowSpan = Int(r, 1, kMaxRowSpan, " (rows)");
+      if (rowSpan > maxRowSpan)
+        r.Problem("the cell can join at most " + std::to_string(maxRowSpan) +
+                  (maxRowSpan == 1 ? " row" : " rows") +
+                  " (its own and the body rows given below it; header and footer rows join none)");
+    }
+    try {
+      cell->SetSpan(colSpan, rowSpan);
+    } catch (const EFolium& e) {
+      (n.V.contains("colspan") ? col : n).Problem(e.what(), e.Code());
     }
   }
 
   void Cell(const Node& n, TRenderCell* cell, TScope scope) {
     if (n.V.is_array()) return Blocks(n, cell, scope);
     if (n.V.is_string()) return Text(n, cell, scope);
-    const Object o(n, {"content", "background", "padding", "border", "valign", "style", "align", "direction"},
+    const Object o(n, {"content", "background", "padding", "border", "valign", "style", "align", "direction", "colspan",
+                       "rowspan"},
                    "a cell: an array of blocks, a text, or an object with \"content\"");
     if (auto bg = o.Get("background")) cell->BgColor = Color(*bg);
     if (auto pad = o.Get("padding")) {

@@ -13,6 +13,7 @@
 #include <folium/export.h>
 #include <folium/layout/atom.h>
 #include <folium/layout/items.h>
+#include <folium/layout/table.h>
 #include <folium/platform/metafile.h>
 #include <folium/platform/metafile_canvas.h>
 
@@ -45,11 +46,32 @@ class FOLIUM_API TRenderCell : public TRenderAtom {
   TRenderAtom* AddTextItem(std::unique_ptr<TRenderAtom> item);
   // Starts a new paragraph and returns its cell.
   TRenderCell* AddParagraph();
+  // Places a new table in the cell's content box, its column widths resolved
+  // against the content width (TRenderTable::ResolveWidths) and the table set
+  // at the left, in the centre or at the right of it; the cell owns it.
+  // Returns the table.
+  TRenderTable* AddTable(const std::vector<TColumnWidth>& widths, TTablePosition position = tpLeft);
   // Paragraphs made as the layout reaches them, after those added so far:
   // source fills each as a row of the cell's paragraph table, row.GetCell(0)
   // being the paragraph's cell as AddParagraph returns it. A section of a
   // long document need not be in memory at once (see TRowSource).
   void SetParagraphSource(std::unique_ptr<TRowSource> source);
+  // Joins the cell with the cells right of it (colSpan columns in all) and
+  // below it (rowSpan rows in all) into one: the cell takes the joined width
+  // and height, its borders, background and vertical alignment apply to the
+  // whole area, and the cells it covers are neither measured nor drawn. Rows
+  // of the table made later are covered as they come. Call it before adding
+  // content (its width changes); EFolium when the cell has content, is covered
+  // itself, or the columns or an earlier span are in the way.
+  void SetSpan(int32_t colSpan, int32_t rowSpan = 1);
+  int32_t GetColSpan() const noexcept { return FColSpan; }
+  int32_t GetRowSpan() const noexcept { return FRowSpan; }
+  // The cell whose span covers this one; nullptr when none does.
+  TRenderCell* CoveredBy() const noexcept { return FCoveredBy; }
+  // The height of the area the cell fills: its row's, or with a row span the
+  // rows' it joins, together.
+  int32_t AreaHeight();
+
   // The free-drawing canvas: one logical unit is one point from the cell's
   // outer top-left corner. The first call starts the recording (as wide as the
   // cell, 10000 units high); later calls return the same canvas, and nullptr
@@ -95,6 +117,15 @@ class FOLIUM_API TRenderCell : public TRenderAtom {
   TRect Padding{-1, -1, -1, -1};            // negative side: the table's
 
  private:
+  friend class TRenderRow;
+  friend class TRenderTable;
+
+  int32_t FColSpan = 1;
+  int32_t FRowSpan = 1;
+  int32_t FRowsReached = 1;              // rows of the span made so far, the cell's own included
+  TRenderCell* FCoveredBy = nullptr;     // the cell whose span covers this one
+  TRenderRow* FSpanLast = nullptr;       // the lowest row of the span made so far (row span only)
+
   // The table whose rows are the cell's paragraphs, made (with the content so
   // far as its first paragraph) when the cell has none.
   TRenderTable* ParagraphTable();

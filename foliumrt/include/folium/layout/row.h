@@ -2,6 +2,7 @@
 // One row of a table: one cell per column, as high as its highest cell.
 
 #include <cstdint>
+#include <vector>
 
 #include <folium/export.h>
 #include <folium/layout/atom.h>
@@ -40,9 +41,18 @@ class FOLIUM_API TRenderRow : public TRenderAtom {
   int32_t GetForceHeight() const noexcept { return FForceHeight; }
 
  private:
+  // The height of the cells that end here, row spans counted in the last row
+  // of their span (the rows above given their own heights first).
+  int32_t CellsHeight(bool upTo, int32_t Limit);
+
   int32_t FForceHeight = 0;  // minimum height; set by pagination to push a footer down
   TRenderItems FCells;
+  // With row spans: the row above when both belong to one span, and the
+  // joined cells whose span (as far as made) ends in this row.
+  TRenderRow* FSpanAbove = nullptr;
+  std::vector<TRenderCell*> FSpanEnds;
 
+  friend class TRenderCell;
   friend class TRenderTable;
 };
 

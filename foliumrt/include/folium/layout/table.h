@@ -42,12 +42,31 @@ class FOLIUM_API TRowSource {
 // A row source that calls next for every row, as TRowSource::NextRow.
 FOLIUM_API std::unique_ptr<TRowSource> MakeRowSource(std::function<bool(TRenderRow&)> next);
 
+// A column width given relative to the space a table gets: points, a
+// percentage of the space, or a share of what the other columns leave (a
+// column of value 2 gets twice what a column of value 1 gets).
+struct FOLIUM_API TColumnWidth {
+  enum TKind : uint8_t { kPoints, kPercent, kShare };
+  TKind Kind = kPoints;
+  double Value = 0;
+};
+
+// Where a table narrower than its space stands in it.
+enum TTablePosition : uint8_t { tpLeft, tpCenter, tpRight };
+
 class FOLIUM_API TRenderTable : public TRenderAtom {
  public:
   // Column widths in points; a negative width, or a total above
   // kMaxTableWidth, is refused with EFolium.
   explicit TRenderTable(std::vector<int32_t> widths, TRenderAtom* parent = nullptr);
   ~TRenderTable() override;
+
+  // Column widths in points for widths given relative to space points:
+  // percentages of space, rounded, then the shares of what is left, rounded
+  // so that they fill it exactly. EFolium when the points and percentages
+  // together are wider than space, when shares get no room, or for a
+  // negative, non-finite or zero share.
+  static std::vector<int32_t> ResolveWidths(const std::vector<TColumnWidth>& widths, int32_t space);
 
   // Appends a row of new cells, one per column, and returns it.
   TRenderRow* AddRow();
@@ -73,6 +92,11 @@ class FOLIUM_API TRenderTable : public TRenderAtom {
   // the root (a document's table); not owned. Its continuations keep it.
   TTextMeasurer* GetMeasurer() const noexcept { return FMeasurer; }
   void SetMeasurer(TTextMeasurer* value) noexcept { FMeasurer = value; }
+
+  // The last row joined to row Index by row spans (Index itself when none
+  // reaches past it), spans through the rows between counted too. Rows still
+  // to come from a source are made as far as a span needs them.
+  int32_t RowSpanEnd(int32_t Index);
 
   // Recalculate on every row.
   void RecalculateAtoms(TRenderWriter& Writer);
@@ -113,6 +137,14 @@ class FOLIUM_API TRenderTable : public TRenderAtom {
   // Makes the source's next row, placed above the footer, and returns it;
   // nullptr (and the source gone) when the source has none.
   TRenderRow* PullRow();
+  // Spans of earlier rows that reach row, now made at Index, cover it.
+  void CoverSpans(int32_t Index);
+  // Spanned cell cell reaches row (the next row of its span): the cells it
+  // covers there are marked, and the row carries its height.
+  static void ReachRow(TRenderCell* cell, TRenderRow* row);
+  // Turns the row spans of rows First to Last into single rows, for a group
+  // taller than the page: each cell stays in its first row.
+  void DissolveRowSpans(int32_t First, int32_t Last);
 
   // The header and footer rows once the table has split: every piece lists
   // them among its rows without owning them there, and holds this.
@@ -124,6 +156,9 @@ class FOLIUM_API TRenderTable : public TRenderAtom {
   TTextMeasurer* FMeasurer = nullptr;
   std::unique_ptr<TRowSource> FSource;  // rows still to come
   bool FSplitted = false;  // header and footer rows are shared with a continuation
+  std::vector<TRenderCell*> FOpenSpans;  // row spans that reach past the rows made so far
+
+  friend class TRenderCell;
 
   friend class TRenderRow;
 };
