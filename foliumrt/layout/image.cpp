@@ -53,10 +53,10 @@ std::unique_ptr<TRenderImage> TRenderImage::ShareOfWidth(int32_t percent, int32_
   return std::make_unique<TRenderImage>(static_cast<int32_t>(width), static_cast<int32_t>(height), graphic, raster);
 }
 
-bool TRenderImage::FitHeight(int32_t maxHeight) {
+bool TRenderImage::FitHeight(int32_t maxHeight, const TRenderAtom& within) {
   if (maxHeight <= 0 || FHeight <= maxHeight) return false;
   const int32_t width = std::max<int32_t>(1, static_cast<int32_t>(static_cast<int64_t>(FWidth) * maxHeight / FHeight));
-  Warn("A picture " + std::to_string(FWidth) + " x " + std::to_string(FHeight) +
+  within.Warn("A picture " + std::to_string(FWidth) + " x " + std::to_string(FHeight) +
        " points is taller than the room on a page and was scaled to " + std::to_string(width) + " x " +
        std::to_string(maxHeight) + " points");
   FWidth = width;
@@ -66,7 +66,7 @@ bool TRenderImage::FitHeight(int32_t maxHeight) {
 
 std::unique_ptr<TRenderAtom> TRenderImage::Split(int32_t Y, TRenderSplitMode mode, int32_t& SplitHeight) {
   SplitHeight = 0;
-  if (mode == splitForced) FitHeight(Y);
+  if (mode == splitForced) FitHeight(Y, *this);
   return nullptr;
 }
 

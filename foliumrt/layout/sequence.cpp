@@ -539,7 +539,7 @@ bool TRenderSequence::FitPictures(int32_t Y, int32_t w, int32_t Indent) {
   bool fitted = false;
   for (int32_t k = 0; k < end; ++k) {
     auto* image = dynamic_cast<TRenderImage*>(FItems[k]);
-    if (image != nullptr && image->FitHeight(Y)) fitted = true;
+    if (image != nullptr && image->FitHeight(Y, *this)) fitted = true;
   }
   if (fitted) FHeightKept = false;
   return fitted;

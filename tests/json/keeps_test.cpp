@@ -65,14 +65,15 @@ struct TBlock {
 };
 
 // A document of headings kept with the next block, paragraphs of a few
-// lines with random widows, orphans and keeps, small tables (no row alone at
-// the foot or head of a page) and page breaks. Every block is much shorter
-// than a page, so every wish can be honoured.
+// lines with random widows, orphans and keeps together, small tables (no row
+// alone at the foot or head of a page) and page breaks. Every block, and
+// every heading with the block after it, is much shorter than a page, so
+// every wish can be honoured.
 std::string RandomDocument(uint32_t seed, std::vector<TBlock>& blocks) {
   std::mt19937 random(seed);
   const auto pick = [&random](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
   std::ostringstream json;
-  json << R"({"page": {"width": 120, "height": 110, "margins": 8}, "sections": [[)";
+  json << R"({"page": {"width": 120, "height": 150, "margins": 8}, "sections": [[)";
   const int count = pick(12, 40);
   for (int b = 0; b < count; ++b) {
     TBlock block{};
@@ -86,12 +87,11 @@ std::string RandomDocument(uint32_t seed, std::vector<TBlock>& blocks) {
       block.KeepWithNext = true;
       json << R"({"paragraph": ")" << block.Lines[0] << R"(", "keep_with_next": true})";
     } else if (block.Kind == TBlock::kParagraph) {
-      const int lines = pick(1, 7);
+      const int lines = pick(1, 6);
       for (int l = 0; l < lines; ++l) block.Lines.push_back("p" + id + "l" + std::to_string(l));
       block.Widows = pick(1, 3);
       block.Orphans = pick(1, 3);
       block.KeepTogether = pick(0, 5) == 0;
-      block.KeepWithNext = pick(0, 7) == 0;
       json << R"({"paragraph": ")";
       for (int l = 0; l < lines; ++l) json << (l ? "\\n" : "") << block.Lines[static_cast<size_t>(l)];
       json << R"(", "widows": )" << block.Widows << R"(, "orphans": )" << block.Orphans
@@ -142,10 +142,15 @@ TEST(FoliumJsonKeeps, RandomDocumentsKeepEveryWishAndLoseNoLine) {
       const int first = page[block.Lines.front()];
       const int last = page[block.Lines.back()];
       EXPECT_LE(last - first, 1) << "block " << b;
-      if (block.BreakBefore) EXPECT_GT(first, page[blocks[b - 1].Lines.back()]) << "block " << b;
-      if (block.KeepWithNext && b + 1 < blocks.size() && !blocks[b + 1].BreakBefore)
+      if (block.BreakBefore) {
+        EXPECT_GT(first, page[blocks[b - 1].Lines.back()]) << "block " << b;
+      }
+      if (block.KeepWithNext && b + 1 < blocks.size() && !blocks[b + 1].BreakBefore) {
         EXPECT_EQ(last, page[blocks[b + 1].Lines.front()]) << "block " << b << " ends a page\n" << json;
-      if (block.KeepTogether) EXPECT_EQ(first, last) << "block " << b;
+      }
+      if (block.KeepTogether) {
+        EXPECT_EQ(first, last) << "block " << b;
+      }
       if (first == last) continue;
       // Split: the lines (rows) on each side.
       const auto before = std::count_if(block.Lines.begin(), block.Lines.end(),

@@ -31,8 +31,9 @@ class FOLIUM_API TRenderImage : public TRenderAtom {
                                                     bool raster);
 
   // Scales the picture down, proportions kept, when it is higher than
-  // maxHeight, with a warning; returns whether it did.
-  bool FitHeight(int32_t maxHeight);
+  // maxHeight, with a warning in the document of within (the atom that holds
+  // the picture: a sequence's items know no parent); returns whether it did.
+  bool FitHeight(int32_t maxHeight, const TRenderAtom& within);
 
   void Draw(TRenderWriter& Writer, int32_t X, int32_t Y) override;
   // On a page that must take something, a picture higher than Y is scaled
