@@ -45,6 +45,8 @@ const std::map<std::string, TExample> kExpected = {
     {"archival", {"", {"Quarterly readings", "travel inside it as readings.csv", "Q4"}}},
     {"csv-table", {"", {"Places, read from rows.csv", "Rowan Field 41,500.2 2,731,217", "Larch Vale 80,405.9 3,440,348",
                         "Page 6 of 6"}}},
+    {"keeps", {"", {"Breaks and keeps", "A table that leaves no row alone", "After a page break", "Page 5 of 5"}}},
+    {"picture-fit", {"", {"Pictures that fit", "The text after it continues on the next page."}}},
     {"report", {"", {"Folium report", "1. Getting started ... page 2", "4. Pictures and links ... page 9",
                      "Article number 120 of the catalogue", "Page 9 of 9",
                      "first chapter on page 2."}}},
