@@ -204,7 +204,8 @@ void CutPages(std::unique_ptr<TRenderTable> main, int32_t height, bool sections,
     if (rest && !HoldsContent(table.get())) {
       const TRemainder size = RemainderOf(rest.get());
       if (size == stalledSize) {
-        throw EFolium(TErrorCode::kDoesNotFit, "Page layout makes no progress: the content cannot be placed on a page");
+        throw ELayoutError(TErrorCode::kDoesNotFit,
+                           "Page layout makes no progress: the content cannot be placed on a page", LeadingTag(*rest));
       }
       stalledSize = size;
     } else {

@@ -1,5 +1,6 @@
 #include <folium/layout/atom.h>
 
+#include <folium/fonts/font_manager.h>
 #include <folium/fonts/measurer.h>
 #include <folium/layout/cell.h>
 #include <folium/layout/table.h>
@@ -41,6 +42,10 @@ std::unique_ptr<TRenderAtom> TRenderAtom::Split(int32_t /*Y*/, TRenderSplitMode 
 }
 
 int32_t TRenderAtom::HeightUpTo(int32_t /*Limit*/) { return GetHeight(); }
+
+bool TRenderAtom::BreaksWithin(int32_t /*Limit*/) { return false; }
+
+void TRenderAtom::Warn(std::string message) const { Measurer().Fonts().AddWarning(std::move(message)); }
 
 void TRenderAtom::DrawLinks(TRenderWriter& Writer, int32_t X, int32_t Y) {
   if (!LinkTarget.empty()) Writer.SetLink(LinkTarget, TRect{X, Y, X + FWidth, Y + GetHeight()});

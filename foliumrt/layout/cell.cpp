@@ -218,6 +218,13 @@ int32_t TRenderCell::HeightUpTo(int32_t Limit) {
   return h + vertical;
 }
 
+bool TRenderCell::BreaksWithin(int32_t Limit) {
+  // Only content that Split can divide: one atom at the top of the cell.
+  if (FAtoms.Count() != 1 || FAtoms[0]->FY != 0) return false;
+  const TRect padding = GetPadding();
+  return FAtoms[0]->BreaksWithin(Limit - padding.Top - padding.Bottom);
+}
+
 void TRenderCell::Recalculate(TRenderWriter& Writer) {
   for (int32_t k = 0; k < FAtoms.Count(); ++k) FAtoms[k]->Recalculate(Writer);
 }
@@ -286,7 +293,8 @@ std::unique_ptr<TRenderAtom> TRenderCell::Split(int32_t Y, TRenderSplitMode mode
   SplitHeight = 0;
   const TRect padding = GetPadding();
   const int32_t vertical = padding.Top + padding.Bottom;
-  if (vertical >= Y || HeightUpTo(Y) <= Y || FAtoms.Count() != 1 || FAtoms[0]->FY != 0) return nullptr;
+  if (vertical >= Y || (HeightUpTo(Y) <= Y && !BreaksWithin(Y)) || FAtoms.Count() != 1 || FAtoms[0]->FY != 0)
+    return nullptr;
   TRenderAtom* atom = FAtoms[0];
   std::unique_ptr<TRenderAtom> rest = atom->Split(Y - vertical, mode, SplitHeight);
   if (mode == splitTest) {

@@ -53,6 +53,12 @@ int32_t TRenderRow::HeightUpTo(int32_t Limit) {
   return std::max(CellsHeight(true, Limit), FForceHeight);
 }
 
+bool TRenderRow::BreaksWithin(int32_t Limit) {
+  for (int32_t k = 0; k < FCells.Count(); ++k)
+    if (FCells[k]->BreaksWithin(Limit)) return true;
+  return false;
+}
+
 void TRenderRow::Recalculate(TRenderWriter& Writer) {
   for (int32_t k = 0; k < FCells.Count(); ++k) FCells[k]->Recalculate(Writer);
 }
@@ -128,14 +134,14 @@ void TRenderRow::DrawOutline(TRenderWriter& Writer, int32_t X, int32_t Y) {
 
 std::unique_ptr<TRenderAtom> TRenderRow::Split(int32_t Y, TRenderSplitMode mode, int32_t& SplitHeight) {
   SplitHeight = 0;
-  if (HeightUpTo(Y) <= Y) return nullptr;
+  if (HeightUpTo(Y) <= Y && !BreaksWithin(Y)) return nullptr;
   int32_t h = 0;
   int32_t hh = 0;
   for (int32_t k = 0; k < FCells.Count(); ++k) {
     auto* cell = static_cast<TRenderCell*>(FCells[k]);
     if (cell->FCoveredBy != nullptr) continue;
     hh = cell->HeightUpTo(Y);
-    if (hh > Y) {
+    if (hh > Y || cell->BreaksWithin(Y)) {
       cell->Split(Y, splitTest, hh);
       // A cell that must be divided but can leave nothing here moves the whole row on.
       if (hh == 0 && mode != splitForced) return nullptr;
@@ -149,6 +155,9 @@ std::unique_ptr<TRenderAtom> TRenderRow::Split(int32_t Y, TRenderSplitMode mode,
   if (mode == splitForced && hh > 0) mode = splitRegular;
   std::unique_ptr<TRenderRow> continuation = GetParent()->NewRow();
   continuation->BgColor = BgColor;
+  continuation->Tag = Tag;
+  continuation->KeepTogether = KeepTogether;
+  continuation->KeepWithNext = KeepWithNext;
   bool divided = false;
   for (int32_t k = 0; k < FCells.Count(); ++k) {
     std::unique_ptr<TRenderAtom> rest = FCells[k]->Split(Y, mode, SplitHeight);

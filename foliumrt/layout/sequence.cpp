@@ -9,6 +9,7 @@
 
 #include <folium/core/exception.h>
 #include <folium/layout/cell.h>
+#include <folium/layout/image.h>
 #include <folium/layout/word.h>
 #include <folium/layout/writer.h>
 #include <folium/platform/font.h>
@@ -499,12 +500,14 @@ std::unique_ptr<TRenderAtom> TRenderSequence::Split(int32_t Y, TRenderSplitMode 
   LineBox(w, indent);
   int32_t h = 0;
   int32_t first = 0;
-  BreakLines(w, indent, [&](const TLine& line) {
-    if (h + line.Height > Y) return false;
-    h += line.Height;
-    first = line.End;
-    return true;
-  });
+  FittingLines(Y, w, indent, mode == splitForced, h, first);
+  // A page that must take something and cannot hold even the first line:
+  // pictures taller than the page shrink to it.
+  if (first == 0 && mode == splitForced && FitPictures(Y, w, indent)) {
+    if (HeightUpTo(Y) <= Y) return nullptr;
+    LineBox(w, indent);
+    FittingLines(Y, w, indent, true, h, first);
+  }
   if (mode == splitTest) {
     SplitHeight = h;
     return nullptr;
@@ -517,10 +520,67 @@ std::unique_ptr<TRenderAtom> TRenderSequence::Split(int32_t Y, TRenderSplitMode 
   rest->FMayNeedBidi = FMayNeedBidi;
   rest->FDirection = FDirection == tdAuto && FMayNeedBidi ? (IsRightToLeft() ? tdRightToLeft : tdLeftToRight)
                                                           : FDirection;
+  rest->FOrphans = FOrphans;
+  rest->FWidows = FWidows;
   FSplitDown = true;
   rest->FSplitUp = true;
   FHeightKept = false;
   return rest;
+}
+
+int32_t TRenderSequence::FittingLines(int32_t Y, int32_t w, int32_t Indent, bool Forced, int32_t& h, int32_t& End) {
+  h = 0;
+  End = 0;
+  int32_t lines = 0;
+  if (FOrphans <= 1 && FWidows <= 1) {
+    BreakLines(w, Indent, [&](const TLine& line) {
+      if (h + line.Height > Y) return false;
+      h += line.Height;
+      End = line.End;
+      ++lines;
+      return true;
+    });
+    return lines;
+  }
+  // Every line, to count those that would move.
+  thread_local std::vector<std::pair<int32_t, int32_t>> found;  // (end, height) of each line
+  found.clear();
+  BreakLines(w, Indent, [](const TLine& line) {
+    found.emplace_back(line.End, line.Height);
+    return true;
+  });
+  const int32_t total = static_cast<int32_t>(found.size());
+  int32_t fit = 0;
+  for (int32_t sum = 0; fit < total && sum + found[static_cast<size_t>(fit)].second <= Y; ++fit)
+    sum += found[static_cast<size_t>(fit)].second;
+  int32_t kept = fit;
+  if (kept < total) {
+    if (total - kept < FWidows) kept = total - FWidows;
+    if (kept < FOrphans) kept = 0;
+  }
+  if (kept == 0 && fit > 0 && Forced) {
+    Warn("A paragraph cannot keep its widows and orphans on a page of its own: it was divided as it fits");
+    kept = fit;
+  }
+  for (int32_t k = 0; k < kept; ++k) h += found[static_cast<size_t>(k)].second;
+  End = kept > 0 ? found[static_cast<size_t>(kept - 1)].first : 0;
+  return kept;
+}
+
+bool TRenderSequence::FitPictures(int32_t Y, int32_t w, int32_t Indent) {
+  if (Y <= 0) return false;
+  int32_t end = 0;
+  BreakLines(w, Indent, [&end](const TLine& line) {
+    end = line.End;
+    return false;
+  });
+  bool fitted = false;
+  for (int32_t k = 0; k < end; ++k) {
+    auto* image = dynamic_cast<TRenderImage*>(FItems[k]);
+    if (image != nullptr && image->FitHeight(Y, *this)) fitted = true;
+  }
+  if (fitted) FHeightKept = false;
+  return fitted;
 }
 
 void TRenderSequence::Draw(TRenderWriter& Writer, int32_t X, int32_t Y) {

@@ -71,6 +71,24 @@ class TFunctionRowSource final : public TRowSource {
 
 TRowSource::~TRowSource() = default;
 
+ELayoutError::~ELayoutError() = default;
+
+int32_t LeadingTag(TRenderAtom& atom) {
+  auto* table = dynamic_cast<TRenderTable*>(&atom);
+  if (table == nullptr) return -1;
+  const int32_t first = table->HasHeader ? 1 : 0;
+  const int32_t last = table->GetRowCount() - (table->HasFooter ? 2 : 1);
+  if (first > last) return -1;
+  TRenderRow* row = table->GetRow(first);
+  for (int32_t k = 0; k < row->GetCellCount(); ++k) {
+    const TRenderItems& atoms = row->GetCell(k)->Atoms();
+    if (atoms.Empty()) continue;
+    const int32_t inner = LeadingTag(*atoms.First());
+    if (inner >= 0) return inner;
+  }
+  return row->Tag;
+}
+
 std::unique_ptr<TRowSource> MakeRowSource(std::function<bool(TRenderRow&)> next) {
   return std::make_unique<TFunctionRowSource>(std::move(next));
 }
@@ -283,6 +301,80 @@ int32_t TRenderTable::HeightUpTo(int32_t Limit) {
   return h;
 }
 
+bool TRenderTable::BreaksWithin(int32_t Limit) {
+  const int32_t count = FRows.Count();
+  const int32_t first = HasHeader ? 1 : 0;
+  const int32_t last = HasFooter ? count - 2 : count - 1;
+  int32_t h = HasHeader && count > 0 ? RowHeightUpTo(0, Limit) : 0;
+  for (int32_t k = first; k <= last && h <= Limit; ++k) {
+    TRenderRow* row = Walk(k);
+    if (k > first && row->BreakBefore) return true;
+    if (row->BreaksWithin(Limit - h)) return true;
+    h += RowHeightUpTo(k, Limit - h);
+  }
+  return false;
+}
+
+bool TRenderTable::HasCutWishes(int32_t first, int32_t i) {
+  if (Orphans > 1 || Widows > 1 || Walk(i)->KeepTogether) return true;
+  if (i > first && Walk(i - 1)->KeepWithNext) return true;
+  for (int32_t r = first; r < i; ++r)
+    if (LastJoined(r) >= i) return true;
+  return false;
+}
+
+TRenderTable::TCut TRenderTable::ChooseCut(int32_t first, int32_t last, int32_t i, int32_t Room,
+                                           TRenderSplitMode mode) {
+  TRenderRow* row = Walk(i);
+  // Whether anything of row i would stay here, were it divided.
+  int32_t staying = 0;
+  row->Split(Room, splitTest, staying);
+  const TCut plain{i, true};
+  if (row->KeepTogether && mode == splitForced && i == first) {
+    Warn("A block kept together is taller than the page: it was divided between pages");
+    return plain;
+  }
+  TCut cut{i, staying > 0 && !row->KeepTogether};
+  cut = KeptCut(first, last, LoneRowsCut(first, last, KeptCut(first, last, cut)));
+  if (cut.Row == first && !cut.Divide && mode == splitForced) {
+    // Nothing would stay on a page that must take something.
+    if (i > first || staying > 0)
+      Warn("Blocks kept with each other do not fit on one page: they were divided between pages");
+    return plain;
+  }
+  // Row i as it would be cut without wishes: divided, or moved whole.
+  if (cut.Row == i && cut.Divide) return plain;
+  return cut;
+}
+
+TRenderTable::TCut TRenderTable::KeptCut(int32_t first, int32_t last, TCut cut) {
+  for (;;) {
+    int32_t start = cut.Row;
+    for (int32_t r = first; r < cut.Row; ++r) {
+      if (LastJoined(r) >= cut.Row) {
+        start = r;
+        break;
+      }
+    }
+    if (start < cut.Row) {
+      cut = TCut{start, false};
+    } else if (cut.Row > first && cut.Row <= last && !cut.Divide && Walk(cut.Row - 1)->KeepWithNext) {
+      cut = TCut{cut.Row - 1, false};
+    } else {
+      return cut;
+    }
+  }
+}
+
+TRenderTable::TCut TRenderTable::LoneRowsCut(int32_t first, int32_t last, TCut cut) const {
+  if ((Orphans <= 1 && Widows <= 1) || last <= first) return cut;
+  // Rows still to come from a source count as many.
+  if (!FSource && last - cut.Row + 1 < Widows) cut = TCut{std::max(first, last - Widows + 1), false};
+  const int32_t staying = cut.Row - first + (cut.Divide ? 1 : 0);
+  if (staying > 0 && staying < Orphans) cut = TCut{first, false};
+  return cut;
+}
+
 void TRenderTable::AdjustFooter(int32_t Y) {
   const int32_t d = Y - GetHeight();
   if (d > 0 && HasFooter && FRows.Count() >= 2) {
@@ -396,11 +488,12 @@ std::unique_ptr<TRenderAtom> TRenderTable::Split(int32_t Y, TRenderSplitMode mod
   int32_t fixed = 0;
   if (HasHeader && count > 0) fixed += Walk(0)->GetHeight();
   if (HasFooter && count > 0) fixed += Walk(count - 1)->GetHeight();
-  if (!(HeightUpTo(Y) > Y || (pageTable && last > first))) return nullptr;
+  if (!(HeightUpTo(Y) > Y || (pageTable && last > first) || BreaksWithin(Y))) return nullptr;
   Y -= fixed;
   if (Y < 0) return nullptr;
 
-  // Whole rows; a page table takes at most its first body row.
+  // Whole rows; a page table takes at most its first body row. A row that
+  // starts a new page ends them, and one with such a row inside is divided there.
   int32_t used = 0;
   int32_t i = first;
   // Rows joined by a row span stay together: the cut falls between groups.
@@ -408,12 +501,15 @@ std::unique_ptr<TRenderAtom> TRenderTable::Split(int32_t Y, TRenderSplitMode mod
   const auto wholeGroups = [&] {
     while (i <= last) {
       if (pageTable && i > first) break;
+      TRenderRow* row = Walk(i);
+      if (i > first && row->BreakBefore) break;
       groupEnd = RowSpanEnd(i);
       count = FRows.Count();
       last = HasFooter ? count - 2 : count - 1;
       int32_t h = 0;
       for (int32_t k = i; k <= groupEnd && h + used <= Y; ++k) h += RowHeightUpTo(k, Y - used - h);
       if (h + used > Y) break;
+      if (groupEnd == i && row->BreaksWithin(Y - used)) break;
       used += h;
       i = groupEnd + 1;
     }
@@ -427,12 +523,20 @@ std::unique_ptr<TRenderAtom> TRenderTable::Split(int32_t Y, TRenderSplitMode mod
     DissolveRowSpans(i, groupEnd);
     wholeGroups();
   }
+  const bool atBreak = i > first && i <= last && Walk(i)->BreakBefore;
 
   std::unique_ptr<TRenderAtom> rest;
-  if ((!pageTable || i == first) && i <= last) {
+  if ((!pageTable || i == first) && i <= last && !atBreak) {
+    const TRenderSplitMode asked = mode;
     if (i > first && mode == splitForced) mode = splitRegular;  // progress is already made
+    bool divide = true;
+    if (!pageTable && HasCutWishes(first, i)) {
+      const TCut cut = ChooseCut(first, last, i, Y - used, asked);
+      while (i > cut.Row) used -= Walk(--i)->GetHeight();
+      divide = cut.Divide;
+    }
     // A group that does not fit moves on whole.
-    if (groupEnd == i) rest = Walk(i)->Split(Y - used, mode, SplitHeight);
+    if (divide && RowSpanEnd(i) == i) rest = Walk(i)->Split(Y - used, mode, SplitHeight);
   } else {
     SplitHeight = 0;
   }

@@ -48,6 +48,8 @@ const std::map<std::string, TExample> kExpected = {
                         "Page 5 of 5"}}},
     {"spans", {"", {"Joined cells", "Keynote for both rooms", "Line 3 of group 18"}}},
     {"relative-widths", {"", {"Relative widths and position", "two shares", "40% of the width, at the right"}}},
+    {"keeps", {"", {"Breaks and keeps", "A table that leaves no row alone", "After a page break", "Page 5 of 5"}}},
+    {"picture-fit", {"", {"Pictures that fit", "The text after it continues on the next page."}}},
     {"report", {"", {"Folium report", "1. Getting started ... page 2", "4. Pictures and links ... page 9",
                      "Article number 120 of the catalogue", "Page 9 of 9",
                      "first chapter on page 2."}}},

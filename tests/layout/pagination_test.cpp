@@ -4,6 +4,9 @@
 #include <functional>
 #include <numeric>
 #include <random>
+#include <string>
+
+#include <folium/fonts/font_manager.h>
 
 #include <folium/layout/cell.h>
 #include <folium/layout/row.h>
@@ -395,6 +398,123 @@ TEST(Pagination, EarlyExitGivesTheSamePagesOnRandomDocuments) {
     total += plain.size();
   }
   EXPECT_GT(total, 200u);  // the documents do run over many pages
+}
+
+}  // namespace
+}  // namespace folium
+
+namespace folium {
+namespace {
+
+// A paragraph of boxes, one per line of 10 points, with its wishes.
+struct TWished {
+  int32_t Lines;
+  int32_t Widows = 1;
+  int32_t Orphans = 1;
+  bool KeepWithNext = false;
+  bool KeepTogether = false;
+  bool BreakBefore = false;
+};
+
+// How many lines each page shows of a section of such paragraphs (the room is
+// 170 points: 17 lines), and the warnings the cuts gave.
+std::vector<int32_t> LinesPerPage(const std::vector<TWished>& paragraphs, std::vector<std::string>& warnings) {
+  FontManager().Reset();
+  auto table = PageTable(1);
+  TRenderCell* section = Section(*table, 0);
+  int32_t id = 1;
+  for (const TWished& wished : paragraphs) {
+    TRenderCell* paragraph = section->AddParagraph();
+    for (int32_t k = 0; k < wished.Lines; ++k) paragraph->AddTextItem(std::make_unique<TBox>(id++, 140, 10));
+    auto* sequence = static_cast<TRenderSequence*>(paragraph->Atoms().First());
+    sequence->SetWidows(wished.Widows);
+    sequence->SetOrphans(wished.Orphans);
+    TRenderRow* row = paragraph->GetParent();
+    row->KeepWithNext = wished.KeepWithNext;
+    row->KeepTogether = wished.KeepTogether;
+    row->BreakBefore = wished.BreakBefore;
+  }
+  auto pages = Paginate(std::move(table), kPageHeight);
+  std::vector<int32_t> lines;
+  int32_t next = 1;
+  for (auto& page : pages) {
+    int32_t count = 0;
+    for (const auto& [box, top] : BoxesOn(*page)) {
+      EXPECT_EQ(box, next++) << "a line lost or repeated";
+      ++count;
+    }
+    lines.push_back(count);
+  }
+  EXPECT_EQ(next, id);
+  warnings = FontManager().Warnings();
+  return lines;
+}
+
+TEST(Pagination, WishesMoveTheCut) {
+  const struct {
+    const char* what;
+    std::vector<TWished> paragraphs;
+    std::vector<int32_t> lines;
+    bool warned;
+  } cases[] = {
+      {"no wishes: the cut fills the page", {{16}, {3}}, {17, 2}, false},
+      {"orphans: one line would stay, the paragraph moves", {{16}, {3, 1, 2}}, {16, 3}, false},
+      {"widows: one line would move, two move", {{15}, {3, 2, 1}}, {16, 2}, false},
+      {"widows and orphans leave nothing: the paragraph moves", {{15}, {3, 2, 2}}, {15, 3}, false},
+      {"a heading kept with the next moves with it", {{15}, {1, 1, 1, true}, {5, 1, 2}}, {15, 6}, false},
+      {"a heading kept with a paragraph that can divide stays", {{14}, {1, 1, 1, true}, {5, 1, 2}}, {17, 3}, false},
+      {"a chain of keeps moves whole", {{12}, {1, 1, 1, true}, {1, 1, 1, true}, {5, 1, 1, false, true}}, {12, 7}, false},
+      {"kept together moves whole", {{10}, {10, 1, 1, false, true}}, {10, 10}, false},
+      {"kept together but taller than a page divides, warned", {{2}, {30, 1, 1, false, true}}, {2, 17, 13}, true},
+      {"a page break", {{3}, {3, 1, 1, false, false, true}, {2}}, {3, 5}, false},
+      {"a page break at the head of a piece adds no page", {{17}, {3, 1, 1, false, false, true}}, {17, 3}, false},
+      {"keeps that fill a page are cut as without them, warned",
+       {{10, 1, 1, true}, {10, 1, 1, false, true}}, {17, 3}, true},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> warnings;
+    EXPECT_EQ(LinesPerPage(c.paragraphs, warnings), c.lines) << c.what;
+    EXPECT_EQ(!warnings.empty(), c.warned) << c.what;
+  }
+}
+
+// A table's body rows: none alone at the foot or the head of a page when the
+// table has more, with Orphans and Widows 2.
+TEST(Pagination, TablesLeaveNoRowAlone) {
+  const struct {
+    int32_t before;  // lines above the table
+    int32_t rows;    // body rows of 10 points
+    std::vector<int32_t> perPage;
+  } cases[] = {
+      {16, 5, {16, 5}},  // one row would stay: the table moves
+      {13, 5, {16, 2}},  // one row would move: two move
+      {12, 5, {17}},     // the table fits
+      {17, 1, {17, 1}},  // one row only: it moves as before
+  };
+  for (const auto& c : cases) {
+    auto table = PageTable(1);
+    TRenderCell* section = Section(*table, 0);
+    int32_t id = 1;
+    TRenderCell* prose = section->AddParagraph();
+    for (int32_t k = 0; k < c.before; ++k) prose->AddTextItem(std::make_unique<TBox>(id++, 140, 10));
+    auto* rows = static_cast<TRenderTable*>(
+        section->AddParagraph()->AddItem(0, 0, std::make_unique<TRenderTable>(std::vector<int32_t>{140})));
+    rows->Border = -1;
+    rows->Orphans = 2;
+    rows->Widows = 2;
+    for (int32_t r = 0; r < c.rows; ++r) rows->GetCells(0, r)->AddItem(0, 0, std::make_unique<TBox>(id++, 140, 10));
+    auto pages = Paginate(std::move(table), kPageHeight);
+    std::vector<int32_t> perPage;
+    int32_t next = 1;
+    for (auto& page : pages) {
+      perPage.push_back(0);
+      for (const auto& [box, top] : BoxesOn(*page)) {
+        EXPECT_EQ(box, next++);
+        ++perPage.back();
+      }
+    }
+    EXPECT_EQ(perPage, c.perPage) << c.before << " lines, " << c.rows << " rows";
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -64,6 +65,7 @@ constexpr size_t kMaxColumns = 100;
 constexpr int32_t kMaxRowSpan = 10000;  // rows one cell may join
 constexpr int kMaxTableDepth = 16;
 constexpr int kMaxOutlineDepth = 32;
+constexpr int32_t kMaxLonelyLines = 100;
 constexpr std::uintmax_t kMaxPictureBytes = 64u << 20;
 
 std::string EscapeKey(const std::string& key) {
@@ -793,12 +795,14 @@ class TBuilder {
 
   void Block(const Node& n, TRenderCell* cell, const TScope& scope) {
     const char* expected =
-        "a block: an object with one of the keys \"paragraph\", \"table\", \"image\" or \"barcode\"";
+        "a block: an object with one of the keys \"paragraph\", \"table\", \"image\", \"barcode\" or "
+        "\"page_break\"";
     if (!n.V.is_object()) n.Expected(expected);
-    const int kinds =
-        n.V.contains("paragraph") + n.V.contains("table") + n.V.contains("image") + n.V.contains("barcode");
+    const int kinds = n.V.contains("paragraph") + n.V.contains("table") + n.V.contains("image") +
+                      n.V.contains("barcode") + n.V.contains("page_break");
     if (kinds != 1) n.Expected(expected);
-    if (n.V.contains("paragraph")) Paragraph(n, cell, scope);
+    if (n.V.contains("page_break")) PageBreak(n, cell);
+    else if (n.V.contains("paragraph")) Paragraph(n, cell, scope);
     else if (n.V.contains("table")) Table(n, cell, scope);
     else if (n.V.contains("barcode")) BarcodeBlock(n, cell, scope);
     else ImageBlock(n, cell, scope);
@@ -808,7 +812,8 @@ class TBuilder {
   // code's side), quiet zone included; a linear symbol is half as high as
   // wide unless "height" says otherwise.
   void BarcodeBlock(const Node& n, TRenderCell* cell, const TScope& scope) {
-    const Object o(n, {"barcode", "align", "padding", "anchor", "background", "link"});
+    const Object o(n, {"barcode", "align", "padding", "anchor", "background", "link", "keep_with_next",
+                       "keep_together"});
     TRenderCell* p = BlockCell(o, cell);
     const TRenderTextAlign align = o.Has("align") ? ItemAlign(*o.Get("align")) : scope.Align;
     const Object b(*o.Get("barcode"), {"type", "value", "size", "height"}, "a barcode object");
@@ -835,9 +840,36 @@ class TBuilder {
     p->AddTextItem(std::move(barcode));
   }
 
+  // {"page_break": true}: the next block starts a new page. The break is an
+  // empty paragraph that starts the page itself; at the start of a section,
+  // which starts a page anyway, it adds nothing.
+  void PageBreak(const Node& n, TRenderCell* cell) {
+    const Object o(n, {"page_break"});
+    const Node flag = *o.Get("page_break");
+    if (!Bool(flag)) flag.Problem("\"page_break\" is true or absent");
+    TRenderRow* row = cell->AddParagraph()->GetParent();
+    row->BreakBefore = true;
+    TagRow(*row, n);
+  }
+
+  // "keep_with_next" and "keep_together" of a block: wishes of its paragraph row.
+  static void Keeps(const Object& o, TRenderRow& row) {
+    if (auto n = o.Get("keep_with_next")) row.KeepWithNext = Bool(*n);
+    if (auto n = o.Get("keep_together")) row.KeepTogether = Bool(*n);
+  }
+
+  // Tags row with the pointer of the value it was read from.
+  void TagRow(TRenderRow& row, const Node& n) {
+    if (O.BlockPointers == nullptr) return;
+    row.Tag = static_cast<int32_t>(O.BlockPointers->size());
+    O.BlockPointers->push_back(n.Ptr);
+  }
+
   // The paragraph cell of a block, with the keys every block has.
   TRenderCell* BlockCell(const Object& o, TRenderCell* cell) {
     TRenderCell* p = cell->AddParagraph();
+    Keeps(o, *p->GetParent());
+    TagRow(*p->GetParent(), o.Self());
     if (auto n = o.Get("padding")) {
       p->Padding = Sides(*n, kMaxPadding, " (points)");
       if (p->InternalWidth() < 1)
@@ -851,7 +883,7 @@ class TBuilder {
 
   void Paragraph(const Node& n, TRenderCell* cell, const TScope& scope) {
     const Object o(n, {"paragraph", "style", "align", "indent", "line_height", "padding", "anchor", "background", "link",
-                       "lang", "hyphenate", "direction"});
+                       "lang", "hyphenate", "direction", "keep_with_next", "keep_together", "widows", "orphans"});
     TRenderCell* p = BlockCell(o, cell);
     const TFont* font = o.Has("style") ? &Style(*o.Get("style")) : scope.Font;
     TFont inLanguage;
@@ -870,6 +902,7 @@ class TBuilder {
     if (auto hyphenate = o.Get("hyphenate")) {
       if (auto* sequence = AtomIf<TRenderSequence>(p->Atoms().Last())) sequence->SetHyphenation(Bool(*hyphenate));
     }
+    if (auto* sequence = AtomIf<TRenderSequence>(p->Atoms().Last())) LonelyLines(o, *sequence);
     const Node content = *o.Get("paragraph");
     if (content.V.is_string()) {
       AddPageText(p, Utf8ToWide(content.V.get<std::string>()), *font, align, link);
@@ -881,13 +914,20 @@ class TBuilder {
     Directed(p, o.Has("direction") ? Direction(*o.Get("direction")) : scope.Direction, o.Has("align") || scope.Aligned);
   }
 
+  // "widows" and "orphans" of a paragraph: 2 unless given; 1 lets a page
+  // break leave a single line.
+  static void LonelyLines(const Object& o, TRenderSequence& sequence) {
+    sequence.SetWidows(o.Has("widows") ? Int(*o.Get("widows"), 1, kMaxLonelyLines, " (lines)") : 2);
+    sequence.SetOrphans(o.Has("orphans") ? Int(*o.Get("orphans"), 1, kMaxLonelyLines, " (lines)") : 2);
+  }
+
   void Run(const Node& n, TRenderCell* p, const TFont& font, TRenderTextAlign align, const std::string& link) {
     if (n.V.is_string()) {
       AddPageText(p, Utf8ToWide(n.V.get<std::string>()), font, align, link);
       return;
     }
     if (n.V.is_object() && n.V.contains("image")) {
-      const Object o(n, {"image", "width", "height", "raster", "link"});
+      const Object o(n, {"image", "width", "height", "raster", "link", "fit"});
       auto image = Image(o, p->InternalWidth());
       image->LinkTarget = o.Has("link") ? Link(*o.Get("link")) : link;
       p->AddTextItem(std::move(image));
@@ -903,7 +943,8 @@ class TBuilder {
   }
 
   void ImageBlock(const Node& n, TRenderCell* cell, const TScope& scope) {
-    const Object o(n, {"image", "width", "height", "raster", "align", "padding", "anchor", "background", "link"});
+    const Object o(n, {"image", "width", "height", "raster", "align", "padding", "anchor", "background", "link",
+                       "fit", "keep_with_next", "keep_together"});
     TRenderCell* p = BlockCell(o, cell);
     const TRenderTextAlign align = o.Has("align") ? ItemAlign(*o.Get("align")) : scope.Align;
     auto image = Image(o, p->InternalWidth());
@@ -914,6 +955,7 @@ class TBuilder {
 
   std::unique_ptr<TRenderImage> Image(const Object& o, int32_t available) {
     const TGraphic& graphic = Picture(*o.Get("image"));
+    if (auto picture = SizedPicture(o, graphic, available)) return picture;
     const int64_t naturalWidth = std::max(1, graphic.GetWidth());
     const int64_t naturalHeight = std::max(1, graphic.GetHeight());
     int64_t width = naturalWidth, height = naturalHeight;
@@ -936,6 +978,38 @@ class TBuilder {
           .Problem("the picture would be " + std::to_string(height) + " points high", TErrorCode::kLimitExceeded);
     const bool raster = o.Has("raster") && Bool(*o.Get("raster"));
     return std::make_unique<TRenderImage>(static_cast<int32_t>(width), static_cast<int32_t>(height), graphic, raster);
+  }
+
+  // A picture with a width that is a share of the space ("width": "50%") or
+  // fitted into its box ("fit": "contain"); nullptr for one of fixed size.
+  std::unique_ptr<TRenderImage> SizedPicture(const Object& o, const TGraphic& graphic, int32_t available) {
+    const std::optional<Node> w = o.Get("width"), h = o.Get("height"), fit = o.Get("fit");
+    const bool raster = o.Has("raster") && Bool(*o.Get("raster"));
+    const bool contain = fit && Choice<bool>(*fit, {{"contain", true}, {"fill", false}});
+    const bool share = w && w->V.is_string();
+    if (!share && !contain) return nullptr;
+    int32_t width = 0;
+    int32_t percent = 0;
+    if (share) {
+      const std::string text = String(*w);
+      const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), percent);
+      if (ec != std::errc() || end + 1 != text.data() + text.size() || *end != '%' || percent < 1 || percent > 100)
+        w->Expected("a width in points or a share of the space from \"1%\" to \"100%\"");
+      width = std::max(1, available * percent / 100);
+    } else if (w) {
+      width = Int(*w, 1, kMaxPoints, " (points)");
+    }
+    if (!contain) {
+      if (h) h->Problem("a picture with a share of the width takes its height from its proportions; give no \"height\"");
+      return TRenderImage::ShareOfWidth(percent, available, graphic, raster);
+    }
+    if (!w || !h) fit->Problem("\"fit\": \"contain\" needs the box: \"width\" and \"height\"");
+    const int32_t height = Int(*h, 1, kMaxPoints, " (points)");
+    if (width > available)
+      w->Problem("the box would be " + std::to_string(width) + " points wide; the space available is " +
+                     std::to_string(available) + " points",
+                 TErrorCode::kDoesNotFit);
+    return TRenderImage::Contain(width, height, graphic, raster);
   }
 
   static std::string ReadPictureFile(const std::string& path) {
@@ -977,10 +1051,10 @@ class TBuilder {
   }
 
   void Table(const Node& n, TRenderCell* cell, const TScope& scope) {
-    const Object block(n, {"table", "padding", "anchor", "background"});
+    const Object block(n, {"table", "padding", "anchor", "background", "keep_with_next", "keep_together"});
     const Object o(*block.Get("table"),
                    {"widths", "border", "border_color", "padding", "header_rows", "footer_rows", "rows", "rows_csv",
-                    "background", "style", "align", "position"},
+                    "background", "style", "align", "position", "widows", "orphans"},
                    "a table object");
     if (FDepth >= kMaxTableDepth) o.Self().Problem("tables are nested more than 16 deep", TErrorCode::kLimitExceeded);
     TRenderCell* p = BlockCell(block, cell);
@@ -1033,6 +1107,7 @@ class TBuilder {
                    std::to_string(rows.V.size()));
     table->HasHeader = headerRows == 1;
     table->HasFooter = footerRows == 1;
+    LoneRows(o, *table);
 
     // The CSV file's header row comes first, the rows given next, then the
     // file's records, made as the table is laid out (before a footer row).
@@ -1088,6 +1163,13 @@ class TBuilder {
     return widths;
   }
 
+  // "widows" and "orphans" of a table: the fewest body rows a page break
+  // carries over or leaves behind, 2 unless given (no row alone).
+  static void LoneRows(const Object& o, TRenderTable& table) {
+    table.Widows = o.Has("widows") ? Int(*o.Get("widows"), 1, kMaxLonelyLines, " (rows)") : 2;
+    table.Orphans = o.Has("orphans") ? Int(*o.Get("orphans"), 1, kMaxLonelyLines, " (rows)") : 2;
+  }
+
   // "rows_csv": the file opened, its header row (when it has one) made the
   // table's first row, and a source for its other records.
   std::unique_ptr<TCsvRows> CsvRows(const Node& n, TRenderTable* table, const TScope& scope, int32_t headerRows) {
@@ -1131,13 +1213,16 @@ class TBuilder {
   // Row n of table, of which a cell's row span may join at most maxRowSpan rows.
   void Row(const Node& n, TRenderTable* table, const TScope& scope, int32_t maxRowSpan) {
     TRenderRow* row = table->AddRow();
+    TagRow(*row, n);
     std::optional<Node> cells;
     if (n.V.is_array()) {
       cells.emplace(n);
     } else {
-      const Object o(n, {"cells", "background"}, "a row: an object with \"cells\", or an array of cells");
+      const Object o(n, {"cells", "background", "keep_with_next", "keep_together"},
+                     "a row: an object with \"cells\", or an array of cells");
       cells.emplace(o.Require("cells"));
       if (auto bg = o.Get("background")) row->BgColor = Color(*bg);
+      Keeps(o, *row);
     }
     if (!cells->V.is_array()) cells->Expected("an array of cells");
     const size_t columns = static_cast<size_t>(table->GetColCount());
@@ -1346,6 +1431,7 @@ bool BuildDocument(std::string_view text, TFolium& folium, const TReadOptions& o
   } catch (const Json::exception& e) {
     throw EJsonError(position.Pointer(), "not valid JSON: " + ParseMessage(e.what()));
   }
+  if (options.BlockPointers != nullptr) options.BlockPointers->clear();
   try {
     TBuilder builder(folium, options);
     builder.Build(root);
@@ -1354,6 +1440,13 @@ bool BuildDocument(std::string_view text, TFolium& folium, const TReadOptions& o
     // Every value is checked for its kind before it is read; this is a safety net.
     throw EJsonError("", "cannot be read: " + ParseMessage(e.what()));
   }
+}
+
+std::string LayoutErrorMessage(const EFolium& error, const std::vector<std::string>& BlockPointers) {
+  const auto* layout = dynamic_cast<const ELayoutError*>(&error);
+  if (layout == nullptr || layout->Tag() < 0 || static_cast<size_t>(layout->Tag()) >= BlockPointers.size())
+    return error.what();
+  return BlockPointers[static_cast<size_t>(layout->Tag())] + ": " + error.what();
 }
 
 }  // namespace folium::json

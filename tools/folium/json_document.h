@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <folium/core/exception.h>
 
@@ -39,7 +40,16 @@ struct TReadOptions {
   // Reads a picture file; the default reads regular files from disk. Throws
   // any exception to refuse (its message is shown).
   std::function<std::string(const std::string& path)> ReadFile;
+  // When set, emptied and filled with the JSON pointers of the blocks and
+  // table rows, each row of the document tagged (TRenderRow::Tag) with the
+  // index of its pointer here, for LayoutErrorMessage.
+  std::vector<std::string>* BlockPointers = nullptr;
 };
+
+// The message of an error from laying the document out, led by the JSON
+// pointer of the block that could not be placed when the error names one
+// (ELayoutError) and BlockPointers, as filled by BuildDocument, knows it.
+std::string LayoutErrorMessage(const EFolium& error, const std::vector<std::string>& BlockPointers);
 
 // Parses text (UTF-8 JSON) and fills folium, which must be fresh: its page
 // settings, information, fonts, security, document and bookmarks.

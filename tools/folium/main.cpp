@@ -267,6 +267,8 @@ int Render(int argc, char** argv) {
   // A document whose tables read rows from files is made again as it is
   // generated, page by page, so that its rows are never in memory at once.
   folium::TFolium::TBuild build;
+  std::vector<std::string> blocks;  // the blocks' JSON pointers, for layout errors
+  options.BlockPointers = &blocks;
   try {
     if (folium::json::BuildDocument(text, document, options))
       build = [&](folium::TFolium& again) { folium::json::BuildDocument(text, again, options); };
@@ -297,6 +299,11 @@ int Render(int argc, char** argv) {
     PrintWarnings(shownInput, document);
     if (strict && !document.GetWarnings().empty() && e.Code() == folium::TErrorCode::kFontUnavailable) {
       std::fprintf(stderr, "folium: %s: %s (--strict)\n", shownInput.c_str(), e.what());
+      return kInvalid;
+    }
+    // Content that cannot be laid out is the description's: named by its block.
+    if (e.Code() == folium::TErrorCode::kDoesNotFit) {
+      std::fprintf(stderr, "folium: %s: %s\n", shownInput.c_str(), folium::json::LayoutErrorMessage(e, blocks).c_str());
       return kInvalid;
     }
     std::fprintf(stderr, "folium: %s: %s\n", output.c_str(), e.what());

@@ -61,6 +61,12 @@ class FOLIUM_API TRenderAtom {
   // Lets splitting decide "does it fit" without walking content far below the
   // cut. With the early exit switched off it is always the full height.
   virtual int32_t HeightUpTo(int32_t Limit);
+  // Whether the atom asks for a page break (a row that starts a new page)
+  // inside its first Limit points, which Split must honour although it fits.
+  virtual bool BreaksWithin(int32_t Limit);
+  // Records what the layout could not do as asked and went on without, with
+  // the warnings of the document's fonts.
+  void Warn(std::string message) const;
 
   // 1-based page of this atom: its own number, else its parent's; 0 if none.
   int32_t GetPageNumber() const noexcept;

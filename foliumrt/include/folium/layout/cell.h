@@ -80,6 +80,7 @@ class FOLIUM_API TRenderCell : public TRenderAtom {
 
   int32_t GetHeight() override;
   int32_t HeightUpTo(int32_t Limit) override;
+  bool BreaksWithin(int32_t Limit) override;
   void Recalculate(TRenderWriter& Writer) override;
   // Background, free drawing and content. A row paints the first two of all
   // its cells before any content: DrawBackground for each, then DrawContent.

@@ -22,7 +22,23 @@ class FOLIUM_API TRenderImage : public TRenderAtom {
   TRenderImage(int32_t width, int32_t height, const TGraphic& graphic, bool raster);
   ~TRenderImage() override;
 
+  // The largest size with the graphic's proportions inside a box of
+  // boxWidth x boxHeight points (at least 1 x 1).
+  static std::unique_ptr<TRenderImage> Contain(int32_t boxWidth, int32_t boxHeight, const TGraphic& graphic,
+                                               bool raster);
+  // percent of the width available, height in proportion (at least 1 point each).
+  static std::unique_ptr<TRenderImage> ShareOfWidth(int32_t percent, int32_t available, const TGraphic& graphic,
+                                                    bool raster);
+
+  // Scales the picture down, proportions kept, when it is higher than
+  // maxHeight, with a warning in the document of within (the atom that holds
+  // the picture: a sequence's items know no parent); returns whether it did.
+  bool FitHeight(int32_t maxHeight, const TRenderAtom& within);
+
   void Draw(TRenderWriter& Writer, int32_t X, int32_t Y) override;
+  // On a page that must take something, a picture higher than Y is scaled
+  // down to Y (FitHeight); a picture is never divided.
+  std::unique_ptr<TRenderAtom> Split(int32_t Y, TRenderSplitMode mode, int32_t& SplitHeight) override;
 
   const TGraphic& GetImage() const noexcept { return *FImage; }
   bool GetRaster() const noexcept { return FRaster; }

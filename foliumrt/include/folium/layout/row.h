@@ -25,6 +25,8 @@ class FOLIUM_API TRenderRow : public TRenderAtom {
 
   int32_t GetHeight() override;
   int32_t HeightUpTo(int32_t Limit) override;
+  // Whether a cell asks for a page break inside its first Limit points.
+  bool BreaksWithin(int32_t Limit) override;
   void Recalculate(TRenderWriter& Writer) override;
   // Backgrounds of the row and of all its cells first, then the cells'
   // content: no cell's background covers a neighbour's content.
@@ -39,6 +41,18 @@ class FOLIUM_API TRenderRow : public TRenderAtom {
   std::unique_ptr<TRenderAtom> Split(int32_t Y, TRenderSplitMode mode, int32_t& SplitHeight) override;
 
   int32_t GetForceHeight() const noexcept { return FForceHeight; }
+
+  // How the row meets page breaks; all off by default. A table honours them
+  // when it is cut, as far as the page allows: a row kept together that is
+  // taller than a page, or a run of rows kept with each other that fills a
+  // page, is cut as without the wish, with a warning.
+  bool BreakBefore = false;   // the row starts a new page (unless it starts a piece already)
+  bool KeepWithNext = false;  // the row ends on the page where the next row starts
+  bool KeepTogether = false;  // the row is not divided between pages
+  // The application's number for what the row shows (the JSON reader: the
+  // block or table row it was read from), kept by the rows a split makes and
+  // named by layout errors (ELayoutError); -1 = none.
+  int32_t Tag = -1;
 
  private:
   // The height of the cells that end here, row spans counted in the last row

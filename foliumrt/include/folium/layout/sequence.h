@@ -70,6 +70,14 @@ class FOLIUM_API TRenderSequence : public TRenderAtom {
   // The direction as resolved: true for a right-to-left paragraph.
   bool IsRightToLeft() const;
   bool GetSplitUp() const noexcept { return FSplitUp; }
+  // The fewest lines a page break leaves at the foot of a page (Orphans) and
+  // carries to the head of the next (Widows); 1 (the default) = any. A
+  // paragraph that cannot keep them on a page that must take something is
+  // cut as without them, with a warning.
+  int32_t GetOrphans() const noexcept { return FOrphans; }
+  void SetOrphans(int32_t value) noexcept { FOrphans = value < 1 ? 1 : value; }
+  int32_t GetWidows() const noexcept { return FWidows; }
+  void SetWidows(int32_t value) noexcept { FWidows = value < 1 ? 1 : value; }
   bool GetSplitDown() const noexcept { return FSplitDown; }
 
  private:
@@ -95,6 +103,13 @@ class FOLIUM_API TRenderSequence : public TRenderAtom {
   // least one), the rest a new item after it that continues the word. Returns
   // whether it cut.
   bool CutToFit(int32_t Index, int32_t Room);
+  // The number of whole lines that fit in Y points (their height in h, the
+  // index after them in End), with the widows and orphans applied unless
+  // Forced finds that they leave nothing.
+  int32_t FittingLines(int32_t Y, int32_t w, int32_t Indent, bool Forced, int32_t& h, int32_t& End);
+  // Scales the pictures of the first line that are taller than Y down to Y
+  // points, with a warning; returns whether there were any.
+  bool FitPictures(int32_t Y, int32_t w, int32_t Indent);
   void DrawLine(TRenderWriter& Writer, int32_t X, int32_t Top, int32_t w, int32_t Indent, const TLine& line,
                 bool LastLine);
   struct TPlace {
@@ -124,6 +139,8 @@ class FOLIUM_API TRenderSequence : public TRenderAtom {
   int32_t FKeptIndent = 0;
   int32_t FKeptPitch = 0;
   int32_t FKeptHeight = 0;
+  int32_t FOrphans = 1;
+  int32_t FWidows = 1;
   TRenderTextAlign FAlign;
   bool FSplitUp = false;    // continuation of a split sequence: no first-line indent
   bool FSplitDown = false;  // continues in another sequence: the last line is justified

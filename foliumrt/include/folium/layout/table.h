@@ -12,7 +12,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
+
+#include <folium/core/exception.h>
 
 #include <folium/core/types.h>
 #include <folium/export.h>
@@ -53,6 +56,22 @@ struct FOLIUM_API TColumnWidth {
 
 // Where a table narrower than its space stands in it.
 enum TTablePosition : uint8_t { tpLeft, tpCenter, tpRight };
+
+// Content that cannot be laid out; Tag is that of the innermost row at the
+// head of the content (TRenderRow::Tag), -1 when none has one.
+class FOLIUM_API ELayoutError : public EFolium {
+ public:
+  ELayoutError(TErrorCode code, const std::string& message, int32_t tag) : EFolium(code, message), FTag(tag) {}
+  ~ELayoutError() override;
+  int32_t Tag() const noexcept { return FTag; }
+
+ private:
+  int32_t FTag;
+};
+
+// The tag of the innermost row with one at the head of atom: a table's first
+// body row, the first content of that row's cells, and so on down.
+FOLIUM_API int32_t LeadingTag(TRenderAtom& atom);
 
 class FOLIUM_API TRenderTable : public TRenderAtom {
  public:
@@ -107,6 +126,9 @@ class FOLIUM_API TRenderTable : public TRenderAtom {
 
   int32_t GetHeight() override;
   int32_t HeightUpTo(int32_t Limit) override;
+  // Whether a body row other than the first asks for a page break (BreakBefore)
+  // inside the first Limit points, or a row's content does.
+  bool BreaksWithin(int32_t Limit) override;
   // Recalculate of every row, nested tables included.
   void Recalculate(TRenderWriter& Writer) override;
   // The table's background, then every row's and cell's background, then the
@@ -122,6 +144,11 @@ class FOLIUM_API TRenderTable : public TRenderAtom {
   bool HasHeader = false;         // row 0 repeats at the top of every piece
   bool HasFooter = false;         // the last row repeats at the bottom of every piece
   bool Clipping = false;          // every cell clips its content to its box
+  // The fewest body rows a cut leaves at the foot of a page (Orphans) and
+  // carries to the head of the next (Widows), a divided row counting as one
+  // on each side, when the table has more than one body row; 1 = any.
+  int32_t Orphans = 1;
+  int32_t Widows = 1;
 
  private:
   std::unique_ptr<TRenderRow> NewRow();
@@ -145,6 +172,27 @@ class FOLIUM_API TRenderTable : public TRenderAtom {
   // Turns the row spans of rows First to Last into single rows, for a group
   // taller than the page: each cell stays in its first row.
   void DissolveRowSpans(int32_t First, int32_t Last);
+
+  // Where a table is cut: before row Row, or inside it when Divide (part of
+  // it stays on this page).
+  struct TCut {
+    int32_t Row;
+    bool Divide;
+  };
+  // Whether the rows' and the table's wishes may move the cut before row i.
+  bool HasCutWishes(int32_t first, int32_t i);
+  // The cut that honours the wishes, from the plain cut before or inside row
+  // i (Room points left for it); the plain cut, with a warning, when honouring
+  // them would leave nothing on a page that must take something.
+  TCut ChooseCut(int32_t first, int32_t last, int32_t i, int32_t Room, TRenderSplitMode mode);
+  // The cut moved back over rows that must stay with the row after them: rows
+  // kept with the next and rows joined to a later one.
+  TCut KeptCut(int32_t first, int32_t last, TCut cut);
+  // The cut moved back so that no lone body row stays or moves (Orphans, Widows).
+  TCut LoneRowsCut(int32_t first, int32_t last, TCut cut) const;
+  // The last row joined to row Index, which moves and splits with it: the
+  // end of its row span group.
+  int32_t LastJoined(int32_t Index) { return RowSpanEnd(Index); }
 
   // The header and footer rows once the table has split: every piece lists
   // them among its rows without owning them there, and holds this.
