@@ -46,6 +46,7 @@ void TTextMeasurer::SetFonts(TFontManager& fonts) noexcept {
   FFonts = &fonts;
   FHeight = 0;
   FShift = 0;
+  FLetterSpacing = 0;
 }
 
 void TTextMeasurer::SetFontForCalc(const TFont& Font) {
@@ -68,11 +69,18 @@ void TTextMeasurer::SetFontForCalc(const TFont& Font) {
   const TTextMetric& metrics = first->Metrics;
   FHeight = metrics.Height - metrics.InternalLeading;
   FShift = metrics.Descent / 2;
+  FLetterSpacing = Font.GetLetterSpacing();
 }
 
 int32_t TTextMeasurer::CalcStringWidth(std::u16string_view str) {
   // In 64 bits: a long word in a large font passes 32 bits before the division.
-  const int64_t width = int64_t{FFonts->StringWidthW(str)} * FHeight / 10;
+  int64_t width = int64_t{FFonts->StringWidthW(str)} * FHeight / 10;
+  if (FLetterSpacing != 0) {
+    // After every character; a surrogate pair is one.
+    int64_t characters = 0;
+    for (const char16_t c : str) characters += c >= 0xDC00 && c <= 0xDFFF ? 0 : 1;
+    width += characters * FLetterSpacing;
+  }
   return static_cast<int32_t>(std::clamp<int64_t>(width, INT32_MIN, INT32_MAX));
 }
 

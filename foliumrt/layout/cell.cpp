@@ -99,6 +99,16 @@ TRenderTable* TRenderCell::AddTable(const std::vector<TColumnWidth>& widths, TTa
   return static_cast<TRenderTable*>(AddItem(x, 0, std::move(table)));
 }
 
+TRenderLeader* TRenderCell::AddLeader(TLeaderStyle style, const TFont& font) {
+  if (!FAtoms.Empty()) {
+    if (auto* sequence = AtomIf<TRenderSequence>(FAtoms.Last())) return sequence->AddLeader(style, font);
+    if (auto* table = AtomIf<TRenderTable>(FAtoms.First())) return table->LastRow()->GetCell(0)->AddLeader(style, font);
+  }
+  auto* sequence =
+      static_cast<TRenderSequence*>(AddItem(0, 0, std::make_unique<TRenderSequence>(std::u16string_view{}, nullptr)));
+  return sequence->AddLeader(style, font);
+}
+
 TRenderCell* TRenderCell::AddParagraph() { return ParagraphTable()->AddRow()->GetCell(0); }
 
 void TRenderCell::SetParagraphSource(std::unique_ptr<TRowSource> source) {

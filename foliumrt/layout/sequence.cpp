@@ -134,7 +134,8 @@ bool BreakBefore(const TRenderAtom& item) noexcept { return !item.IsJoined() || 
 bool SameFont(const TFont& a, const TFont& b) noexcept {
   return a.GetHeight() == b.GetHeight() && a.GetStyle() == b.GetStyle() && a.GetColor() == b.GetColor() &&
          a.GetCharset() == b.GetCharset() && a.GetPitch() == b.GetPitch() && a.GetName() == b.GetName() &&
-         a.GetLanguage() == b.GetLanguage() && a.GetFeatures() == b.GetFeatures();
+         a.GetLanguage() == b.GetLanguage() && a.GetFeatures() == b.GetFeatures() &&
+         a.GetLetterSpacing() == b.GetLetterSpacing();
 }
 
 // The copy of font that words share: one per distinct font among the fonts this
@@ -177,6 +178,63 @@ std::u16string PageText(int32_t n) {
 }
 
 }  // namespace
+
+namespace {
+
+// The glyph a leader repeats, and how many glyph pitches it takes at least.
+std::u16string_view LeaderGlyph(TLeaderStyle style) noexcept { return style == TLeaderStyle::kDash ? u"-" : u"."; }
+constexpr int32_t kLeastLeaderPitches = 3;
+
+}  // namespace
+
+TRenderLeader::TRenderLeader(TLeaderStyle style, const TFont& font, TTextMeasurer& measurer)
+    : TRenderAtom(0, nullptr), FFont(std::make_unique<TFont>(font)), FStyle(style) {
+  measurer.SetFontForCalc(*FFont);
+  FGlyphWidth = measurer.CalcStringWidth(LeaderGlyph(style));
+  FSpace = std::max(1, measurer.CalcStringWidth(u" "));
+  FHeight = measurer.CalcFontHeight();
+  FVShift = measurer.CalcFontShift();
+  FWidth = XWidth() / 100;
+}
+
+TRenderLeader::~TRenderLeader() = default;
+
+int32_t TRenderLeader::XWidth() { return kLeastLeaderPitches * (FGlyphWidth + FSpace); }
+
+void TRenderLeader::DrawSpan(TRenderWriter& Writer, int32_t Left, int32_t Right, int32_t Top, int32_t LineHeight,
+                             int32_t Origin) {
+  const int32_t from = Left + FSpace;
+  const int32_t to = Right - FSpace;
+  if (to <= from) return;
+  switch (FStyle) {
+    case TLeaderStyle::kSpace:
+      return;
+    case TLeaderStyle::kLine: {
+      Writer.DrawThinkness = std::max(0, LineHeight / 20);
+      Writer.DrawColor = FFont->GetColor();
+      const int32_t y = Top + LineHeight * 9 / 10;
+      Writer.DrawLine(from / 100, y, (to - from) / 100, 0);
+      return;
+    }
+    case TLeaderStyle::kDots:
+    case TLeaderStyle::kDash:
+      break;
+  }
+  // The glyphs at Origin + k * pitch, each wholly between from and to: one
+  // word, its glyphs set a pitch apart by letter spacing.
+  const int64_t pitch = int64_t{FGlyphWidth} + FSpace;
+  const int64_t first = (int64_t{from} - Origin + pitch - 1) / pitch;  // from >= Origin on a line
+  const int64_t last = (int64_t{to} - FGlyphWidth - Origin) / pitch;
+  if (last < first) return;
+  const std::u16string_view glyph = LeaderGlyph(FStyle);
+  std::u16string text;
+  text.reserve(static_cast<size_t>(last - first + 1));
+  for (int64_t k = first; k <= last; ++k) text += glyph;
+  TFont spaced(*FFont);
+  spaced.SetLetterSpacing(FFont->GetLetterSpacing() + FSpace);
+  const auto x = static_cast<int32_t>(Origin + first * pitch);
+  Writer.DrawWord(x, (Top + LineHeight - FHeight - FVShift) * 100, text, spaced);
+}
 
 TRenderSequence::TRenderSequence(std::u16string_view text, const TFont* font, TRenderTextAlign align,
                                  const std::string& link)
@@ -224,7 +282,9 @@ void TRenderSequence::AddText(std::u16string_view text, const TFont* font, const
   // between.
   const auto endsWord = [terminal](char16_t c) { return terminal ? c == kLF || c == kCR : IsBlank(c); };
   TFollow first = kAfterGap;
-  if (FOpenWord != kNoOpenWord && !endsWord(text[0])) {
+  if (std::exchange(FHoldNext, false) && text[0] != kCR && text[0] != kLF) {
+    first = kJoined;
+  } else if (FOpenWord != kNoOpenWord && !endsWord(text[0])) {
     size_t units = 0;
     first = FOpenWord == kOpenIdeographs || BreaksAround(CharAt(text, 0, units)) ? kGlued : kJoined;
   }
@@ -334,6 +394,7 @@ bool TRenderSequence::IsRightToLeft() const {
 
 TRenderAtom* TRenderSequence::AddItem(std::unique_ptr<TRenderAtom> item) {
   TRenderAtom* added = item.get();
+  if (std::exchange(FHoldNext, false)) added->FJoined = true;
   FItems.Add(std::move(item));
   // The caller holds the item and may still change its size.
   FOnlyText = false;
@@ -342,7 +403,16 @@ TRenderAtom* TRenderSequence::AddItem(std::unique_ptr<TRenderAtom> item) {
   return added;
 }
 
+TRenderLeader* TRenderSequence::AddLeader(TLeaderStyle style, const TFont& font) {
+  auto* leader = static_cast<TRenderLeader*>(AddItem(std::make_unique<TRenderLeader>(style, font, Measurer())));
+  // No line break before it, nor before what comes next.
+  leader->FJoined = true;
+  FHoldNext = true;
+  return leader;
+}
+
 void TRenderSequence::NewLine() {
+  FHoldNext = false;
   FItems.Add(std::make_unique<TRenderSplit>(this));
   FOpenWord = kNoOpenWord;
   FHeightKept = false;
@@ -723,17 +793,26 @@ void TRenderSequence::DrawLine(TRenderWriter& Writer, int32_t X, int32_t Top, in
   // Where each item goes, in reading order: the gaps justification widens
   // are not those inside a word of several items.
   int32_t k = 0;
-  for (int32_t m = line.First + 1; m < line.End; ++m) k += FItems[m]->FJoined ? 0 : 1;
+  int32_t leaders = 0;  // they take the room left instead
+  for (int32_t m = line.First; m < line.End; ++m) {
+    const TRenderAtom* item = FItems[m];
+    if (m > line.First) k += item->FJoined ? 0 : 1;
+    if (item->Kind() == kOther && dynamic_cast<const TRenderLeader*>(item) != nullptr) ++leaders;
+  }
   const int32_t asw = w - line.Width - line.Spacing;
   const bool rtl = IsRightToLeft();
-  const bool justify = FAlign == rtaJustify && k != 0 && (!LastLine || FSplitDown) &&
+  const bool justify = leaders == 0 && FAlign == rtaJustify && k != 0 && (!LastLine || FSplitDown) &&
                        !FItems[line.End - 1]->FLineBreak;
   // A right-to-left paragraph has its indent on the right, and the last
-  // line of a justified one at the right.
-  int32_t xx = FAlign == rtaRight || (rtl && FAlign == rtaJustify && !justify) ? asw
-               : FAlign == rtaCenter                                          ? asw / 2
-                                                                              : 0;
+  // line of a justified one at the right. Leaders take the room left.
+  int32_t xx = leaders != 0                                                     ? 0
+               : FAlign == rtaRight || (rtl && FAlign == rtaJustify && !justify) ? asw
+               : FAlign == rtaCenter                                            ? asw / 2
+                                                                                : 0;
   if (!rtl) xx += Indent;
+  // Each leader's share of the room left.
+  const int32_t room = std::max(0, asw);
+  int32_t leader = 0;
   const int32_t count = line.End - line.First;
   // The storage of the line drawn last, taken over (a line drawn inside
   // this one finds none and makes its own).
@@ -747,6 +826,10 @@ void TRenderSequence::DrawLine(TRenderWriter& Writer, int32_t X, int32_t Top, in
     place.Left = xx;
     // A soft hyphen's hyphen shows only at the end of the line.
     place.Width = !item->FSoftHyphen || m + 1 == line.End ? item->XWidth() : 0;
+    if (leaders != 0 && item->Kind() == kOther && dynamic_cast<TRenderLeader*>(item) != nullptr) {
+      ++leader;
+      place.Width += (room * leader) / leaders - (room * (leader - 1)) / leaders;
+    }
     xx += place.Width;
     if (m + 1 < line.End) xx += Gap(*item, *FItems[m + 1]);
     if (justify && (m + 1 == line.End || !FItems[m + 1]->FJoined)) {
@@ -772,6 +855,11 @@ void TRenderSequence::DrawLine(TRenderWriter& Writer, int32_t X, int32_t Top, in
       word->DrawnTextTo(text);
       Writer.DrawWord(at, (Top + maxh - word->GetHeight() - word->GetVShift()) * 100, text, font);
       FollowRules(&font, itemLeft, item->FWidth);
+    } else if (auto* filler = item->Kind() == kOther ? dynamic_cast<TRenderLeader*>(item) : nullptr) {
+      const int32_t width = places[m - line.First].Width;
+      item->FWidth = width / 100;
+      filler->DrawSpan(Writer, at, at + width, Top, maxh, X);
+      FollowRules(nullptr, itemLeft, 0);
     } else {
       item->Draw(Writer, itemLeft, Top + maxh - item->GetHeight());
       FollowRules(nullptr, itemLeft, 0);

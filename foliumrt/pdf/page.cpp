@@ -63,6 +63,7 @@ void TPdfPage::AddWordW(std::u16string_view Word, int32_t x, int32_t y) {
   word.Shaped = fonts.LastShaped();
   word.Color = GetContext()->GetCurTextColor();
   word.FBaseLineShift = GetContext()->GetCurFontBaseLine();
+  word.CharSpacing = GetContext()->GetCurCharSpacing();
   word.StreamPos = Size();
 }
 
@@ -74,7 +75,7 @@ namespace {
 struct TParkedWord {
   TLogicalFont* Font;
   const std::string* Features;  // the font set's own copy, which outlives the pages
-  int32_t Height, Width, Color, x, y, StreamPos, FBaseLineShift;
+  int32_t Height, Width, Color, x, y, StreamPos, FBaseLineShift, CharSpacing;
   uint32_t Length;
   bool Shaped;
 };
@@ -104,7 +105,7 @@ void TPdfPage::Park(std::FILE* spill) {
   words.reserve(FWords.size());
   for (const TPdfWord& w : FWords)
     words.push_back(TParkedWord{w.Font, w.Features, w.Height, w.Width, w.Color, w.x, w.y, w.StreamPos,
-                                w.FBaseLineShift, static_cast<uint32_t>(w.FWord.size()), w.Shaped});
+                                w.FBaseLineShift, w.CharSpacing, static_cast<uint32_t>(w.FWord.size()), w.Shaped});
   SpillWrite(spill, words.data(), words.size() * sizeof(TParkedWord));
   for (const TPdfWord& w : FWords) SpillWrite(spill, w.FWord.data(), w.FWord.size() * sizeof(char16_t));
   FSpill = spill;
@@ -143,6 +144,7 @@ void TPdfPage::Unpark() {
     word.y = w.y;
     word.StreamPos = w.StreamPos;
     word.FBaseLineShift = w.FBaseLineShift;
+    word.CharSpacing = w.CharSpacing;
     word.Features = w.Features;
     word.Shaped = w.Shaped;
   }

@@ -115,6 +115,7 @@ void TPdfContext::SetFont(const TFont& Font) {
   FCurTextColor = Font.GetColor();
   FCurFontHeight = FLastTextFont->EmHeight;
   FCurFontBaseLine = FLastTextFont->BaseLine;
+  FCurCharSpacing = Font.GetLetterSpacing();
 }
 
 int32_t TPdfContext::StringWidth(std::u16string_view str) {
@@ -274,6 +275,7 @@ class TTextWriter {
     FPenValid = false;
     FFontIdx = FFontSubIdx = FFontHeight = 0;
     FWordSpacing = 0;
+    FCharSpacing = 0;
     FPage.SetCurFillColor(-1);
   }
 
@@ -287,15 +289,24 @@ class TTextWriter {
   // width thousandths of an em at size height. A run that continues its word
   // starts where the run before it ended. spaceWidth is the width of the
   // subset's space, code 32, in thousandths of an em; negative when code 32
-  // is not the space.
+  // is not the space. The run's glyphs are set charSpacing hundredths of a
+  // point apart besides (Tc), glyphs of them.
   void Run(std::string_view codes, double x, double y, const TLogicalFont& F, int32_t s, int32_t height,
-           int32_t color, int64_t width, bool continues, bool forceBold, bool forceItalic, int32_t spaceWidth) {
+           int32_t color, int64_t width, bool continues, bool forceBold, bool forceItalic, int32_t spaceWidth,
+           int32_t charSpacing, int32_t glyphs) {
     const bool fontChange = F.InternalIndex != FFontIdx || s != FFontSubIdx || height != FFontHeight;
     const int32_t rgb = ColorToRGB(color);
     const bool colorChange = rgb != FPage.GetCurFillColor();
     const bool imitate = forceBold || forceItalic;
     const bool onLine = FPenValid && !imitate && y == FLineY && height > 0;
-    if (!onLine || fontChange || colorChange) CloseArray();
+    const bool spacingChange = charSpacing != FCharSpacing;
+    if (!onLine || fontChange || colorChange || spacingChange) CloseArray();
+    if (spacingChange) {
+      FCharSpacing = charSpacing;
+      FOut += ' ';
+      AppendShortNumber(FOut, charSpacing / 100.0, 2);
+      FOut += " Tc";
+    }
     if (fontChange) {
       FFontIdx = F.InternalIndex;
       FFontSubIdx = s;
@@ -324,7 +335,9 @@ class TTextWriter {
     if (FPieces.empty()) FArrayPen = FPenX;
     FCodes.append(codes);
     FHasCode32 = FHasCode32 || codes.find(' ') != std::string_view::npos;
-    FPieces.push_back({FCodes.size(), x, static_cast<double>(height) * static_cast<double>(width) / 10.0,
+    FPieces.push_back({FCodes.size(), x,
+                       static_cast<double>(height) * static_cast<double>(width) / 10.0 +
+                           static_cast<double>(charSpacing) * glyphs,
                        onLine && !continues});
     FPenValid = true;
   }
@@ -570,7 +583,8 @@ class TTextWriter {
 
   void CloseArray() {
     if (FPieces.empty()) return;
-    const bool spaces = FSpaceAdvance >= 0 && !FHasCode32 && FPieces.size() > 1;
+    // With letter spacing every gap is a displacement.
+    const bool spaces = FSpaceAdvance >= 0 && !FHasCode32 && FPieces.size() > 1 && FCharSpacing == 0;
     TSpacing spacing;
     if (spaces) {
       // The cheapest of the candidates, the word spacing included when it changes.
@@ -659,6 +673,7 @@ class TTextWriter {
   int32_t FFontHeight = 0;
   double FSpaceAdvance = -1;  // the space of the current subset in hundredths of a point; -1: none
   double FWordSpacing = 0;    // Tw in force, hundredths of a point
+  int32_t FCharSpacing = 0;   // Tc in force, hundredths of a point
   // The current array's runs.
   double FArrayPen = 0;     // where the pen was when it began
   std::string FCodes;
@@ -745,6 +760,9 @@ void TPdfContext::MergeText(bool embedded, std::span<TPdfPage* const> pages) {
       // characters before it in the word end.
       int64_t offs1000 = 0;
       int64_t runStart1000 = 0;
+      // Glyphs written of the word, and before the run (letter spacing follows each).
+      int32_t glyphs = 0;
+      int32_t runStartGlyphs = 0;
       int64_t runPen1000 = 0;  // where the run's glyphs end
       int32_t runRise = 0;
       bool runAway = false;  // the run does not start where the glyphs before it end
@@ -758,14 +776,16 @@ void TPdfContext::MergeText(bool embedded, std::span<TPdfPage* const> pages) {
         const bool forceItalic =
             imitate && (runMeasured->Style & 2) != 0 && (runMeasured->PhysFont->Style & 2) == 0;
         const bool forceBold = imitate && (runMeasured->Style & 1) != 0 && (runMeasured->PhysFont->Style & 1) == 0;
-        const double x = W.x + static_cast<double>(W.Height * runStart1000 / 10);
+        const double x = W.x + static_cast<double>(W.Height * runStart1000 / 10) +
+                         static_cast<double>(W.CharSpacing) * runStartGlyphs;
         if (runFont != spaceFont || runSub != spaceSub) {
           spaceFont = runFont;
           spaceSub = runSub;
           spaceWidth = runFont->SpaceIsCode32(runSub) ? runFont->UsedChars.Get(32) : -1;
         }
         text.Run(codes, x, y + static_cast<double>(W.Height * runRise) / 10.0, *runFont, runSub, W.Height, W.Color,
-                 runPen1000 - runStart1000, runStart1000 > 0 && !runAway, forceBold, forceItalic, spaceWidth);
+                 runPen1000 - runStart1000, runStart1000 > 0 && !runAway, forceBold, forceItalic, spaceWidth,
+                 W.CharSpacing, glyphs - runStartGlyphs);
         codes.clear();
         runRise = 0;
         runAway = false;
@@ -798,8 +818,10 @@ void TPdfContext::MergeText(bool embedded, std::span<TPdfPage* const> pages) {
             runFont = code.Written;
             runMeasured = code.Measured;
             runStart1000 = offs1000;
+            runStartGlyphs = glyphs;
           }
           codes += static_cast<char>(code.Code.Code);
+          ++glyphs;
           offs1000 += code.Width;
           runPen1000 = offs1000;
         }
@@ -832,11 +854,13 @@ void TPdfContext::MergeText(bool embedded, std::span<TPdfPage* const> pages) {
           runFont = code.Written;
           runMeasured = code.Measured;
           runStart1000 = at;
+          runStartGlyphs = glyphs;
           runPen1000 = at;
           runRise = glyph.Rise;
           runAway = at != offs1000 || glyph.Rise != 0 || glyph.Shift != 0;
         }
         codes += static_cast<char>(code.Code.Code);
+        ++glyphs;
         offs1000 += code.Width;
         runPen1000 += code.Width;
       }

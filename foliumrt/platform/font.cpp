@@ -25,6 +25,7 @@ void TFont::Assign(const TFont& source) {
   FPitch = source.FPitch;
   FLanguage = source.FLanguage;
   FFeatures = source.FFeatures;
+  FLetterSpacing = source.FLetterSpacing;
   FHandle.reset();
 }
 

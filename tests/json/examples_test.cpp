@@ -50,6 +50,9 @@ const std::map<std::string, TExample> kExpected = {
     {"relative-widths", {"", {"Relative widths and position", "two shares", "40% of the width, at the right"}}},
     {"keeps", {"", {"Breaks and keeps", "A table that leaves no row alone", "After a page break", "Page 5 of 5"}}},
     {"picture-fit", {"", {"Pictures that fit", "The text after it continues on the next page."}}},
+    {"lists", {"", {"Bulleted and numbered lists", "3. Third step, with a nested list of its own:", "c. option c",
+                    "VIII. Eight", "XI. Eleven", "Cell three Cell four"}}},
+    {"contents-leaders", {"", {"Contents", "Getting started", "Only space 4"}}},
     {"report", {"", {"Folium report", "1. Getting started ... page 2", "4. Pictures and links ... page 9",
                      "Article number 120 of the catalogue", "Page 9 of 9",
                      "first chapter on page 2."}}},
@@ -281,6 +284,112 @@ TEST(FoliumExamples, WatermarkOnEveryPage) {
     std::string text = test::Run({"pdftotext", "-raw", "-f", std::to_string(page), "-l", std::to_string(page), pdf, "-"}).Output;
     EXPECT_EQ(text.substr(0, 10), "D\nR\nA\nF\nT\n") << "page " << page << ": " << text;
   }
+}
+
+const TWordBox& Word(const std::vector<TWordBox>& boxes, const std::string& text, size_t nth = 0) {
+  for (const TWordBox& box : boxes)
+    if (box.Text == text && nth-- == 0) return box;
+  throw std::runtime_error("no word \"" + text + "\"");
+}
+
+// The lists example: every line of an item starts at one left edge, the
+// markers end short of it, inside the hanging indent; a nested list does the
+// same one indent further in, and the third level once more.
+TEST(FoliumExamples, ListTextsShareOneLeftEdgeWithTheirMarkersInTheIndent) {
+  const std::string pdf = Render("lists");
+  const std::vector<TWordBox> boxes = WordBoxes(pdf, 1);
+  const double margin = Word(boxes, "Bulleted").XMin;
+  struct TLevel {
+    std::vector<std::pair<std::string, size_t>> Lines;    // first words of the lines, with their occurrence
+    std::vector<std::pair<std::string, size_t>> Markers;  // the markers, with their occurrence
+  };
+  const TLevel levels[] = {
+      {{{"Bullets", 0}, {"An", 0}, {"marker", 1}, {"An", 1}}, {{"\u2022", 0}, {"\u2022", 1}, {"\u2022", 2}}},
+      {{{"First", 0}, {"Second", 0}, {"Third", 0}}, {{"1.", 0}, {"2.", 0}, {"3.", 0}}},
+      {{{"option", 0}, {"option", 1}, {"option", 2}}, {{"a.", 0}, {"b.", 0}, {"c.", 0}}},
+  };
+  double outside = margin;  // the left edge of the level around
+  std::vector<double> indents;
+  for (const TLevel& level : levels) {
+    const double edge = Word(boxes, level.Lines[0].first, level.Lines[0].second).XMin;
+    for (const auto& [text, nth] : level.Lines) EXPECT_NEAR(Word(boxes, text, nth).XMin, edge, 0.5) << text;
+    const double markerEnd = Word(boxes, level.Markers[0].first, level.Markers[0].second).XMax;
+    for (const auto& [text, nth] : level.Markers) {
+      const TWordBox& marker = Word(boxes, text, nth);
+      EXPECT_GE(marker.XMin, outside - 0.5) << text;
+      EXPECT_LT(marker.XMax, edge) << text;
+      EXPECT_NEAR(marker.XMax, markerEnd, 0.5) << text;  // right-aligned
+    }
+    indents.push_back(edge - outside);
+    outside = edge;
+  }
+  EXPECT_GT(indents[0], 5.0);
+  EXPECT_NEAR(indents[1], indents[0], 0.5);
+  EXPECT_NEAR(indents[2], indents[0], 0.5);
+}
+
+// The contents example: on each line with dots the page number ends at the
+// right edge (that of the right-aligned heading "Page"), and the dots, evenly
+// spaced, fill the gap from the title to the number.
+TEST(FoliumExamples, LeaderLinesEndWithTheirPageNumberAtTheRightEdge) {
+  const std::string pdf = Render("contents-leaders");
+  const std::vector<TWordBox> boxes = WordBoxes(pdf, 1);
+  const double right = Word(boxes, "Page").XMax;
+  int lines = 0;
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    if (boxes[i].Text != ".") continue;
+    // A run of dots: the title's last word before it, the number after it.
+    size_t end = i;
+    while (end < boxes.size() && boxes[end].Text == ".") ++end;
+    ASSERT_GT(i, 0u);
+    ASSERT_LT(end, boxes.size());
+    const TWordBox& title = boxes[i - 1];
+    const TWordBox& number = boxes[end];
+    const double pitch = boxes[i + 1].XMin - boxes[i].XMin;
+    ++lines;
+    EXPECT_NEAR(number.XMax, right, 0.5) << title.Text;
+    EXPECT_NEAR(number.YMax, boxes[i].YMax, 0.5) << title.Text;
+    EXPECT_GT(end - i, 20u) << title.Text;
+    for (size_t k = i + 1; k < end; ++k) EXPECT_NEAR(boxes[k].XMin - boxes[k - 1].XMin, pitch, 0.05) << title.Text;
+    EXPECT_GT(boxes[i].XMin, title.XMax);
+    EXPECT_LT(boxes[i].XMin - title.XMax, 2 * pitch) << title.Text;
+    EXPECT_GT(number.XMin, boxes[end - 1].XMax);
+    EXPECT_LT(number.XMin - boxes[end - 1].XMax, 2 * pitch) << title.Text;
+    i = end;
+  }
+  EXPECT_EQ(lines, 3);
+}
+
+// Letter spacing widens a word by the spacing between each two of its
+// glyphs, and the line's words after it move on accordingly.
+TEST(FoliumExamples, LetterSpacingWidensAWordByItsSpacings) {
+  const std::string dir = test::ScratchDir();
+  test::WriteFile(dir + "/spaced.json", R"({"sections": [[
+    {"paragraph": ["Plain ", {"text": "Letters"}, " end"]},
+    {"paragraph": ["Plain ", {"text": "Letters", "letter_spacing": 2.5}, " end"]},
+    {"paragraph": ["Plain ", {"text": "Letters", "letter_spacing": -0.5}, " end"]}
+  ]]})");
+  const std::string pdf = dir + "/spaced.pdf";
+  const test::TRun run = test::Run({FOLIUM_COMMAND, "render", dir + "/spaced.json", "-o", pdf});
+  ASSERT_EQ(run.ExitCode, 0) << run.Output;
+  test::ExpectQpdfCheck(pdf);
+  const std::vector<TWordBox> boxes = WordBoxes(pdf, 1);
+  // The extent of each line's middle word, which a spaced word may be cut
+  // into pieces of: from the end of "Plain" to the start of "end".
+  std::vector<double> widths;
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    if (boxes[i].Text != "Plain") continue;
+    size_t last = i + 1;
+    while (last + 1 < boxes.size() && boxes[last + 1].Text != "end") ++last;
+    ASSERT_LT(last + 1, boxes.size());
+    widths.push_back(boxes[last].XMax - boxes[i + 1].XMin);
+  }
+  ASSERT_EQ(widths.size(), 3u);
+  EXPECT_NEAR(widths[1] - widths[0], 6 * 2.5, 0.5);
+  EXPECT_NEAR(widths[2] - widths[0], 6 * -0.5, 0.5);
+  const std::string qdf = test::QpdfNormalForm(pdf);
+  EXPECT_NE(qdf.find(" 2.5 Tc"), std::string::npos);
+  EXPECT_NE(qdf.find(" -0.5 Tc"), std::string::npos);
 }
 
 TEST(FoliumExamples, ExamplesFollowTheSchema) {

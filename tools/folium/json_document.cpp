@@ -31,6 +31,7 @@
 #include <folium/pdf/standards.h>
 #include <folium/layout/barcode.h>
 #include <folium/layout/image.h>
+#include <folium/layout/list.h>
 #include <folium/layout/row.h>
 #include <folium/layout/sequence.h>
 #include <folium/layout/table.h>
@@ -700,6 +701,16 @@ class TBuilder {
     if (auto n = o.Get("color")) font.SetColor(Color(*n));
     if (auto n = o.Get("lang")) font.SetLanguage(Language(*n));
     if (auto n = o.Get("features")) font.SetFeatures(Features(*n));
+    if (auto n = o.Get("letter_spacing")) font.SetLetterSpacing(LetterSpacing(*n));
+  }
+
+  // Points, to the hundredth, from -10 to 100: the extra space after every character.
+  static int32_t LetterSpacing(const Node& n) {
+    const char* expected = "a number from -10 to 100 (points)";
+    if (!n.V.is_number()) n.Expected(expected);
+    const double value = n.V.get<double>();
+    if (!std::isfinite(value) || value < -10 || value > 100) n.Expected(expected);
+    return static_cast<int32_t>(std::llround(value * 100));
   }
 
   // OpenType features as a list of HarfBuzz feature strings (["-liga", "-kern"])
@@ -767,7 +778,8 @@ class TBuilder {
     for (const auto& item : n.V.items()) {
       const Node style{item.value(), n.Ptr + "/" + EscapeKey(item.key())};
       if (item.key().empty()) style.Problem("a style needs a non-empty name");
-      const Object o(style, {"family", "size", "bold", "italic", "underline", "strike", "color", "lang", "features"},
+      const Object o(style, {"family", "size", "bold", "italic", "underline", "strike", "color", "lang", "features",
+                             "letter_spacing"},
                      "a style object");
       TFont font = BaseFont();
       FontProperties(o, font);
@@ -795,15 +807,16 @@ class TBuilder {
 
   void Block(const Node& n, TRenderCell* cell, const TScope& scope) {
     const char* expected =
-        "a block: an object with one of the keys \"paragraph\", \"table\", \"image\", \"barcode\" or "
+        "a block: an object with one of the keys \"paragraph\", \"table\", \"list\", \"image\", \"barcode\" or "
         "\"page_break\"";
     if (!n.V.is_object()) n.Expected(expected);
-    const int kinds = n.V.contains("paragraph") + n.V.contains("table") + n.V.contains("image") +
-                      n.V.contains("barcode") + n.V.contains("page_break");
+    const int kinds = n.V.contains("paragraph") + n.V.contains("table") + n.V.contains("list") +
+                      n.V.contains("image") + n.V.contains("barcode") + n.V.contains("page_break");
     if (kinds != 1) n.Expected(expected);
     if (n.V.contains("page_break")) PageBreak(n, cell);
     else if (n.V.contains("paragraph")) Paragraph(n, cell, scope);
     else if (n.V.contains("table")) Table(n, cell, scope);
+    else if (n.V.contains("list")) List(n, cell, scope);
     else if (n.V.contains("barcode")) BarcodeBlock(n, cell, scope);
     else ImageBlock(n, cell, scope);
   }
@@ -926,6 +939,10 @@ class TBuilder {
       AddPageText(p, Utf8ToWide(n.V.get<std::string>()), font, align, link);
       return;
     }
+    if (n.V.is_object() && n.V.contains("leader")) {
+      Leader(n, p, font, link);
+      return;
+    }
     if (n.V.is_object() && n.V.contains("image")) {
       const Object o(n, {"image", "width", "height", "raster", "link", "fit"});
       auto image = Image(o, p->InternalWidth());
@@ -934,12 +951,73 @@ class TBuilder {
       return;
     }
     const Object o(n, {"text", "style", "link", "family", "size", "bold", "italic", "underline", "strike", "color", "lang",
-                       "features"},
-                   "a run: a text or an object with \"text\" (or \"image\")");
+                       "features", "letter_spacing"},
+                   "a run: a text or an object with \"text\" (or \"image\" or \"leader\")");
     const std::string text = String(o.Require("text"));
     TFont runFont = o.Has("style") ? Style(*o.Get("style")) : font;
     FontProperties(o, runFont);
     AddPageText(p, Utf8ToWide(text), runFont, align, o.Has("link") ? Link(*o.Get("link")) : link);
+  }
+
+  // {"leader": "dots"|"dash"|"line"|"space"} with a style and font keys: fills
+  // the line up to the next run, which ends at the right edge.
+  void Leader(const Node& n, TRenderCell* p, const TFont& font, const std::string& link) {
+    const Object o(n, {"leader", "style", "link", "family", "size", "bold", "italic", "color"},
+                   "a leader run: {\"leader\": \"dots\"}");
+    const TLeaderStyle style =
+        Choice<TLeaderStyle>(*o.Get("leader"), {{"dots", TLeaderStyle::kDots}, {"dash", TLeaderStyle::kDash},
+                                                 {"line", TLeaderStyle::kLine}, {"space", TLeaderStyle::kSpace}});
+    TFont leaderFont = o.Has("style") ? Style(*o.Get("style")) : font;
+    FontProperties(o, leaderFont);
+    auto* sequence = AtomIf<TRenderSequence>(p->Atoms().Last());
+    if (sequence == nullptr) o.Self().Problem("a leader belongs in a paragraph's runs");
+    TRenderLeader* leader = sequence->AddLeader(style, leaderFont);
+    const std::string target = o.Has("link") ? Link(*o.Get("link")) : link;
+    if (!target.empty()) leader->LinkTarget = target;
+  }
+
+  // {"list": {"style", "start", "bullet", "indent", "marker_style", "items"}}:
+  // an item is a text or an array of blocks (nested lists among them).
+  void List(const Node& n, TRenderCell* cell, const TScope& scope) {
+    const Object block(n, {"list", "padding", "anchor", "background"});
+    const Object o(*block.Get("list"), {"style", "start", "bullet", "indent", "marker_style", "items"},
+                   "a list object with \"items\"");
+    if (FDepth >= kMaxTableDepth) o.Self().Problem("lists and tables are nested more than 16 deep", TErrorCode::kLimitExceeded);
+    TRenderCell* p = BlockCell(block, cell);
+    const TListStyle style =
+        o.Has("style") ? Choice<TListStyle>(*o.Get("style"), {{"bullet", TListStyle::kBullet},
+                                                               {"decimal", TListStyle::kDecimal},
+                                                               {"lower-alpha", TListStyle::kLowerAlpha},
+                                                               {"upper-alpha", TListStyle::kUpperAlpha},
+                                                               {"lower-roman", TListStyle::kLowerRoman},
+                                                               {"upper-roman", TListStyle::kUpperRoman}})
+                       : TListStyle::kBullet;
+    const TFont& markerFont = o.Has("marker_style") ? Style(*o.Get("marker_style")) : *scope.Font;
+    int32_t indent = TRenderList::kDefaultIndent;
+    if (auto i = o.Get("indent")) indent = Int(*i, 0, kMaxPoints, " (points)");
+    if (indent >= p->InternalWidth())
+      (o.Has("indent") ? *o.Get("indent") : o.Self())
+          .Problem("the list's indent of " + std::to_string(indent) + " points leaves its items no room; the space available is " +
+                       std::to_string(p->InternalWidth()) + " points",
+                   TErrorCode::kDoesNotFit);
+    TRenderList list(*p, style, markerFont, indent);
+    if (auto start = o.Get("start")) list.SetStart(Int(*start, 0, 1000000, ""));
+    if (auto bullet = o.Get("bullet")) {
+      if (style != TListStyle::kBullet) bullet->Problem("\"bullet\" belongs to a list of style \"bullet\"");
+      list.SetBullet(Utf8ToWide(String(*bullet, false)));
+    }
+    const Node items = o.Require("items");
+    if (!items.V.is_array()) items.Expected("an array of items, each a text or an array of blocks");
+    TScope inner{scope.Font, scope.Align, {}};
+    ++FDepth;
+    for (size_t i = 0; i < items.V.size(); ++i) {
+      const Node item = items.At(i);
+      TRenderCell* body = list.AddItem();
+      if (item.V.is_string()) Text(item, body, inner);
+      else if (item.V.is_array()) Blocks(item, body, inner);
+      else item.Expected("an item: a text or an array of blocks");
+    }
+    --FDepth;
   }
 
   void ImageBlock(const Node& n, TRenderCell* cell, const TScope& scope) {

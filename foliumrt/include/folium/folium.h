@@ -25,6 +25,7 @@
 #include <folium/layout/cell.h>
 #include <folium/layout/image.h>
 #include <folium/layout/items.h>
+#include <folium/layout/list.h>
 #include <folium/layout/row.h>
 #include <folium/layout/sequence.h>
 #include <folium/layout/table.h>

@@ -35,7 +35,8 @@ class FOLIUM_API TTextMeasurer {
   // Selects Font for the CalcStringWidth calls that follow and sets
   // CalcFontHeight and CalcFontShift.
   void SetFontForCalc(const TFont& Font);
-  // Width of str in the font last selected, hundredths of a point.
+  // Width of str in the font last selected, hundredths of a point, with the
+  // font's letter spacing after each of its characters.
   int32_t CalcStringWidth(std::u16string_view str);
   // Em height of the selected font in points (text height minus internal leading).
   int32_t CalcFontHeight() const noexcept { return FHeight; }
@@ -57,6 +58,7 @@ class FOLIUM_API TTextMeasurer {
   TFontManager* FFonts;
   int32_t FHeight = 0;
   int32_t FShift = 0;
+  int32_t FLetterSpacing = 0;  // of the selected font, hundredths of a point
   bool FHyphenation = true;
   std::string FLanguage;
   // The metrics of the fonts measured lately, most recently used first.

@@ -21,8 +21,10 @@ namespace folium {
 
 class TFont;
 class TRenderRow;
+class TRenderLeader;
 class TRenderTable;
 class TRowSource;
+enum class TLeaderStyle : uint8_t;
 
 class FOLIUM_API TRenderCell : public TRenderAtom {
  public:
@@ -44,6 +46,9 @@ class FOLIUM_API TRenderCell : public TRenderAtom {
                const std::string& link = {});
   // Adds an unbreakable inline item to the current paragraph; returns it.
   TRenderAtom* AddTextItem(std::unique_ptr<TRenderAtom> item);
+  // Adds a leader to the current paragraph (see TRenderSequence::AddLeader):
+  // the text added next ends at the right edge.
+  TRenderLeader* AddLeader(TLeaderStyle style, const TFont& font);
   // Starts a new paragraph and returns its cell.
   TRenderCell* AddParagraph();
   // Places a new table in the cell's content box, its column widths resolved

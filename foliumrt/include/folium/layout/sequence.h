@@ -27,6 +27,38 @@ class FOLIUM_API TRenderSplit : public TRenderAtom {
   explicit TRenderSplit(TRenderAtom* parent) noexcept : TRenderAtom(0, parent) { FLineBreak = true; }
 };
 
+// How a leader fills the room it takes: a row of dots or of hyphens, set on a
+// grid so that the rows of lines above one another line up; a rule on the
+// baseline; or blank space.
+enum class TLeaderStyle : uint8_t { kDots, kDash, kLine, kSpace };
+
+// A leader in a sequence (see TRenderSequence::AddLeader): it takes the room
+// its line leaves, so that what follows it ends at the line's right edge, as a
+// contents page sets its page numbers ("Getting started ........ 2").
+class FOLIUM_API TRenderLeader : public TRenderAtom {
+ public:
+  // Measured in font with measurer: its glyph, the space that parts the
+  // glyphs, and its height.
+  TRenderLeader(TLeaderStyle style, const TFont& font, TTextMeasurer& measurer);
+  ~TRenderLeader() override;
+
+  // The least room a leader takes, hundredths of a point: three glyph pitches.
+  int32_t XWidth() override;
+  TLeaderStyle GetStyle() const noexcept { return FStyle; }
+  const TFont& GetFont() const noexcept { return *FFont; }
+  // Draws the leader from Left to Right (hundredths of a point) on the line
+  // whose top is Top and height LineHeight (points); the glyphs keep clear of
+  // both ends by a space and sit on the grid of glyph pitches from Origin.
+  void DrawSpan(TRenderWriter& Writer, int32_t Left, int32_t Right, int32_t Top, int32_t LineHeight, int32_t Origin);
+
+ private:
+  std::unique_ptr<TFont> FFont;
+  int32_t FGlyphWidth = 0;  // hundredths of a point
+  int32_t FSpace = 0;       // hundredths of a point
+  int32_t FVShift = 0;      // points, as a word's
+  TLeaderStyle FStyle;
+};
+
 class FOLIUM_API TRenderSequence : public TRenderAtom {
  public:
   // An empty sequence with the alignment, then AddText when text is not empty
@@ -46,6 +78,11 @@ class FOLIUM_API TRenderSequence : public TRenderAtom {
   TRenderAtom* AddItem(std::unique_ptr<TRenderAtom> item);
   // Appends a line-break marker.
   void NewLine();
+  // Appends a leader in font: it fills the line up to the item added next,
+  // which is set at the line's right edge. The word before the leader, the
+  // leader and the item after it stay on one line. A line with a leader is
+  // neither aligned nor justified: the leader takes all the room left.
+  TRenderLeader* AddLeader(TLeaderStyle style, const TFont& font);
 
   int32_t GetHeight() override;
   int32_t HeightUpTo(int32_t Limit) override;
@@ -150,6 +187,7 @@ class FOLIUM_API TRenderSequence : public TRenderAtom {
   bool FMayNeedBidi = false;  // some text is of a right-to-left script or a directional control
   TTextDirection FDirection = tdAuto;
   mutable int8_t FResolvedRtl = -1;  // IsRightToLeft's answer, -1 until asked
+  bool FHoldNext = false;  // the item added next continues a leader's line
   // How the last text added ended: not inside a word (or other items came
   // after it), inside a word, or inside a run of ideographs or kana.
   enum TOpenWord : uint8_t { kNoOpenWord, kOpenWord, kOpenIdeographs };

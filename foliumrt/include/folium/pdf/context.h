@@ -143,6 +143,8 @@ class FOLIUM_API TPdfContext {
   // Em height (points) and baseline offset (points) of the current text font.
   int32_t GetCurFontHeight() const noexcept { return FCurFontHeight; }
   int32_t GetCurFontBaseLine() const noexcept { return FCurFontBaseLine; }
+  // The current font's letter spacing, hundredths of a point.
+  int32_t GetCurCharSpacing() const noexcept { return FCurCharSpacing; }
 
   int32_t GetPageWidth() const noexcept { return FPageSize.x; }
   int32_t GetPageHeight() const noexcept { return FPageSize.y; }
@@ -244,6 +246,7 @@ class FOLIUM_API TPdfContext {
   TPoint FPageSize;
   int32_t FCurFontHeight = 0;
   int32_t FCurFontBaseLine = 0;
+  int32_t FCurCharSpacing = 0;
   int32_t FCurTextColor = 0;
   std::map<std::string, TPdfArray*, TNameLess> FLinks;  // each name's destination: page and position
   std::map<std::string, int32_t, TNameLess> FLinkPages;  // each anchor's page number

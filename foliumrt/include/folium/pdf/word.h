@@ -22,6 +22,7 @@ struct FOLIUM_API TPdfWord {
   int32_t y = 0;                 // top of the text box, hundredths of a point
   int32_t StreamPos = 0;         // length of the page's content stream when the word was added
   int32_t FBaseLineShift = 0;    // top of the text box to the baseline, points
+  int32_t CharSpacing = 0;       // after every glyph, hundredths of a point (the font's letter spacing)
   const std::string* Features = nullptr;  // what it is shaped with (TFontManager::SetFeatures)
   bool Shaped = false;                    // shaping changed it: drawn by its glyphs, not its characters
 };

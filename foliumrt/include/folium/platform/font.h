@@ -88,6 +88,13 @@ class FOLIUM_API TFont {
   // the face's defaults: kerning and standard ligatures on.
   const std::string& GetFeatures() const noexcept { return FFeatures; }
   void SetFeatures(std::string value) { FFeatures = std::move(value); }
+  // Extra space after every character of the text, hundredths of a point
+  // (negative brings letters closer); 0, the default, sets them as the face
+  // spaces them. Measured with the text, so lines still fit. Ligatures, which
+  // draw several characters as one glyph, are best turned off with it
+  // (SetFeatures("-liga")).
+  int32_t GetLetterSpacing() const noexcept { return FLetterSpacing; }
+  void SetLetterSpacing(int32_t value) noexcept { FLetterSpacing = value; }
 
   // The description record of this font: its height, weight, italic, underline,
   // strike-out, character set and pitch, and the face the registry resolves its
@@ -104,6 +111,7 @@ class FOLIUM_API TFont {
   int32_t FColor = 0;
   uint8_t FCharset = 1;
   TFontPitch FPitch = TFontPitch::fpDefault;
+  int32_t FLetterSpacing = 0;
   std::string FLanguage;
   std::string FFeatures;
   mutable std::unique_ptr<TFontHandle> FHandle;
