@@ -100,6 +100,13 @@ TRenderRow* TRenderTable::AddRow() {
   return result;
 }
 
+void TRenderTable::AddRow(std::unique_ptr<TRenderRow> row) {
+  row->FParent = this;
+  FRows.Add(std::unique_ptr<TRenderAtom>(std::move(row)));
+}
+
+void TRenderTable::ListRow(TRenderRow* row) { FRows.AddBorrowed(row); }
+
 TRenderRow* TRenderTable::LastRow() {
   if (FRows.Empty()) return AddRow();
   return Walk(FRows.Count() - 1);
