@@ -526,7 +526,8 @@ class TBuilder {
   }
 
   void Page(const Node& n, TFoliumPageInfo& page) {
-    const Object o(n, {"size", "width", "height", "orientation", "margins", "spacing"});
+    const Object o(n, {"size", "width", "height", "orientation", "margins", "spacing", "margin_model"});
+    if (auto model = o.Get("margin_model")) page.SetEdgeMargins(Choice<bool>(*model, {{"edge", true}, {"bands", false}}));
     if (auto size = o.Get("size")) {
       if (o.Has("width") || o.Has("height"))
         o.Get(o.Has("width") ? "width" : "height")->Problem("give either \"size\" or \"width\" and \"height\", not both");
