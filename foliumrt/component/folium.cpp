@@ -217,6 +217,80 @@ void CutPages(std::unique_ptr<TRenderTable> main, int32_t height, bool sections,
   }
 }
 
+// What a composed page is handed on with: the body section it shows, its
+// 1-based number and its size in points.
+struct TPagePlace {
+  int32_t Section = -1;
+  int32_t Number = 0;
+  TPoint Size{0, 0};
+};
+
+// Puts the pages of a document whose sections have page set-ups or first-page
+// bands of their own together section by section, each section from a new
+// page: the page's header (the section's first-page one on its first page),
+// as much of the section's body as the room left by header and footer takes,
+// and its footer. The rows stay in the document's tables (which must outlive
+// the pages); what is cut off a body belongs to the page that shows it.
+void ComposePages(TFoliumDocument& document, const TFoliumPageInfo& pageInfo,
+                  const std::function<void(std::unique_ptr<TRenderAtom>, const TPagePlace&)>& page) {
+  TPagePlace place;
+  const int32_t count = document.GetSectionCount();
+  for (int32_t s = 0; s < count; ++s) {
+    const TFoliumDocument::TSectionBands bands = document.GetBands(s);
+    const TFoliumPageInfo& info = bands.Page != nullptr ? *bands.Page : pageInfo;
+    place.Section = s;
+    place.Size = TPoint{MillimetresToPoints(info.GetWidth()), MillimetresToPoints(info.GetHeight())};
+    const TRenderTable& source = *bands.Body->GetParent();
+    // A page of the section: header, body (listed when the document's tables
+    // own it, owned when cut off an earlier page) and footer.
+    const auto makePage = [&](bool first, TRenderRow* listed, std::unique_ptr<TRenderRow> owned) {
+      auto piece = std::make_unique<TRenderTable>(std::vector<int32_t>{source.GetColWidths()});
+      piece->Border = -1;
+      piece->Padding = source.Padding;
+      piece->SetMeasurer(source.GetMeasurer());
+      piece->ListRow(first && bands.FirstHeader != nullptr ? bands.FirstHeader : bands.Header);
+      if (owned)
+        piece->AddRow(std::move(owned));
+      else
+        piece->ListRow(listed);
+      piece->ListRow(first && bands.FirstFooter != nullptr ? bands.FirstFooter : bands.Footer);
+      piece->HasHeader = true;
+      piece->HasFooter = true;
+      return piece;
+    };
+    std::unique_ptr<TRenderTable> piece = makePage(true, bands.Body, nullptr);
+    TRenderRow* body = bands.Body;
+    for (;;) {
+      const int64_t fixed = int64_t{piece->GetRow(0)->GetHeight()} + piece->GetRow(2)->GetHeight();
+      if (fixed >= place.Size.y)
+        throw EFolium(TErrorCode::kDoesNotFit,
+                      "The page header and footer leave no room for the body: together they are " +
+                          std::to_string(fixed) + " points high, and the page " + std::to_string(place.Size.y));
+      const auto room = static_cast<int32_t>(place.Size.y - fixed);
+      std::unique_ptr<TRenderAtom> rest;
+      if (body->HeightUpTo(room) > room) {
+        int32_t splitHeight = 0;
+        rest = body->Split(room, splitForced, splitHeight);
+      }
+      // The next page takes what was cut off before this one may go: the rest
+      // knows its table through the page it was cut from.
+      std::unique_ptr<TRenderTable> next;
+      TRenderRow* nextBody = nullptr;
+      if (rest) {
+        nextBody = static_cast<TRenderRow*>(rest.get());
+        next = makePage(false, nullptr, std::unique_ptr<TRenderRow>(static_cast<TRenderRow*>(rest.release())));
+      }
+      ++place.Number;
+      piece->SetPageNumber(place.Number);
+      body->SetPageNumber(place.Number);
+      page(std::move(piece), place);
+      if (!next) break;
+      piece = std::move(next);
+      body = nextBody;
+    }
+  }
+}
+
 }  // namespace
 
 int32_t PermissionValue(TFoliumSecurityOptions options) noexcept {
@@ -310,6 +384,7 @@ void TFolium::Generate(TStream& stream, const TBuild* build) {
     (*build)(*this);
   }
   GetDocument().GetSection(0);
+  FDocument->FinishBands();
 
   const int32_t keyLength = FSecurity == sec40bit ? 40 : FSecurity == sec128bit ? 128 : FSecurity == sec256bit ? 256 : 0;
   const int32_t p = PermissionValue(FSecurityOptions);
@@ -340,16 +415,19 @@ void TFolium::Generate(TStream& stream, const TBuild* build) {
   // Draws one page, then moves it out of memory: its words and content wait
   // in the context's temporary file until the file is written.
   const bool sections = !FSectionWatermarks.empty();
-  const auto drawPage = [&](TRenderAtom& piece, int32_t number, int32_t section) {
+  const auto drawPage = [&](TRenderAtom& piece, int32_t number, int32_t section, TPoint size) {
     writer.CurPageNum = number;
-    ctx.AddPage();
+    if (size.x == width && size.y == height)
+      ctx.AddPage();
+    else
+      ctx.AddPage(size);
     const TFoliumWatermark* watermark = &FWatermark;
     if (section >= 0) {
       const auto own = FSectionWatermarks.find(section);
       if (own != FSectionWatermarks.end()) watermark = &own->second;
     }
     if (!watermark->Over) DrawWatermark(ctx, *watermark);
-    if (auto* table = dynamic_cast<TRenderTable*>(&piece)) table->AdjustFooter(height);
+    if (auto* table = dynamic_cast<TRenderTable*>(&piece)) table->AdjustFooter(size.y);
     piece.Draw(writer, 0, 0);
     piece.DrawOutline(writer, 0, 0);
     if (watermark->Over) DrawWatermark(ctx, *watermark);
@@ -363,20 +441,33 @@ void TFolium::Generate(TStream& stream, const TBuild* build) {
     // memory anyway; each is freed once drawn.
     std::vector<std::unique_ptr<TRenderAtom>> pieces;
     std::vector<int32_t> pageSections;
-    CutPages(FDocument->TakeTable(), height, sections, [&](std::unique_ptr<TRenderAtom> piece, int32_t section) {
-      pageSections.push_back(section);
-      pieces.push_back(std::move(piece));
-      pieces.back()->SetPageNumber(static_cast<int32_t>(pieces.size()));
-      pieces.back()->Draw(resolver, 0, 0);
-    });
+    std::vector<TPoint> pageSizes;
+    if (FDocument->Composed()) {
+      // The pages list rows of the document's tables: they stay until the end.
+      ComposePages(*FDocument, *FPageInfo, [&](std::unique_ptr<TRenderAtom> piece, const TPagePlace& place) {
+        pageSections.push_back(sections ? place.Section : -1);
+        pageSizes.push_back(place.Size);
+        pieces.push_back(std::move(piece));
+        pieces.back()->Draw(resolver, 0, 0);
+      });
+    } else {
+      CutPages(FDocument->TakeTable(), height, sections, [&](std::unique_ptr<TRenderAtom> piece, int32_t section) {
+        pageSections.push_back(section);
+        pageSizes.push_back(TPoint{width, height});
+        pieces.push_back(std::move(piece));
+        pieces.back()->SetPageNumber(static_cast<int32_t>(pieces.size()));
+        pieces.back()->Draw(resolver, 0, 0);
+      });
+    }
     resolver.RecordPages();
 
     // Drawing pass.
     writer.TotalPages = static_cast<int32_t>(pieces.size());
     for (size_t i = 0; i < pieces.size(); ++i) {
-      drawPage(*pieces[i], static_cast<int32_t>(i + 1), pageSections[i]);
+      drawPage(*pieces[i], static_cast<int32_t>(i + 1), pageSections[i], pageSizes[i]);
       pieces[i].reset();
     }
+    FDocument->Clear();
     ctx.Generate(FEmbedded);
     return;
   }
@@ -391,26 +482,43 @@ void TFolium::Generate(TStream& stream, const TBuild* build) {
   // document and cutting it into pages a second time (measuring the text
   // again); drawing, text output, compression and fonts are done once.
   int32_t total = 0;
-  CutPages(FDocument->TakeTable(), height, false, [&](std::unique_ptr<TRenderAtom> piece, int32_t) {
-    piece->SetPageNumber(++total);
-    piece->Draw(resolver, 0, 0);
-    resolver.RecordPages();
-  });
+  if (FDocument->Composed()) {
+    ComposePages(*FDocument, *FPageInfo, [&](std::unique_ptr<TRenderAtom> piece, const TPagePlace&) {
+      ++total;
+      piece->Draw(resolver, 0, 0);
+      resolver.RecordPages();
+    });
+  } else {
+    CutPages(FDocument->TakeTable(), height, false, [&](std::unique_ptr<TRenderAtom> piece, int32_t) {
+      piece->SetPageNumber(++total);
+      piece->Draw(resolver, 0, 0);
+      resolver.RecordPages();
+    });
+  }
 
   Clear();
   (*build)(*this);
   GetDocument().GetSection(0);
+  FDocument->FinishBands();
   FContents->Clear();  // the bookmarks came with the first document
   writer.TotalPages = total;
   int32_t number = 0;
   const auto differs = [] {
     return EFolium(TErrorCode::kMisuse, "The document was built differently the second time: its pages differ in number");
   };
-  CutPages(FDocument->TakeTable(), height, sections, [&](std::unique_ptr<TRenderAtom> piece, int32_t section) {
-    if (++number > total) throw differs();
-    piece->SetPageNumber(number);
-    drawPage(*piece, number, section);
-  });
+  if (FDocument->Composed()) {
+    ComposePages(*FDocument, *FPageInfo, [&](std::unique_ptr<TRenderAtom> piece, const TPagePlace& place) {
+      if (++number > total) throw differs();
+      drawPage(*piece, number, sections ? place.Section : -1, place.Size);
+    });
+    FDocument->Clear();
+  } else {
+    CutPages(FDocument->TakeTable(), height, sections, [&](std::unique_ptr<TRenderAtom> piece, int32_t section) {
+      if (++number > total) throw differs();
+      piece->SetPageNumber(number);
+      drawPage(*piece, number, section, TPoint{width, height});
+    });
+  }
   if (number != total) throw differs();
   ctx.Generate(FEmbedded);
 }

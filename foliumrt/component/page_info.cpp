@@ -67,7 +67,25 @@ void TFoliumPageInfo::SetMarginBottom(int32_t Value) {
   FMarginBottom = Clamp(Value, FHeight - FMarginTop - kMinimum);
 }
 
+void TFoliumPageInfo::SetOrientation(TFoliumOrientation Value) {
+  if (Value == GetOrientation() || FWidth == FHeight) return;
+  // The size stays named: a turned A4 page is still A4.
+  const TFoliumPageSize size = FSize;
+  const int32_t width = FWidth;
+  FWidth = FHeight;
+  FHeight = width;
+  FSize = size;
+  SetMarginRight(FMarginRight);
+  SetMarginLeft(FMarginLeft);
+  SetMarginTop(FMarginTop);
+  SetMarginBottom(FMarginBottom);
+}
+
+void TFoliumPageInfo::SetBandSpacing(int32_t Value) { FBandSpacing = std::clamp(Value, 0, kMaxPageMillimetres); }
+
 void TFoliumPageInfo::AssignTo(TFoliumPageInfo& Dest) const noexcept {
+  Dest.FBandSpacing = FBandSpacing;
+  Dest.FEdgeMargins = FEdgeMargins;
   Dest.FSize = FSize;
   Dest.FWidth = FWidth;
   Dest.FHeight = FHeight;

@@ -225,6 +225,14 @@ void TRenderTable::DissolveRowSpans(int32_t First, int32_t Last) {
   }
   for (int32_t i = First; i <= Last && i < FRows.Count(); ++i) Walk(i)->FSpanAbove = nullptr;
 }
+}
+
+void TRenderTable::AddRow(std::unique_ptr<TRenderRow> row) {
+  row->FParent = this;
+  FRows.Add(std::unique_ptr<TRenderAtom>(std::move(row)));
+}
+
+void TRenderTable::ListRow(TRenderRow* row) { FRows.AddBorrowed(row); }
 
 TRenderRow* TRenderTable::LastRow() {
   if (FRows.Empty()) return AddRow();

@@ -363,13 +363,15 @@ void TPdfContext::Writeln(std::string_view value) {
   Write("\n");
 }
 
-TPdfPage* TPdfContext::AddPage() {
-  FCurContent = New<TPdfPage>(FPageSize);
+TPdfPage* TPdfContext::AddPage() { return AddPage(FPageSize); }
+
+TPdfPage* TPdfContext::AddPage(TPoint size) {
+  FCurContent = New<TPdfPage>(size);
   if (!FPageContents.empty()) FCurContent->ReserveWords(FPageContents.back()->GetWords().size());
   FPageContents.push_back(FCurContent);
   FCurPage = NewDictionary({"Type", "Page", "Parent", FPageTree, "Contents", FCurContent});
   FPages->Add(FCurPage);
-  FCurPage->Add("MediaBox", NewArray({0, 0, FPageSize.x, FPageSize.y}));
+  FCurPage->Add("MediaBox", NewArray({0, 0, size.x, size.y}));
   FCurTextColor = 0;
   return FCurContent;
 }

@@ -6,6 +6,7 @@
 #include <folium/component/contents_item.h>
 #include <folium/component/document.h>
 #include <folium/component/page_info.h>
+#include <folium/core/exception.h>
 #include <folium/layout/cell.h>
 #include <folium/layout/row.h>
 #include <folium/layout/table.h>
@@ -117,6 +118,59 @@ TEST(FoliumDocument, PagesOfAStartedDocument) {
     const int32_t shift = GetTextMetrics(font).Descent / 2;
     EXPECT_EQ(last.Args[1], (height - 14 - test::EmHeight(font) - shift) * 100);
   }
+}
+
+// A section's own page lays it out for its width, with header and footer
+// cells of its own; it must come before the section is filled, and a
+// first-page band made for another width refuses it.
+TEST(FoliumDocument, SectionPageSetUp) {
+  TFoliumDocument document;
+  TFoliumPageInfo page;
+  document.Start(page);
+  EXPECT_FALSE(document.Composed());
+  TFoliumPageInfo wide;
+  wide.SetOrientation(poLandscape);
+  document.SetSectionPage(1, wide);
+  EXPECT_TRUE(document.Composed());
+  EXPECT_EQ(document.GetSection(1)->GetWidth(), 841);
+  EXPECT_EQ(document.GetSection(0)->GetWidth(), 595);
+  EXPECT_NE(document.GetSectionHeader(1), document.GetHeader());
+  EXPECT_EQ(document.GetSectionHeader(0), document.GetHeader());
+  EXPECT_EQ(document.GetSectionHeader(1)->GetWidth(), 841);
+  ASSERT_NE(document.GetSectionPage(1), nullptr);
+  EXPECT_EQ(document.GetSectionPage(1)->GetWidth(), 297);
+  EXPECT_EQ(document.GetSectionPage(0), nullptr);
+  const TFont font = test::TestFont(10);
+  document.GetSection(2)->AddText(u"Filled", font);
+  EXPECT_THROW(document.SetSectionPage(2, wide), EFolium);
+  document.GetSectionFirstHeader(3)->AddText(u"First", font);
+  EXPECT_THROW(document.SetSectionPage(3, wide), EFolium);
+  EXPECT_EQ(document.GetSectionCount(), 4);
+  const TFoliumDocument::TSectionBands bands = document.GetBands(3);
+  EXPECT_EQ(bands.Page, nullptr);
+  EXPECT_EQ(bands.FirstHeader->GetCell(0), document.GetSectionFirstHeader(3));
+  EXPECT_EQ(bands.FirstFooter, nullptr);
+  EXPECT_EQ(bands.Header->GetCell(0), document.GetHeader());
+}
+
+// With edge margins the header stands on the top margin and keeps the band
+// spacing from the body only when it has content; the body takes the side
+// margins alone.
+TEST(FoliumDocument, EdgeMarginsPadTheBandsOnce) {
+  TFoliumDocument document;
+  TFoliumPageInfo page;
+  page.SetEdgeMargins(true);
+  page.SetMarginTop(20);
+  page.SetMarginBottom(10);
+  page.SetMarginLeft(15);
+  page.SetBandSpacing(4);
+  document.Start(page);
+  const TFont font = test::TestFont(10);
+  document.GetFooter()->AddText(u"Foot", font);
+  document.FinishBands();
+  EXPECT_EQ(document.GetHeader()->GetPadding(), (TRect{42, 56, 14, 0}));
+  EXPECT_EQ(document.GetSection(0)->GetPadding(), (TRect{42, 0, 14, 0}));
+  EXPECT_EQ(document.GetFooter()->GetPadding(), (TRect{42, 11, 14, 28}));
 }
 
 TEST(ContentsItem, TwoLevelTree) {

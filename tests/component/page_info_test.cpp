@@ -85,5 +85,41 @@ TEST(PageInfo, PointsOfTheNamedSizes) {
   EXPECT_EQ(MillimetresToPoints(5), 14);
 }
 
+// Turning a page swaps its sides and keeps its named size and its margins
+// (clamped again for the new sides); a page that is already so, or square,
+// stays as it is.
+TEST(PageInfo, OrientationTurnsThePage) {
+  TFoliumPageInfo page;
+  page.SetMarginLeft(30);
+  page.SetMarginTop(250);
+  page.SetOrientation(poLandscape);
+  EXPECT_EQ(Values(page), (TPage{psA4, 297, 210, 30, 5, 195, 5}));
+  EXPECT_EQ(page.GetOrientation(), poLandscape);
+  page.SetOrientation(poLandscape);
+  EXPECT_EQ(Values(page), (TPage{psA4, 297, 210, 30, 5, 195, 5}));
+  page.SetOrientation(poPortrait);
+  EXPECT_EQ(Values(page), (TPage{psA4, 210, 297, 30, 5, 195, 5}));
+  TFoliumPageInfo square;
+  square.SetWidth(100);
+  square.SetHeight(100);
+  square.SetOrientation(poLandscape);
+  EXPECT_EQ(square.GetOrientation(), poPortrait);
+  EXPECT_EQ(square.GetWidth(), 100);
+}
+
+TEST(PageInfo, EdgeMarginsAndSpacingAreCopied) {
+  TFoliumPageInfo page;
+  EXPECT_FALSE(page.GetEdgeMargins());
+  EXPECT_EQ(page.GetBandSpacing(), 5);
+  page.SetEdgeMargins(true);
+  page.SetBandSpacing(-3);
+  EXPECT_EQ(page.GetBandSpacing(), 0);
+  page.SetBandSpacing(12);
+  TFoliumPageInfo copy;
+  page.AssignTo(copy);
+  EXPECT_TRUE(copy.GetEdgeMargins());
+  EXPECT_EQ(copy.GetBandSpacing(), 12);
+}
+
 }  // namespace
 }  // namespace folium

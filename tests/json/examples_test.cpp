@@ -9,6 +9,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,7 @@ const std::map<std::string, TExample> kExpected = {
     {"lists", {"", {"Bulleted and numbered lists", "3. Third step, with a nested list of its own:", "c. option c",
                     "VIII. Eight", "XI. Eleven", "Cell three Cell four"}}},
     {"contents-leaders", {"", {"Contents", "Getting started", "Only space 4"}}},
+    {"sections", {"", {"Quarterly report: cover page", "Figures by region (landscape)", "Back to portrait", "Page 3 of 3"}}},
     {"report", {"", {"Folium report", "1. Getting started ... page 2", "4. Pictures and links ... page 9",
                      "Article number 120 of the catalogue", "Page 9 of 9",
                      "first chapter on page 2."}}},
@@ -431,6 +433,98 @@ TEST(FoliumCommand, HelpAndVersion) {
   const test::TRun version = test::Run({FOLIUM_COMMAND, "--version"});
   EXPECT_EQ(version.ExitCode, 0);
   EXPECT_EQ(version.Output, "folium 2.0.0 (Folium Suite 2.0.0.0)\n");
+}
+
+// Renders a description written here; the file checked by qpdf.
+std::string RenderText(const std::string& name, const std::string& json) {
+  const std::string path = test::ScratchFile(name + ".json");
+  test::WriteFile(path, json);
+  const std::string pdf = test::ScratchFile(name + ".pdf");
+  const test::TRun run = test::Run({FOLIUM_COMMAND, "render", path, "-o", pdf});
+  EXPECT_EQ(run.ExitCode, 0) << name << ": " << run.Output;
+  test::ExpectQpdfCheck(pdf);
+  return pdf;
+}
+
+const TWordBox& Word(const std::vector<TWordBox>& boxes, const std::string& text) {
+  const auto found = std::find_if(boxes.begin(), boxes.end(), [&](const TWordBox& b) { return b.Text == text; });
+  if (found == boxes.end()) throw std::runtime_error("no word " + text);
+  return *found;
+}
+
+// Margins measure once from the paper's edge: the body's first line starts
+// at the top margin, its text at the left margin, and the footer's last line
+// ends at the bottom margin. Each is compared with the same page without
+// margins of 1 mm, where the same words lie 2 points from the paper's edges,
+// so the font's own measures drop out.
+TEST(FoliumPageSetUp, MarginsMeasureFromThePapersEdge) {
+  const auto describe = [](const std::string& margins) {
+    return R"({"page": {"size": "A4", "margins": )" + margins + R"(},
+      "footer": [{"paragraph": "Footone"}, {"paragraph": "Footlast"}],
+      "sections": [[{"paragraph": "Bodyfirst line"}, {"paragraph": "Second line"}]]})";
+  };
+  const std::vector<TWordBox> edge = WordBoxes(RenderText("margins-1", describe("1")), 1);
+  struct TCase {
+    const char* margins;
+    int left, top, bottom;  // millimetres
+  };
+  for (const TCase& c : {TCase{"10", 10, 10, 10}, TCase{"[25, 20, 15, 12]", 25, 20, 12}, TCase{"[5, 40, 5, 30]", 5, 40, 30}}) {
+    SCOPED_TRACE(c.margins);
+    const std::vector<TWordBox> boxes = WordBoxes(RenderText("margins", describe(c.margins)), 1);
+    const auto points = [](int mm) { return mm * 720 / 254 - 2; };
+    EXPECT_NEAR(Word(boxes, "Bodyfirst").YMin - Word(edge, "Bodyfirst").YMin, points(c.top), 0.5);
+    EXPECT_NEAR(Word(boxes, "Bodyfirst").XMin - Word(edge, "Bodyfirst").XMin, points(c.left), 0.5);
+    EXPECT_NEAR(Word(edge, "Footlast").YMax - Word(boxes, "Footlast").YMax, points(c.bottom), 0.5);
+    // The footer keeps its order, the last line lowest.
+    EXPECT_LT(Word(boxes, "Footone").YMin, Word(boxes, "Footlast").YMin);
+  }
+}
+
+std::string PageSizes(const std::string& pdf) {
+  const std::string info = test::Run({"pdfinfo", "-f", "1", "-l", "9", pdf}).Output;
+  std::string sizes;
+  static const std::regex size(R"(Page +\d+ size: +([\d.]+) x ([\d.]+) pts)");
+  for (auto it = std::sregex_iterator(info.begin(), info.end(), size); it != std::sregex_iterator(); ++it)
+    sizes += std::string((*it)[1]) + "x" + std::string((*it)[2]) + " ";
+  return sizes;
+}
+
+// A landscape section's pages are landscape, the pages around it portrait;
+// the first page of the document and of a section show their first-page
+// header and footer, and later pages the usual ones, also within one section.
+TEST(FoliumPageSetUp, SectionPagesAndFirstPageBands) {
+  std::string long_text;
+  for (int i = 0; i < 90; ++i) long_text += R"({"paragraph": "Line )" + std::to_string(i) + R"("},)";
+  long_text.pop_back();
+  const std::string pdf = RenderText("page-setup", R"({"page": {"size": "A4", "margins": 20},
+    "header": [{"paragraph": "Usualhead"}], "footer": [{"paragraph": "Usualfoot @PAGE@"}],
+    "first_header": [{"paragraph": "Coverhead"}], "first_footer": [],
+    "sections": [[)" + long_text + R"(],
+      {"page": {"orientation": "landscape", "margins": 10}, "first_header": [{"paragraph": "Widehead"}],
+       "blocks": [)" + long_text + R"(]},
+      [{"paragraph": "Last section"}]]})");
+  // 90 lines take two portrait pages and three landscape ones.
+  EXPECT_EQ(PageSizes(pdf), "595x841 595x841 841x595 841x595 841x595 595x841 ");
+  const std::vector<std::vector<const char*>> shows = {
+      {"Coverhead"}, {"Usualhead", "Usualfoot"}, {"Widehead", "Usualfoot"},
+      {"Usualhead", "Usualfoot"}, {"Usualhead", "Usualfoot"}, {"Usualhead", "Usualfoot"}};
+  for (size_t page = 0; page < shows.size(); ++page) {
+    SCOPED_TRACE("page " + std::to_string(page + 1));
+    const std::vector<TWordBox> boxes = WordBoxes(pdf, static_cast<int>(page + 1));
+    for (const char* band : {"Coverhead", "Usualhead", "Widehead", "Usualfoot"}) {
+      const bool expected = std::find_if(shows[page].begin(), shows[page].end(), [&](const char* s) {
+                              return std::string(s) == band;
+                            }) != shows[page].end();
+      const bool found = std::any_of(boxes.begin(), boxes.end(), [&](const TWordBox& b) { return b.Text == band; });
+      EXPECT_EQ(found, expected) << band;
+    }
+  }
+  // The landscape section's header spans its page: right-aligned text would
+  // end near its right edge; its body starts at its own 10 mm margin.
+  const std::vector<TWordBox> wide = WordBoxes(pdf, 4);
+  const std::vector<TWordBox> tall = WordBoxes(pdf, 2);
+  EXPECT_NEAR(Word(wide, "Usualhead").XMin, 28, 0.5);
+  EXPECT_NEAR(Word(tall, "Usualhead").XMin, 56, 0.5);
 }
 
 }  // namespace

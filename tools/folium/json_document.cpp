@@ -459,13 +459,21 @@ class TBuilder {
 
   void Build(const Json& root) {
     const Object doc(Node{root, ""},
-                     {"$schema", "info", "page", "fonts", "security", "styles", "header", "footer", "sections",
-                      "outline", "watermark", "lang", "hyphenate", "standards", "attachments"},
+                     {"$schema", "info", "page", "fonts", "security", "styles", "header", "footer", "first_header",
+                      "first_footer", "sections", "outline", "watermark", "lang", "hyphenate", "standards",
+                      "attachments"},
                      "an object describing the document");
     if (auto n = doc.Get("info")) Info(*n);
     if (auto n = doc.Get("lang")) F.SetLanguage(Language(*n));
     if (auto n = doc.Get("hyphenate")) F.SetHyphenation(Bool(*n));
-    if (auto n = doc.Get("page")) Page(*n);
+    // Margins measure from the paper's edge, 20 mm all round, with 5 mm
+    // between the body and a header or footer.
+    F.GetPageInfo().SetEdgeMargins(true);
+    F.GetPageInfo().SetBandSpacing(5);
+    for (const auto set : {&TFoliumPageInfo::SetMarginLeft, &TFoliumPageInfo::SetMarginTop,
+                           &TFoliumPageInfo::SetMarginRight, &TFoliumPageInfo::SetMarginBottom})
+      (F.GetPageInfo().*set)(20);
+    if (auto n = doc.Get("page")) Page(*n, F.GetPageInfo());
     if (auto n = doc.Get("fonts")) F.SetEmbeddedFonts(Choice<bool>(*n, {{"embed", true}, {"reference", false}}));
     if (auto n = doc.Get("security")) Security(*n);
     if (auto n = doc.Get("styles")) Styles(*n);
@@ -474,15 +482,12 @@ class TBuilder {
     if (auto n = doc.Get("header")) Blocks(*n, document.GetHeader(), scope);
     if (auto n = doc.Get("footer")) Blocks(*n, document.GetFooter(), scope);
     if (auto n = doc.Get("sections")) {
-      if (!n->V.is_array()) n->Expected("an array of sections, each an array of blocks");
-      for (size_t i = 0; i < n->V.size(); ++i) {
-        const Node section = n->At(i);
-        if (!section.V.is_array()) section.Expected("a section: an array of blocks");
-        Blocks(section, document.GetSection(static_cast<int32_t>(i)), scope);
-      }
+      if (!n->V.is_array()) n->Expected("an array of sections, each an array of blocks or a section object");
+      for (size_t i = 0; i < n->V.size(); ++i) Section(doc, n->At(i), static_cast<int32_t>(i), scope);
     }
+    FirstBands(doc, document, scope);
     if (auto n = doc.Get("outline")) Outline(*n, F.GetContents(), 0);
-    if (auto n = doc.Get("watermark")) Watermark(*n);
+    if (auto n = doc.Get("watermark")) F.SetWatermark(Watermark(*n));
     if (auto n = doc.Get("standards")) Standards(*n);
     if (auto n = doc.Get("attachments")) Attachments(*n);
     CheckLinks();
@@ -499,9 +504,49 @@ class TBuilder {
     if (o.Has("creator")) F.SetPdfCreator(text("creator"));
   }
 
-  void Page(const Node& n) {
-    const Object o(n, {"size", "width", "height", "orientation", "margins"});
-    TFoliumPageInfo& page = F.GetPageInfo();
+  // A section: an array of blocks, or {"page", "first_header", "first_footer",
+  // "watermark", "blocks"}. A page of its own lays the section out for that
+  // page, the document's header and footer made again at its width.
+  void Section(const Object& doc, const Node& n, int32_t index, const TScope& scope) {
+    TFoliumDocument& document = F.GetDocument();
+    if (n.V.is_array()) return Blocks(n, document.GetSection(index), scope);
+    const Object o(n, {"page", "first_header", "first_footer", "watermark", "blocks"},
+                   "a section: an array of blocks or an object with \"blocks\"");
+    if (auto page = o.Get("page")) {
+      TFoliumPageInfo own;
+      F.GetPageInfo().AssignTo(own);
+      Page(*page, own);
+      document.SetSectionPage(index, own);
+      if (auto header = doc.Get("header")) Blocks(*header, document.GetSectionHeader(index), scope);
+      if (auto footer = doc.Get("footer")) Blocks(*footer, document.GetSectionFooter(index), scope);
+    }
+    if (auto k = o.Get("first_header")) Blocks(*k, document.GetSectionFirstHeader(index), scope);
+    if (auto k = o.Get("first_footer")) Blocks(*k, document.GetSectionFirstFooter(index), scope);
+    if (auto k = o.Get("watermark")) F.SetSectionWatermark(index, Watermark(*k));
+    if (auto k = o.Get("blocks")) Blocks(*k, document.GetSection(index), scope);
+  }
+
+  // The document's "first_header" and "first_footer": the bands of its first
+  // page, which is the first section's first page.
+  void FirstBands(const Object& doc, TFoliumDocument& document, const TScope& scope) {
+    const auto sectionHas = [&](const char* key) {
+      const auto sections = doc.Get("sections");
+      return sections && sections->V.is_array() && !sections->V.empty() && sections->V[0].is_object() &&
+             sections->V[0].contains(key);
+    };
+    for (const char* key : {"first_header", "first_footer"}) {
+      const auto n = doc.Get(key);
+      if (!n) continue;
+      if (sectionHas(key))
+        n->Problem(std::string("the first section has a \"") + key + "\" of its own, which is the first page's");
+      const bool header = std::string_view(key) == "first_header";
+      Blocks(*n, header ? document.GetFirstHeader() : document.GetFirstFooter(), scope);
+    }
+  }
+
+  void Page(const Node& n, TFoliumPageInfo& page) {
+    const Object o(n, {"size", "width", "height", "orientation", "margins", "spacing", "margin_model"});
+    if (auto model = o.Get("margin_model")) page.SetEdgeMargins(Choice<bool>(*model, {{"edge", true}, {"bands", false}}));
     if (auto size = o.Get("size")) {
       if (o.Has("width") || o.Has("height"))
         o.Get(o.Has("width") ? "width" : "height")->Problem("give either \"size\" or \"width\" and \"height\", not both");
@@ -532,11 +577,12 @@ class TBuilder {
       page.SetMarginTop(m.Top);
       page.SetMarginBottom(m.Bottom);
     }
+    if (auto spacing = o.Get("spacing")) page.SetBandSpacing(Int(*spacing, 0, kMaxMillimetres, " (millimetres)"));
   }
 
   // {"text" with font keys, or "image" with "width" and "height"; "angle",
   // "opacity", "position"}: on every page, about the page's centre.
-  void Watermark(const Node& n) {
+  TFoliumWatermark Watermark(const Node& n) {
     const Object o(n, {"text", "image", "width", "height", "angle", "opacity", "position", "family", "size", "bold",
                        "italic", "underline", "strike", "color", "features"},
                    "a watermark object with \"text\" or \"image\"");
@@ -567,7 +613,7 @@ class TBuilder {
       w.Opacity = k->V.get<double>();
     }
     if (auto k = o.Get("position")) w.Over = Choice<bool>(*k, {{"behind", false}, {"over", true}});
-    F.SetWatermark(std::move(w));
+    return w;
   }
 
   // ["pdf/a-2b", ...]: the standards the document is to meet, checked against

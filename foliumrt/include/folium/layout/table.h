@@ -89,6 +89,12 @@ class FOLIUM_API TRenderTable : public TRenderAtom {
 
   // Appends a row of new cells, one per column, and returns it.
   TRenderRow* AddRow();
+  // Appends a row made elsewhere (cut off another table's row, say): the
+  // table owns it and becomes its table.
+  void AddRow(std::unique_ptr<TRenderRow> row);
+  // Lists a row that another table owns and keeps as its own: a page put
+  // together from rows held elsewhere (a header shared by several pages).
+  void ListRow(TRenderRow* row);
   // The last row; a table without rows gets one first.
   TRenderRow* LastRow();
   // The row at Index; "List index out of bounds (%d)" outside the rows.

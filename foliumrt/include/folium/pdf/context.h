@@ -91,6 +91,8 @@ class FOLIUM_API TPdfContext {
 
   // Adds a page of the document's page size and returns its content stream.
   TPdfPage* AddPage();
+  // Adds a page of size (points, width and height) instead.
+  TPdfPage* AddPage(TPoint size);
   // Moves the current page, once it is drawn, out of memory into the
   // document's temporary file (see TPdfPage::Park): Generate reads it back
   // when it writes it, to the same bytes. Nothing more may be drawn on it.
