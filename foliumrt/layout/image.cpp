@@ -28,7 +28,10 @@ TRenderImage::~TRenderImage() = default;
 
 void TRenderImage::Draw(TRenderWriter& Writer, int32_t X, int32_t Y) {
   DrawLinks(Writer, X, Y);
+  const TTagRole role = !Writer.Tagging ? TTagRole::kNone : Role == TTagRole::kAuto ? TTagRole::kFigure : Role;
+  if (role != TTagRole::kNone) Writer.BeginTag(role, this, false);
   Writer.DrawImage(X, Y, FWidth, FHeight, *FImage, FRaster);
+  if (role != TTagRole::kNone) Writer.EndTag();
 }
 
 }  // namespace folium

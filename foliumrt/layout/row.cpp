@@ -60,10 +60,17 @@ void TRenderRow::DrawBackground(TRenderWriter& Writer, int32_t X, int32_t Y, int
   }
 }
 
-void TRenderRow::DrawContent(TRenderWriter& Writer, int32_t X, int32_t Y) {
+void TRenderRow::DrawContent(TRenderWriter& Writer, int32_t X, int32_t Y, TTagRole CellRole) {
   int32_t x = X;
   for (int32_t k = 0; k < FCells.Count(); ++k) {
     auto* cell = static_cast<TRenderCell*>(FCells[k]);
+    if (CellRole != TTagRole::kNone) {
+      Writer.BeginTag(CellRole, cell, cell->IsContinued());
+      cell->DrawContent(Writer, x, Y);
+      Writer.EndTag();
+      x += cell->FWidth;
+      continue;
+    }
     cell->DrawContent(Writer, x, Y);
     x += cell->FWidth;
   }
@@ -106,6 +113,8 @@ std::unique_ptr<TRenderAtom> TRenderRow::Split(int32_t Y, TRenderSplitMode mode,
   if (mode == splitForced && hh > 0) mode = splitRegular;
   std::unique_ptr<TRenderRow> continuation = GetParent()->NewRow();
   continuation->BgColor = BgColor;
+  continuation->Role = Role;
+  continuation->FContinued = true;
   bool divided = false;
   for (int32_t k = 0; k < FCells.Count(); ++k) {
     std::unique_ptr<TRenderAtom> rest = FCells[k]->Split(Y, mode, SplitHeight);

@@ -481,6 +481,8 @@ std::unique_ptr<TRenderAtom> TRenderSequence::Split(int32_t Y, TRenderSplitMode 
   rest->FHyphenation = FHyphenation;
   FSplitDown = true;
   rest->FSplitUp = true;
+  rest->Role = Role;
+  rest->FContinued = true;
   FHeightKept = false;
   return rest;
 }
@@ -572,11 +574,18 @@ void TRenderSequence::DrawLine(TRenderWriter& Writer, int32_t X, int32_t Top, in
                        !FItems[line.End - 1]->FLineBreak;
   int32_t count = 0;
   std::u16string text;  // the word being drawn; its storage serves the whole line
+  TSharedString tagLink;  // the link whose element is open (tagged output)
   for (int32_t m = line.First; m < line.End; ++m) {
     TRenderAtom* item = FItems[m];
     // A soft hyphen's hyphen shows only at the end of the line.
     const bool shown = !item->FSoftHyphen || m + 1 == line.End;
     if (shown) {
+      // In a tagged document the linked items are a link element.
+      if (Writer.Tagging && item->LinkTarget != tagLink) {
+        if (!tagLink.empty()) Writer.EndTag();
+        tagLink = item->LinkTarget;
+        if (!tagLink.empty()) Writer.BeginTag(TTagRole::kLink, item, true);
+      }
       TSharedString target = std::move(item->LinkTarget);
       const int32_t left = (X + xx) / 100;
       auto* word = AtomIf<TRenderWord>(item);
@@ -606,6 +615,7 @@ void TRenderSequence::DrawLine(TRenderWriter& Writer, int32_t X, int32_t Top, in
       xx += (asw * count) / k - ((count - 1) * asw) / k;
     }
   }
+  if (!tagLink.empty()) Writer.EndTag();
   MakeLink();
   for (TRuleSpan& rule : rules) EndRule(rule);
 }

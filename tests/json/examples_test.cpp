@@ -43,6 +43,7 @@ const std::map<std::string, TExample> kExpected = {
     {"hyphenation", {"", {"Hyphenated columns", "Without hyphenation, a"}}},
     {"watermark", {"", {"A watermark on every page", "Second page", "Page 2 of 2"}}},
     {"archival", {"", {"Quarterly readings", "travel inside it as readings.csv", "Q4"}}},
+    {"tagged", {"", {"An accessible report", "Barrierefreiheit", "Q4", "More at example.org."}}},
     {"csv-table", {"", {"Places, read from rows.csv", "Rowan Field 41,500.2 2,731,217", "Larch Vale 80,405.9 3,440,348",
                         "Page 6 of 6"}}},
     {"report", {"", {"Folium report", "1. Getting started ... page 2", "4. Pictures and links ... page 9",

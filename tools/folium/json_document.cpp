@@ -441,7 +441,7 @@ class TBuilder {
   void Build(const Json& root) {
     const Object doc(Node{root, ""},
                      {"$schema", "info", "page", "fonts", "security", "styles", "header", "footer", "sections",
-                      "outline", "watermark", "lang", "hyphenate", "standards", "attachments"},
+                      "outline", "watermark", "lang", "hyphenate", "standards", "attachments", "tagged"},
                      "an object describing the document");
     if (auto n = doc.Get("info")) Info(*n);
     if (auto n = doc.Get("lang")) F.SetLanguage(Language(*n));
@@ -466,6 +466,8 @@ class TBuilder {
     if (auto n = doc.Get("watermark")) Watermark(*n);
     if (auto n = doc.Get("standards")) Standards(*n);
     if (auto n = doc.Get("attachments")) Attachments(*n);
+    if (auto n = doc.Get("tagged")) Tagged(*n);
+    CheckAccessible(doc);
     CheckLinks();
   }
 
@@ -578,6 +580,46 @@ class TBuilder {
       n.Problem(level.Name + " needs every font embedded, and \"fonts\" is \"reference\"", TErrorCode::kInvalidArgument);
     FLevel = level;
     F.SetPdfOptions(std::move(options));
+  }
+
+  // true: a tagged document (structure tree, marked content). PDF/UA-1 and
+  // the PDF/A "a" levels are tagged whatever it says.
+  void Tagged(const Node& n) {
+    TPdfOptions options = F.GetPdfOptions();
+    options.Tagged = Bool(n);
+    F.SetPdfOptions(std::move(options));
+  }
+
+  // PDF/UA-1: the document's title and language, and every picture's
+  // alternative text ("alt"), named where they are missing.
+  void CheckAccessible(const Object& doc) {
+    const std::vector<TPdfStandard>& standards = F.GetPdfOptions().Standards;
+    if (std::find(standards.begin(), standards.end(), TPdfStandard::kPdfUa1) == standards.end()) return;
+    const Node where = *doc.Get("standards");
+    if (F.GetPdfTitle().empty())
+      where.Problem("PDF/UA-1 needs a title, shown as the window's title: give \"info\" a \"title\"",
+                    TErrorCode::kInvalidArgument);
+    if (F.GetLanguage().empty())
+      where.Problem("PDF/UA-1 needs the document's language: give the document a \"lang\"",
+                    TErrorCode::kInvalidArgument);
+    if (!F.GetEmbeddedFonts())
+      where.Problem("PDF/UA-1 needs every font embedded, and \"fonts\" is \"reference\"", TErrorCode::kInvalidArgument);
+    if (!FWithoutAlt.empty())
+      throw EJsonError(FWithoutAlt.front(), "PDF/UA-1 needs an alternative text for every picture: give it an \"alt\"",
+                       TErrorCode::kInvalidArgument);
+  }
+
+  // "heading": 1 to 6 makes a paragraph a heading of that level.
+  static void Heading(const Node& n, TRenderCell* p) {
+    p->SetHeading(Int(n, 1, 6, ""));
+  }
+
+  // "alt": what a picture shows, in words.
+  void Alt(const Object& o, TRenderImage& image) {
+    if (auto n = o.Get("alt"))
+      image.Alt = Utf8ToWide(String(*n));
+    else
+      FWithoutAlt.push_back(o.Self().Ptr);
   }
 
   // [{"file", "name", "mime", "description", "relationship"}]: files carried
@@ -807,6 +849,8 @@ class TBuilder {
       value.Problem(e.what());
     }
     if (auto link = o.Get("link")) barcode->LinkTarget = Link(*link);
+    // A barcode says what it encodes.
+    barcode->Alt = Utf8ToWide((type == TBarcodeType::kQr ? "QR code: " : "Barcode: ") + text);
     p->AddText(u"", *scope.Font, align);
     p->AddTextItem(std::move(barcode));
   }
@@ -827,7 +871,7 @@ class TBuilder {
 
   void Paragraph(const Node& n, TRenderCell* cell, const TScope& scope) {
     const Object o(n, {"paragraph", "style", "align", "indent", "line_height", "padding", "anchor", "background", "link",
-                       "lang", "hyphenate"});
+                       "lang", "hyphenate", "heading"});
     TRenderCell* p = BlockCell(o, cell);
     const TFont* font = o.Has("style") ? &Style(*o.Get("style")) : scope.Font;
     TFont inLanguage;
@@ -846,6 +890,7 @@ class TBuilder {
     if (auto hyphenate = o.Get("hyphenate")) {
       if (auto* sequence = AtomIf<TRenderSequence>(p->Atoms().Last())) sequence->SetHyphenation(Bool(*hyphenate));
     }
+    if (auto heading = o.Get("heading")) Heading(*heading, p);
     const Node content = *o.Get("paragraph");
     if (content.V.is_string()) {
       AddPageText(p, Utf8ToWide(content.V.get<std::string>()), *font, align, link);
@@ -862,8 +907,9 @@ class TBuilder {
       return;
     }
     if (n.V.is_object() && n.V.contains("image")) {
-      const Object o(n, {"image", "width", "height", "raster", "link"});
+      const Object o(n, {"image", "width", "height", "raster", "link", "alt"});
       auto image = Image(o, p->InternalWidth());
+      Alt(o, *image);
       image->LinkTarget = o.Has("link") ? Link(*o.Get("link")) : link;
       p->AddTextItem(std::move(image));
       return;
@@ -878,10 +924,11 @@ class TBuilder {
   }
 
   void ImageBlock(const Node& n, TRenderCell* cell, const TScope& scope) {
-    const Object o(n, {"image", "width", "height", "raster", "align", "padding", "anchor", "background", "link"});
+    const Object o(n, {"image", "width", "height", "raster", "align", "padding", "anchor", "background", "link", "alt"});
     TRenderCell* p = BlockCell(o, cell);
     const TRenderTextAlign align = o.Has("align") ? ItemAlign(*o.Get("align")) : scope.Align;
     auto image = Image(o, p->InternalWidth());
+    Alt(o, *image);
     if (auto link = o.Get("link")) image->LinkTarget = Link(*link);
     p->AddText(u"", *scope.Font, align);
     p->AddTextItem(std::move(image));
@@ -1152,6 +1199,7 @@ class TBuilder {
   TFolium& F;
   const TReadOptions& O;
   TPdfALevel FLevel;  // the PDF/A level "standards" asks for
+  std::vector<std::string> FWithoutAlt;  // the pictures without "alt", by pointer
   bool FStreamed = false;  // a table takes rows from a file as it is laid out
   std::map<std::string, TFont> FStyles;
   TFont FBuiltinDefault;
