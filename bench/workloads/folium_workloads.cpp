@@ -378,7 +378,7 @@ void W3(const std::string& out, int threads) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: folium_workloads w1|w2|w3|w4 OUT [--threads N] [--rows N] [--reproducible] [--stats] [--stream]\n");
+    std::fprintf(stderr, "usage: folium_workloads w1|w2|w3|w4 OUT [--threads N] [--rows N] [--reproducible] [--stats] [--stream] [--tagged]\n");
     return 2;
   }
   const std::string workload = argv[1];
@@ -402,6 +402,8 @@ int main(int argc, char** argv) {
       };
     } else if (opt == "--stream") {
       stream = true;
+    } else if (opt == "--tagged") {
+      gPdfOptions.Tagged = true;
     } else if (opt == "--stats") {
       stats = true;
     } else {

@@ -2,13 +2,16 @@
 //
 //   report OUT.pdf [--fonts embed|reference]
 //          [--security 40|128|256 --user PW --owner PW --permissions print,copy,modify]
-//          [--standard a-2b|a-2u|a-3b|a-3u]
+//          [--standard a-2b|a-2u|a-2a|a-3b|a-3u|a-3a|ua-1[,...]] [--tagged]
 //
 // It has a page header and a footer with "Page N of M", a table of contents
 // whose lines link to the chapters and show their page numbers, justified
 // paragraphs with underlined and coloured runs and a first-line indent, a
 // nested table whose header row repeats over several pages, an image, an
-// external link, and a bookmark for every chapter.
+// external link, and a bookmark for every chapter. Tagged (--tagged, or a
+// standard that needs it) it carries a structure tree: its title and chapter
+// headings are headings, the picture has an alternative text, and the
+// document's language is English.
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,7 +33,7 @@ int Usage() {
   std::fprintf(stderr,
                "usage: report OUT.pdf [--fonts embed|reference]\n"
                "              [--security 40|128|256 --user PW --owner PW --permissions print,copy,modify]\n"
-               "              [--standard a-2b|a-2u|a-3b|a-3u]\n");
+               "              [--standard a-2b|a-2u|a-2a|a-3b|a-3u|a-3a|ua-1[,...]] [--tagged]\n");
   return 2;
 }
 
@@ -116,6 +119,12 @@ int main(int argc, char** argv) {
   TFolium report;
   for (int i = 2; i < argc; ++i) {
     const std::string opt = argv[i];
+    if (opt == "--tagged") {
+      TPdfOptions options = report.GetPdfOptions();
+      options.Tagged = true;
+      report.SetPdfOptions(std::move(options));
+      continue;
+    }
     if (i + 1 >= argc) return Usage();
     const std::string value = argv[++i];
     if (opt == "--fonts") {
@@ -149,6 +158,13 @@ int main(int argc, char** argv) {
   }
 
   try {
+    {
+      // The language of the text, for readers that speak it (the catalog's
+      // Lang); the text is not hyphenated.
+      TPdfOptions options = report.GetPdfOptions();
+      options.Language = "en-GB";
+      report.SetPdfOptions(std::move(options));
+    }
     report.SetPdfTitle(u"Folium report sample");
     report.SetPdfAuthor(u"Folium developers");
     report.SetPdfSubject(u"What the library can do");
@@ -163,8 +179,12 @@ int main(int argc, char** argv) {
 
     // Section 0: the title and the table of contents.
     TRenderCell* front = doc.GetSection(0);
-    front->AddParagraph()->AddText(u"Folium report", MakeFont(28, TFontStyle::fsBold, clNavy), rtaCenter);
-    front->AddParagraph()->AddText(u"Contents", MakeFont(16, TFontStyle::fsBold));
+    TRenderCell* heading = front->AddParagraph();
+    heading->AddText(u"Folium report", MakeFont(28, TFontStyle::fsBold, clNavy), rtaCenter);
+    heading->SetHeading(1);
+    heading = front->AddParagraph();
+    heading->AddText(u"Contents", MakeFont(16, TFontStyle::fsBold));
+    heading->SetHeading(2);
     for (int c = 0; c < 4; ++c) {
       const std::string link = "chapter" + std::to_string(c + 1);
       TRenderCell* line = front->AddParagraph();
@@ -179,12 +199,15 @@ int main(int argc, char** argv) {
       TRenderCell* title = section->AddParagraph();
       title->LinkName = "chapter" + std::to_string(c + 1);
       title->AddText(Utf8ToWide(std::to_string(c + 1)) + u". " + kChapters[c], MakeFont(18, TFontStyle::fsBold));
+      title->SetHeading(2);
       AddChapterText(section, c + 1);
       if (c == 2) AddTable(section);
       if (c == 3) {
         TPicture photo;
         photo.LoadFromFile(report_ASSETS_DIR "/photo.jpg");
-        section->AddParagraph()->AddItem(0, 0, std::make_unique<TRenderImage>(192, 144, *photo.GetGraphic(), false));
+        auto picture = std::make_unique<TRenderImage>(192, 144, *photo.GetGraphic(), false);
+        picture->Alt = u"A photograph that shows how pictures are placed";
+        section->AddParagraph()->AddItem(0, 0, std::move(picture));
         section->AddParagraph()->AddText(u"Visit the project at https://example.org/folium", MakeFont(11, TFontStyle::fsUnderline, clBlue),
                                          rtaLeft, "https://example.org/folium");
       }

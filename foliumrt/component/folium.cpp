@@ -24,6 +24,7 @@
 
 #include "security/standard_security.h"
 
+#include "pdf/structure.h"
 #include "platform/temporary_file.h"
 
 namespace folium {
@@ -398,6 +399,7 @@ void TFolium::Generate(TStream& stream, const TBuild* build) {
   } keepWarnings{*this};
   TPdfOptions options = FPdfOptions;
   options.Fonts = &Fonts();
+  if (options.Language.empty()) options.Language = GetLanguage();
   TPdfContext ctx(&stream, width, height, keyLength, p, std::u16string_view(FOwnerPassword),
                   std::u16string_view(FUserPassword), options);
   // The document's own fonts: the generation measures and records its
@@ -426,11 +428,24 @@ void TFolium::Generate(TStream& stream, const TBuild* build) {
       const auto own = FSectionWatermarks.find(section);
       if (own != FSectionWatermarks.end()) watermark = &own->second;
     }
-    if (!watermark->Over) DrawWatermark(ctx, *watermark);
+    // A tagged document's watermark is decoration.
+    const auto mark = [&ctx, watermark] {
+      TPdfStructure* structure = watermark->Empty() ? nullptr : ctx.Structure();
+      if (structure != nullptr) {
+        structure->BeginArtifact();
+        structure->Mark(true);
+      }
+      DrawWatermark(ctx, *watermark);
+      if (structure != nullptr) {
+        structure->CloseContent();
+        structure->EndArtifact();
+      }
+    };
+    if (!watermark->Over) mark();
     if (auto* table = dynamic_cast<TRenderTable*>(&piece)) table->AdjustFooter(size.y);
     piece.Draw(writer, 0, 0);
     piece.DrawOutline(writer, 0, 0);
-    if (watermark->Over) DrawWatermark(ctx, *watermark);
+    if (watermark->Over) mark();
     ctx.ParkPage();
   };
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include <folium/core/exception.h>
+
 #include <folium/layout/row.h>
 #include <folium/layout/sequence.h>
 #include <folium/layout/table.h>
@@ -115,6 +117,15 @@ void TRenderCell::SetParagraphSource(std::unique_ptr<TRowSource> source) {
   ParagraphTable()->SetRowSource(std::move(source));
 }
 
+void TRenderCell::SetHeading(int32_t Level) {
+  if (Level < 0 || Level > 6)
+    throw EFolium(TErrorCode::kInvalidArgument,
+                  "A heading level is 1 to 6 (0: none), not " + std::to_string(Level));
+  auto* sequence = FAtoms.Empty() ? nullptr : AtomIf<TRenderSequence>(FAtoms.Last());
+  if (sequence == nullptr) throw EFolium(TErrorCode::kMisuse, "A heading needs its text: add the text to the cell first");
+  sequence->Role = Level == 0 ? TTagRole::kAuto : static_cast<TTagRole>(static_cast<int32_t>(TTagRole::kH1) + Level - 1);
+}
+
 TRenderTable* TRenderCell::ParagraphTable() {
   if (!FAtoms.Empty()) {
     if (auto* table = AtomIf<TRenderTable>(FAtoms.First())) return table;
@@ -122,6 +133,7 @@ TRenderTable* TRenderCell::ParagraphTable() {
   // Padding wider than the cell leaves no room: the paragraphs get none.
   auto paragraphs = std::make_unique<TRenderTable>(std::vector<int32_t>{std::max(0, InternalWidth())}, this);
   paragraphs->Border = -1;
+  paragraphs->Role = TTagRole::kNone;  // a container: its paragraphs are the cell's
   if (!FAtoms.Empty()) {
     // The content so far becomes the first paragraph, with the cell's padding and indent.
     TRenderCell* first = paragraphs->GetCells(0, 0);
@@ -283,7 +295,14 @@ void TRenderCell::DrawAtoms(TRenderWriter& Writer, int32_t X, int32_t Y) {
   const int32_t y0 = ContentTop(Y, padding);
   for (int32_t k = 0; k < FAtoms.Count(); ++k) {
     TRenderAtom* atom = FAtoms[k];
+    // Tables and pictures tag themselves; a text sequence is a paragraph
+    // unless its Role says otherwise (a heading level, or none).
+    const TTagRole role = !Writer.Tagging || atom->Kind() != kSequence ? TTagRole::kNone
+                          : atom->Role == TTagRole::kAuto            ? TTagRole::kP
+                                                                     : atom->Role;
+    if (role != TTagRole::kNone) Writer.BeginTag(role, atom, atom->IsContinued());
     atom->Draw(Writer, x0 + atom->FX, y0 + atom->FY);
+    if (role != TTagRole::kNone) Writer.EndTag();
   }
   if (clipping) Writer.RemoveClip();
 }
@@ -317,6 +336,8 @@ std::unique_ptr<TRenderAtom> TRenderCell::Split(int32_t Y, TRenderSplitMode mode
   continuation->BgColor = BgColor;
   continuation->Padding = Padding;
   continuation->LineHeight = LineHeight;
+  continuation->Role = Role;
+  continuation->FContinued = true;
   continuation->AddItem(atom->FX, 0, std::move(rest));
   VerticalAlign = rvaTop;
   return continuation;

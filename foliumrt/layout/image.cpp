@@ -72,7 +72,10 @@ std::unique_ptr<TRenderAtom> TRenderImage::Split(int32_t Y, TRenderSplitMode mod
 
 void TRenderImage::Draw(TRenderWriter& Writer, int32_t X, int32_t Y) {
   DrawLinks(Writer, X, Y);
+  const TTagRole role = !Writer.Tagging ? TTagRole::kNone : Role == TTagRole::kAuto ? TTagRole::kFigure : Role;
+  if (role != TTagRole::kNone) Writer.BeginTag(role, this, false);
   Writer.DrawImage(X, Y, FWidth, FHeight, *FImage, FRaster);
+  if (role != TTagRole::kNone) Writer.EndTag();
 }
 
 }  // namespace folium

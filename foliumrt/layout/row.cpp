@@ -108,11 +108,22 @@ void TRenderRow::DrawBackground(TRenderWriter& Writer, int32_t X, int32_t Y, int
   }
 }
 
-void TRenderRow::DrawContent(TRenderWriter& Writer, int32_t X, int32_t Y) {
+void TRenderRow::DrawContent(TRenderWriter& Writer, int32_t X, int32_t Y, TTagRole CellRole) {
   int32_t x = X;
   for (int32_t k = 0; k < FCells.Count(); ++k) {
     auto* cell = static_cast<TRenderCell*>(FCells[k]);
-    if (cell->FCoveredBy == nullptr) cell->DrawContent(Writer, x, Y);
+    if (cell->FCoveredBy != nullptr) {
+      x += cell->FWidth;
+      continue;
+    }
+    if (CellRole != TTagRole::kNone) {
+      Writer.BeginTag(CellRole, cell, cell->IsContinued());
+      cell->DrawContent(Writer, x, Y);
+      Writer.EndTag();
+      x += cell->FWidth;
+      continue;
+    }
+    cell->DrawContent(Writer, x, Y);
     x += cell->FWidth;
   }
 }
@@ -158,6 +169,8 @@ std::unique_ptr<TRenderAtom> TRenderRow::Split(int32_t Y, TRenderSplitMode mode,
   continuation->Tag = Tag;
   continuation->KeepTogether = KeepTogether;
   continuation->KeepWithNext = KeepWithNext;
+  continuation->Role = Role;
+  continuation->FContinued = true;
   bool divided = false;
   for (int32_t k = 0; k < FCells.Count(); ++k) {
     std::unique_ptr<TRenderAtom> rest = FCells[k]->Split(Y, mode, SplitHeight);

@@ -594,6 +594,8 @@ std::unique_ptr<TRenderAtom> TRenderSequence::Split(int32_t Y, TRenderSplitMode 
   rest->FWidows = FWidows;
   FSplitDown = true;
   rest->FSplitUp = true;
+  rest->Role = Role;
+  rest->FContinued = true;
   FHeightKept = false;
   return rest;
 }
@@ -842,10 +844,17 @@ void TRenderSequence::DrawLine(TRenderWriter& Writer, int32_t X, int32_t Top, in
   if (FMayNeedBidi || rtl) VisualLine(line, places, order);
 
   std::u16string text;  // the word being drawn; its storage serves the whole line
+  TSharedString tagLink;  // the link whose element is open (tagged output)
   for (int32_t v = 0; v < count; ++v) {
     const int32_t m = line.First + (order.empty() ? v : order[v]);
     TRenderAtom* item = FItems[m];
     if (item->FSoftHyphen && m + 1 != line.End) continue;
+    // In a tagged document the linked items are a link element.
+    if (Writer.Tagging && item->LinkTarget != tagLink) {
+      if (!tagLink.empty()) Writer.EndTag();
+      tagLink = item->LinkTarget;
+      if (!tagLink.empty()) Writer.BeginTag(TTagRole::kLink, item, true);
+    }
     TSharedString target = std::move(item->LinkTarget);
     const int32_t at = X + places[m - line.First].Left;
     const int32_t itemLeft = at / 100;
@@ -874,6 +883,7 @@ void TRenderSequence::DrawLine(TRenderWriter& Writer, int32_t X, int32_t Top, in
       linkRect.Right = itemLeft + item->FWidth;
     }
   }
+  if (!tagLink.empty()) Writer.EndTag();
   MakeLink();
   for (TRuleSpan& rule : rules) EndRule(rule);
   spare = std::move(places);

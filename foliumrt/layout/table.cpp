@@ -225,7 +225,6 @@ void TRenderTable::DissolveRowSpans(int32_t First, int32_t Last) {
   }
   for (int32_t i = First; i <= Last && i < FRows.Count(); ++i) Walk(i)->FSpanAbove = nullptr;
 }
-}
 
 void TRenderTable::AddRow(std::unique_ptr<TRenderRow> row) {
   row->FParent = this;
@@ -401,6 +400,10 @@ void TRenderTable::ForceRows(int32_t Index) {
 void TRenderTable::Recalculate(TRenderWriter& Writer) { RecalculateAtoms(Writer); }
 
 void TRenderTable::Draw(TRenderWriter& Writer, int32_t X, int32_t Y) {
+  if (Writer.Tagging) {
+    DrawTagged(Writer, X, Y);
+    return;
+  }
   DrawLinks(Writer, X, Y);
   RecalculateAtoms(Writer);
   if (FillsBackground()) Writer.FillRect(X, Y, FWidth, GetHeight(), BgColor);
@@ -422,6 +425,62 @@ void TRenderTable::Draw(TRenderWriter& Writer, int32_t X, int32_t Y) {
     row->DrawContent(Writer, X, y);
     y += row->GetHeight();
   }
+}
+
+void TRenderTable::DrawTagged(TRenderWriter& Writer, int32_t X, int32_t Y) {
+  DrawLinks(Writer, X, Y);
+  RecalculateAtoms(Writer);
+  const int32_t count = FRows.Count();
+  Writer.BeginArtifact();
+  if (FillsBackground()) Writer.FillRect(X, Y, FWidth, GetHeight(), BgColor);
+  int32_t y = Y;
+  for (int32_t k = 0; k < count; ++k) {
+    TRenderRow* row = Walk(k);
+    const int32_t height = row->GetHeight();
+    if (row->HasBackground()) row->DrawBackground(Writer, X, y, height);
+    y += height;
+  }
+  Writer.EndArtifact();
+
+  const bool pageTable = FParent == nullptr;
+  const TTagRole role = pageTable ? TTagRole::kNone : Role == TTagRole::kAuto ? TTagRole::kTable : Role;
+  const bool grid = role == TTagRole::kTable;
+  const bool groups = grid && (HasHeader || HasFooter);
+  if (role != TTagRole::kNone) Writer.BeginTag(role, this, FContinued);
+  TTagRole group = TTagRole::kNone;  // the row group open
+  y = Y;
+  for (int32_t k = 0; k < count; ++k) {
+    TRenderRow* row = Walk(k);
+    const bool header = HasHeader && k == 0;
+    const bool footer = HasFooter && k == count - 1 && !header;
+    const bool repeated = pageTable ? header || footer : (header && FContinued) || (footer && FSplitted);
+    if (repeated) {
+      Writer.BeginArtifact();
+      row->DrawLinks(Writer, X, y);
+      row->DrawContent(Writer, X, y);
+      Writer.EndArtifact();
+    } else if (pageTable || !grid) {
+      const TTagRole rowRole = pageTable ? TTagRole::kSect : row->Role == TTagRole::kAuto ? TTagRole::kNone : row->Role;
+      if (rowRole != TTagRole::kNone) Writer.BeginTag(rowRole, row, row->IsContinued());
+      row->DrawLinks(Writer, X, y);
+      row->DrawContent(Writer, X, y);
+      if (rowRole != TTagRole::kNone) Writer.EndTag();
+    } else {
+      const TTagRole rowGroup = !groups ? TTagRole::kNone : header ? TTagRole::kTHead : footer ? TTagRole::kTFoot : TTagRole::kTBody;
+      if (rowGroup != group) {
+        if (group != TTagRole::kNone) Writer.EndTag();
+        group = rowGroup;
+        if (group != TTagRole::kNone) Writer.BeginTag(group, nullptr, group == TTagRole::kTBody && FContinued);
+      }
+      Writer.BeginTag(TTagRole::kTR, row, row->IsContinued());
+      row->DrawLinks(Writer, X, y);
+      row->DrawContent(Writer, X, y, header ? TTagRole::kTH : TTagRole::kTD);
+      Writer.EndTag();
+    }
+    y += row->GetHeight();
+  }
+  if (group != TTagRole::kNone) Writer.EndTag();
+  if (role != TTagRole::kNone) Writer.EndTag();
 }
 
 void TRenderTable::DrawOutline(TRenderWriter& Writer, int32_t X, int32_t Y) {
@@ -567,6 +626,8 @@ std::unique_ptr<TRenderAtom> TRenderTable::Split(int32_t Y, TRenderSplitMode mod
   continuation->FMeasurer = FMeasurer;
   continuation->FSource = std::move(FSource);
   continuation->FOpenSpans = std::move(FOpenSpans);
+  continuation->Role = Role;
+  continuation->FContinued = true;
 
   if (rest) {
     used += Walk(i)->GetHeight();

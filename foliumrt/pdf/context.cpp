@@ -18,6 +18,7 @@
 #include <folium/platform/stream.h>
 
 #include "core/number_text.h"
+#include "pdf/structure.h"
 #include "security/aes_security.h"
 #include "security/md5.h"
 #include "security/standard_security.h"
@@ -373,11 +374,13 @@ TPdfPage* TPdfContext::AddPage(TPoint size) {
   FPages->Add(FCurPage);
   FCurPage->Add("MediaBox", NewArray({0, 0, size.x, size.y}));
   FCurTextColor = 0;
+  if (FStructure) FStructure->StartPage(FCurPage, FCurContent);
   return FCurContent;
 }
 
 void TPdfContext::ParkPage() {
   if (FCurContent == nullptr) return;
+  if (FStructure) FStructure->CloseContent();
   if (!FSpill) {
     FSpill.reset(std::tmpfile());
     if (!FSpill)
@@ -467,7 +470,9 @@ void TPdfContext::Generate(bool AEmbedded) {
   // its parked pages come back before anything is written.
   if (FPendingSecurity)
     for (TPdfPage* page : FPageContents) page->Unpark();
+  if (FStructure) FStructure->CloseContent();
   MergeText(AEmbedded, FPageContents);
+  WriteStructure(AEmbedded);
   WriteStandards(resources, AEmbedded);
 
   if (FPendingSecurity) {
@@ -496,7 +501,7 @@ void TPdfContext::Generate(bool AEmbedded) {
 
   // Opacity (graphics states with ca and CA) came with PDF 1.4.
   // Archival documents and attached files (with their relationships) ask for PDF 1.7.
-  const bool archival = FLevel.Part != 0;
+  const bool archival = FLevel.Part != 0 || FUniversalAccess;
   Writeln(FAes || archival || !FAttachments.empty() ? "%PDF-1.7" : FExtGStates != nullptr ? "%PDF-1.4" : "%PDF-1.0");
   Writeln("%\x80\x81\x82\x83");
 

@@ -29,7 +29,7 @@ TPdfArray* TPdfContext::GetLinkData(std::string_view Name) {
   return dest;
 }
 
-void TPdfContext::SetLink(std::string_view Link, const TRect& Bounds) {
+TPdfDictionary* TPdfContext::SetLink(std::string_view Link, const TRect& Bounds) {
   const int32_t h = FCurContent->GetPageHeight();
   TPdfDictionary* annot = NewDictionary(
       {"Type", "Annot", "Subtype", "Link", "Rect",
@@ -45,6 +45,7 @@ void TPdfContext::SetLink(std::string_view Link, const TRect& Bounds) {
     FCurPage->Add("Annots", annots);
   }
   annots->Add(annot);
+  return annot;
 }
 
 void TPdfContext::ResolveLink(std::string_view Link, int32_t x, int32_t y) {

@@ -13,6 +13,7 @@
 #include <folium/pdf/context.h>
 #include <folium/pdf/object.h>
 
+#include "pdf/structure.h"
 #include "pdf/xmp.h"
 
 namespace folium {
@@ -62,8 +63,7 @@ TPdfStandard ParsePdfStandard(std::string_view name) {
     if (lower == known.Name) return known.Standard;
   throw EFolium(TErrorCode::kInvalidArgument,
                 "Unknown standard \"" + std::string(name.substr(0, 40)) +
-                    "\": Folium knows pdf/a-2b, pdf/a-2u, pdf/a-3b, pdf/a-3u (pdf/a-2a, pdf/a-3a and pdf/ua-1 "
-                    "need tagged output)");
+                    "\": Folium knows pdf/a-2b, pdf/a-2u, pdf/a-2a, pdf/a-3b, pdf/a-3u, pdf/a-3a and pdf/ua-1");
 }
 
 std::string PdfStandardName(TPdfStandard standard) {
@@ -75,10 +75,7 @@ std::string PdfStandardName(TPdfStandard standard) {
 TPdfALevel PdfALevelOf(const std::vector<TPdfStandard>& standards) {
   TPdfALevel level;
   for (const TPdfStandard standard : standards) {
-    if (standard == TPdfStandard::kPdfA2a || standard == TPdfStandard::kPdfA3a ||
-        standard == TPdfStandard::kPdfUa1)
-      throw EFolium(TErrorCode::kUnsupported,
-                    "The standard " + PdfStandardName(standard) + " needs tagged output, which Folium does not write");
+    if (standard == TPdfStandard::kPdfUa1) continue;  // not a PDF/A level
     const std::string name = PdfStandardName(standard);
     if (level.Part != 0 && level.Name != "PDF/A-" + name.substr(6))
       throw EFolium(TErrorCode::kInvalidArgument,
@@ -90,8 +87,26 @@ TPdfALevel PdfALevelOf(const std::vector<TPdfStandard>& standards) {
   return level;
 }
 
+namespace {
+
+// Whether a standard asked for needs a tagged document.
+bool NeedsTagging(const std::vector<TPdfStandard>& standards) {
+  return std::any_of(standards.begin(), standards.end(), [](TPdfStandard standard) {
+    return standard == TPdfStandard::kPdfA2a || standard == TPdfStandard::kPdfA3a || standard == TPdfStandard::kPdfUa1;
+  });
+}
+
+}  // namespace
+
 void TPdfContext::CheckStandards(int32_t KeyLength) {
   FLevel = PdfALevelOf(FOptions.Standards);
+  FUniversalAccess = std::find(FOptions.Standards.begin(), FOptions.Standards.end(), TPdfStandard::kPdfUa1) !=
+                     FOptions.Standards.end();
+  if (FOptions.Tagged || NeedsTagging(FOptions.Standards)) FStructure = std::make_unique<TPdfStructure>(*this);
+  if (FUniversalAccess && FOptions.Language.empty())
+    throw EFolium(TErrorCode::kInvalidArgument,
+                  "PDF/UA-1 needs the document's language, and the document names none: set its language "
+                  "(such as \"en-GB\")");
   if (FLevel.Part != 0 && KeyLength != 0)
     throw EFolium(TErrorCode::kInvalidArgument,
                   FLevel.Name + " forbids encryption, and the document is to be protected with a " +
@@ -125,6 +140,35 @@ void TPdfContext::AddAttachment(const TPdfAttachment& attachment) {
   FAttachments.emplace_back(attachment.Name, filespec);
 }
 
+void TPdfContext::WriteStructure(bool embedded) {
+  if (!FStructure) return;
+  if (!FOptions.Language.empty()) FCatalog->Add("Lang", NewText(Utf8ToWide(FOptions.Language)));
+  if (auto* preferences = dynamic_cast<TPdfDictionary*>(FCatalog->GetItems("ViewerPreferences")))
+    preferences->Add("DisplayDocTitle", NewBoolean(true));
+  if (FUniversalAccess) {
+    const auto title = std::find_if(FInfoTexts.begin(), FInfoTexts.end(),
+                                    [](const auto& text) { return text.first == "Title"; });
+    if (title == FInfoTexts.end() || title->second.empty())
+      throw EFolium(TErrorCode::kInvalidArgument,
+                    "PDF/UA-1 needs a title, shown as the window's title, and the document has none: give it one");
+    if (!embedded)
+      throw EFolium(TErrorCode::kInvalidArgument,
+                    "PDF/UA-1 needs every font embedded, and the document is to refer to its fonts by name: turn "
+                    "font embedding on");
+    for (const std::string& warning : FFonts->Warnings())
+      if (warning.rfind("No installed font can show", 0) == 0)
+        throw EFolium(TErrorCode::kFontUnavailable,
+                      "PDF/UA-1 forbids drawing the missing-glyph box (.notdef): " + warning);
+    const std::vector<std::string> figures = FStructure->FiguresWithoutAlt();
+    if (!figures.empty())
+      throw EFolium(TErrorCode::kInvalidArgument,
+                    "PDF/UA-1 needs an alternative text for every picture, and " + figures.front() +
+                        " has none" +
+                        (figures.size() > 1 ? " (nor " + std::to_string(figures.size() - 1) + " more)" : ""));
+  }
+  FStructure->Write(FCatalog);
+}
+
 void TPdfContext::WriteStandards(TPdfDictionary* resources, bool embedded) {
   if (!FAttachments.empty()) {
     if (FLevel.Part == 2)
@@ -144,7 +188,11 @@ void TPdfContext::WriteStandards(TPdfDictionary* resources, bool embedded) {
     FCatalog->Add("Names", NewDictionary({"EmbeddedFiles", NewDictionary({"Names", names})}));
     FCatalog->Add("AF", associated);
   }
-  if (FLevel.Part == 0) return;
+  if (FLevel.Part == 0 && !FUniversalAccess) return;
+  if (FLevel.Part == 0) {
+    WriteMetadata();
+    return;
+  }
 
   if (!embedded)
     throw EFolium(TErrorCode::kInvalidArgument,
@@ -182,6 +230,17 @@ void TPdfContext::WriteStandards(TPdfDictionary* resources, bool embedded) {
         annot->Add("F", NewInteger(4));
   }
 
+  WriteMetadata();
+
+  TPdfStream* profile = NewStream({"N", 3});
+  profile->Write(SrgbIccProfile());
+  FCatalog->Add("OutputIntents",
+                NewArray({NewDictionary({"Type", "OutputIntent", "S", "GTS_PDFA1", "OutputConditionIdentifier",
+                                         "(sRGB IEC61966-2.1", "Info", "(sRGB IEC61966-2.1",
+                                         "DestOutputProfile", profile})}));
+}
+
+void TPdfContext::WriteMetadata() {
   // The information dictionary keeps only what the XMP packet repeats.
   std::erase_if(FDocInfo->FDict, [](const std::pair<std::string, TPdfObject*>& entry) {
     return entry.second->GetStringContent() == "(";
@@ -206,17 +265,16 @@ void TPdfContext::WriteStandards(TPdfDictionary* resources, bool embedded) {
   xmp.Created = xmp.Modified = *FDocDate;
   xmp.Level = FLevel;
   xmp.Schemas = FOptions.XmpSchemas;
+  if (FUniversalAccess)
+    xmp.Schemas.push_back(TXmpSchema{"PDF/UA identification schema",
+                                     "http://www.aiim.org/pdfua/ns/id/",
+                                     "pdfuaid",
+                                     {TXmpProperty{"part", "1", "Integer", "internal",
+                                                   "Indicates, which part of ISO 14289 standard is followed"}}});
   TPdfStream* metadata = New<TPdfPlainStream>();
   metadata->Add({"Type", "Metadata", "Subtype", "XML"});
   metadata->Write(XmpPacket(xmp));
   FCatalog->Add("Metadata", metadata);
-
-  TPdfStream* profile = NewStream({"N", 3});
-  profile->Write(SrgbIccProfile());
-  FCatalog->Add("OutputIntents",
-                NewArray({NewDictionary({"Type", "OutputIntent", "S", "GTS_PDFA1", "OutputConditionIdentifier",
-                                         "(sRGB IEC61966-2.1", "Info", "(sRGB IEC61966-2.1",
-                                         "DestOutputProfile", profile})}));
 }
 
 }  // namespace folium

@@ -98,10 +98,38 @@ TEST(PdfStandards, ALevelRefusesWhatItForbidsNamingTheConflict) {
          pdf.GetDocument().GetSection(0)->AddParagraph()->AddItem(0, 0, std::make_unique<TRenderImage>(100, 50, *cmyk, false));
        },
        TErrorCode::kUnsupported, "PDF/A-3b with an sRGB output intent cannot show a CMYK picture"},
-      {"level a", [](TFolium& pdf) { Fill(pdf, {TPdfStandard::kPdfA3a}); }, TErrorCode::kUnsupported,
-       "The standard pdf/a-3a needs tagged output"},
-      {"pdf/ua", [](TFolium& pdf) { Fill(pdf, {TPdfStandard::kPdfUa1}); }, TErrorCode::kUnsupported,
-       "The standard pdf/ua-1 needs tagged output"},
+      {"pdf/ua without language", [](TFolium& pdf) { Fill(pdf, {TPdfStandard::kPdfUa1}); },
+       TErrorCode::kInvalidArgument, "PDF/UA-1 needs the document's language"},
+      {"pdf/ua without title",
+       [](TFolium& pdf) {
+         Fill(pdf, {TPdfStandard::kPdfUa1, TPdfStandard::kPdfA2a});
+         pdf.SetLanguage("en-GB");
+         pdf.SetPdfTitle(u"");
+       },
+       TErrorCode::kInvalidArgument, "PDF/UA-1 needs a title, shown as the window's title"},
+      {"pdf/ua picture without alternative text",
+       [](TFolium& pdf) {
+         Fill(pdf, {TPdfStandard::kPdfUa1});
+         pdf.SetLanguage("en-GB");
+         static const std::unique_ptr<TGraphic> rgb =
+             TPicture::CreateGraphic(test::ReadFile(std::string(FOLIUM_TEST_DATA_DIR) + "/pictures/rgb.jpg"));
+         pdf.GetDocument().GetSection(0)->AddParagraph()->AddItem(0, 0, std::make_unique<TRenderImage>(100, 50, *rgb, false));
+       },
+       TErrorCode::kInvalidArgument,
+       "PDF/UA-1 needs an alternative text for every picture, and the picture of 100 x 50 points on page 1 has none"},
+      {"pdf/ua referenced fonts",
+       [](TFolium& pdf) {
+         Fill(pdf, {TPdfStandard::kPdfUa1});
+         pdf.SetLanguage("en-GB");
+         pdf.SetEmbeddedFonts(false);
+       },
+       TErrorCode::kInvalidArgument, "PDF/UA-1 needs every font embedded"},
+      {"pdf/ua .notdef",
+       [](TFolium& pdf) {
+         Fill(pdf, {TPdfStandard::kPdfUa1}, u"a \U00020000 b");
+         pdf.SetLanguage("en-GB");
+       },
+       TErrorCode::kFontUnavailable, "PDF/UA-1 forbids drawing the missing-glyph box (.notdef)"},
   };
   test::UseTestFonts();
   for (const TRefusal& refusal : refusals) {

@@ -45,6 +45,7 @@ const std::map<std::string, TExample> kExpected = {
     {"bidi", {"", {"Right-to-left paragraphs", "Forced left to right:", "\u05de\u05d5\u05e6\u05e8", "7.20 \u20ac"}}},
     {"watermark", {"", {"A watermark on every page", "Second page", "Page 2 of 2"}}},
     {"archival", {"", {"Quarterly readings", "inside it as readings.csv", "Q4"}}},
+    {"tagged", {"", {"An accessible report", "Barrierefreiheit", "Q4", "More at example.org."}}},
     {"csv-table", {"", {"Places, read from rows.csv", "Rowan Field 41,500.2 2,731,217", "Larch Vale 80,405.9 3,440,348",
                         "Page 5 of 5"}}},
     {"spans", {"", {"Joined cells", "Keynote for both rooms", "Line 3 of group 18"}}},

@@ -4,7 +4,8 @@ judge (docs/standards.md lists them, and those left to a validator).
 
     check_pdfa.py FILE.pdf LEVEL [--factur-x]
 
-LEVEL is 2b, 2u, 3b or 3u. --factur-x also checks the Factur-X parts: the
+LEVEL is 2b, 2u, 2a, 3b, 3u or 3a (level a: tagged, and its text Unicode as
+level u asks; tests/pdf/check_tagged.py checks the tagging). --factur-x also checks the Factur-X parts: the
 attached factur-x.xml (relationship Alternative, MIME text/xml) and the fx
 schema of the XMP packet. Exits 1 listing every rule broken.
 """
@@ -291,7 +292,7 @@ def check_font(font, codes, level, where):
     first, last, widths = int(font.FirstChar), int(font.LastChar), [float(w) for w in font.Widths]
     if len(widths) != last - first + 1:
         fail("6.2.11.2", "%s has %d widths for codes %d to %d" % (where, len(widths), first, last))
-    if "/ToUnicode" not in font and level[1] == "u":
+    if "/ToUnicode" not in font and level[1] in "ua":
         fail("6.2.11.7", "%s has no ToUnicode map" % where)
     differences = {}
     encoding = font.get("/Encoding")
@@ -464,10 +465,19 @@ def check_attachments(pdf, level, facturx):
                 fail("Factur-X", "factur-x.xml's MIME type is %s" % xml[0].EF.F.get("/Subtype"))
 
 
+def check_tagged(pdf):
+    """Level a: a marked document with a structure tree."""
+    mark = pdf.Root.get("/MarkInfo")
+    if mark is None or not bool(mark.get("/Marked", False)):
+        fail("6.8.2.2", "the catalog's MarkInfo does not say Marked true")
+    if "/StructTreeRoot" not in pdf.Root:
+        fail("6.8.3.3", "the document has no structure tree")
+
+
 def main():
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
     facturx = "--factur-x" in sys.argv
-    if len(args) != 2 or args[1] not in ("2b", "2u", "3b", "3u"):
+    if len(args) != 2 or args[1] not in ("2b", "2u", "2a", "3b", "3u", "3a"):
         sys.exit(__doc__)
     path, level = args
     raw = open(path, "rb").read()
@@ -480,6 +490,8 @@ def main():
         check_annotations(pdf)
         check_metadata(pdf, level, facturx)
         check_attachments(pdf, level, facturx)
+        if level[1] == "a":
+            check_tagged(pdf)
     if failures:
         print("\n".join(failures))
         sys.exit(1)

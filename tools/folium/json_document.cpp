@@ -461,7 +461,7 @@ class TBuilder {
     const Object doc(Node{root, ""},
                      {"$schema", "info", "page", "fonts", "security", "styles", "header", "footer", "first_header",
                       "first_footer", "sections", "outline", "watermark", "lang", "hyphenate", "standards",
-                      "attachments"},
+                      "attachments", "tagged"},
                      "an object describing the document");
     if (auto n = doc.Get("info")) Info(*n);
     if (auto n = doc.Get("lang")) F.SetLanguage(Language(*n));
@@ -490,6 +490,8 @@ class TBuilder {
     if (auto n = doc.Get("watermark")) F.SetWatermark(Watermark(*n));
     if (auto n = doc.Get("standards")) Standards(*n);
     if (auto n = doc.Get("attachments")) Attachments(*n);
+    if (auto n = doc.Get("tagged")) Tagged(*n);
+    CheckAccessible(doc);
     CheckLinks();
   }
 
@@ -643,6 +645,46 @@ class TBuilder {
       n.Problem(level.Name + " needs every font embedded, and \"fonts\" is \"reference\"", TErrorCode::kInvalidArgument);
     FLevel = level;
     F.SetPdfOptions(std::move(options));
+  }
+
+  // true: a tagged document (structure tree, marked content). PDF/UA-1 and
+  // the PDF/A "a" levels are tagged whatever it says.
+  void Tagged(const Node& n) {
+    TPdfOptions options = F.GetPdfOptions();
+    options.Tagged = Bool(n);
+    F.SetPdfOptions(std::move(options));
+  }
+
+  // PDF/UA-1: the document's title and language, and every picture's
+  // alternative text ("alt"), named where they are missing.
+  void CheckAccessible(const Object& doc) {
+    const std::vector<TPdfStandard>& standards = F.GetPdfOptions().Standards;
+    if (std::find(standards.begin(), standards.end(), TPdfStandard::kPdfUa1) == standards.end()) return;
+    const Node where = *doc.Get("standards");
+    if (F.GetPdfTitle().empty())
+      where.Problem("PDF/UA-1 needs a title, shown as the window's title: give \"info\" a \"title\"",
+                    TErrorCode::kInvalidArgument);
+    if (F.GetLanguage().empty())
+      where.Problem("PDF/UA-1 needs the document's language: give the document a \"lang\"",
+                    TErrorCode::kInvalidArgument);
+    if (!F.GetEmbeddedFonts())
+      where.Problem("PDF/UA-1 needs every font embedded, and \"fonts\" is \"reference\"", TErrorCode::kInvalidArgument);
+    if (!FWithoutAlt.empty())
+      throw EJsonError(FWithoutAlt.front(), "PDF/UA-1 needs an alternative text for every picture: give it an \"alt\"",
+                       TErrorCode::kInvalidArgument);
+  }
+
+  // "heading": 1 to 6 makes a paragraph a heading of that level.
+  static void Heading(const Node& n, TRenderCell* p) {
+    p->SetHeading(Int(n, 1, 6, ""));
+  }
+
+  // "alt": what a picture shows, in words.
+  void Alt(const Object& o, TRenderImage& image) {
+    if (auto n = o.Get("alt"))
+      image.Alt = Utf8ToWide(String(*n));
+    else
+      FWithoutAlt.push_back(o.Self().Ptr);
   }
 
   // [{"file", "name", "mime", "description", "relationship"}]: files carried
@@ -895,6 +937,8 @@ class TBuilder {
       value.Problem(e.what());
     }
     if (auto link = o.Get("link")) barcode->LinkTarget = Link(*link);
+    // A barcode says what it encodes.
+    barcode->Alt = Utf8ToWide((type == TBarcodeType::kQr ? "QR code: " : "Barcode: ") + text);
     p->AddText(u"", *scope.Font, align);
     p->AddTextItem(std::move(barcode));
   }
@@ -942,7 +986,7 @@ class TBuilder {
 
   void Paragraph(const Node& n, TRenderCell* cell, const TScope& scope) {
     const Object o(n, {"paragraph", "style", "align", "indent", "line_height", "padding", "anchor", "background", "link",
-                       "lang", "hyphenate", "direction", "keep_with_next", "keep_together", "widows", "orphans"});
+                       "lang", "hyphenate", "direction", "keep_with_next", "keep_together", "widows", "orphans", "heading"});
     TRenderCell* p = BlockCell(o, cell);
     const TFont* font = o.Has("style") ? &Style(*o.Get("style")) : scope.Font;
     TFont inLanguage;
@@ -962,6 +1006,7 @@ class TBuilder {
       if (auto* sequence = AtomIf<TRenderSequence>(p->Atoms().Last())) sequence->SetHyphenation(Bool(*hyphenate));
     }
     if (auto* sequence = AtomIf<TRenderSequence>(p->Atoms().Last())) LonelyLines(o, *sequence);
+    if (auto heading = o.Get("heading")) Heading(*heading, p);
     const Node content = *o.Get("paragraph");
     if (content.V.is_string()) {
       AddPageText(p, Utf8ToWide(content.V.get<std::string>()), *font, align, link);
@@ -990,8 +1035,9 @@ class TBuilder {
       return;
     }
     if (n.V.is_object() && n.V.contains("image")) {
-      const Object o(n, {"image", "width", "height", "raster", "link", "fit"});
+      const Object o(n, {"image", "width", "height", "raster", "link", "fit", "alt"});
       auto image = Image(o, p->InternalWidth());
+      Alt(o, *image);
       image->LinkTarget = o.Has("link") ? Link(*o.Get("link")) : link;
       p->AddTextItem(std::move(image));
       return;
@@ -1068,10 +1114,11 @@ class TBuilder {
 
   void ImageBlock(const Node& n, TRenderCell* cell, const TScope& scope) {
     const Object o(n, {"image", "width", "height", "raster", "align", "padding", "anchor", "background", "link",
-                       "fit", "keep_with_next", "keep_together"});
+                       "fit", "keep_with_next", "keep_together", "alt"});
     TRenderCell* p = BlockCell(o, cell);
     const TRenderTextAlign align = o.Has("align") ? ItemAlign(*o.Get("align")) : scope.Align;
     auto image = Image(o, p->InternalWidth());
+    Alt(o, *image);
     if (auto link = o.Get("link")) image->LinkTarget = Link(*link);
     p->AddText(u"", *scope.Font, align);
     p->AddTextItem(std::move(image));
@@ -1464,6 +1511,7 @@ class TBuilder {
   TFolium& F;
   const TReadOptions& O;
   TPdfALevel FLevel;  // the PDF/A level "standards" asks for
+  std::vector<std::string> FWithoutAlt;  // the pictures without "alt", by pointer
   bool FStreamed = false;  // a table takes rows from a file as it is laid out
   std::map<std::string, TFont> FStyles;
   TFont FBuiltinDefault = BaseFont();

@@ -19,7 +19,8 @@ class TPdfContext;
 
 class FOLIUM_API TPdfWriter : public TRenderWriter {
  public:
-  explicit TPdfWriter(TPdfContext* context) : ctx(context) {}
+  // Tagging is on when the context collects a structure tree.
+  explicit TPdfWriter(TPdfContext* context);
 
   void DrawLine(int32_t x, int32_t y, int32_t dx, int32_t dy) override;
   void DrawRect(int32_t x, int32_t y, int32_t width, int32_t height) override;
@@ -31,9 +32,17 @@ class FOLIUM_API TPdfWriter : public TRenderWriter {
   int32_t GetLinkPageNumber(const std::string& Target) override;
   void SetClip(int32_t x, int32_t y, int32_t width, int32_t height) override;
   void RemoveClip() override;
+  void BeginTag(TTagRole Role, const TRenderAtom* Atom, bool Continued) override;
+  void EndTag() override;
+  void BeginArtifact() override;
+  void EndArtifact() override;
 
  private:
   TPdfContext* ctx;
+  int32_t FLink = -1;  // the link element opened last (tagged output)
+  // The link elements opened last, newest last: a line's link annotation is
+  // made once the words after the link are drawn.
+  std::vector<int32_t> FRecentLinks;
 };
 
 class FOLIUM_API TLinkResolver : public TRenderWriter {

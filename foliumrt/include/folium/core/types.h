@@ -23,4 +23,15 @@ struct FOLIUM_API TRect {
   friend bool operator==(const TRect&, const TRect&) = default;
 };
 
+// What a piece of the layout is in a tagged document's structure tree. kAuto
+// takes it from the kind of atom (a text sequence is a paragraph, a picture a
+// figure, a table a table of rows and cells); kNone makes an atom a mere
+// container whose content belongs to the element around it. The roles of
+// lists, their items, labels and bodies are for the atoms that build lists.
+enum class TTagRole : uint8_t {
+  kAuto, kNone, kDocument, kSect, kP, kH1, kH2, kH3, kH4, kH5, kH6,
+  kTable, kTHead, kTBody, kTFoot, kTR, kTH, kTD, kFigure, kLink, kSpan,
+  kL, kLI, kLbl, kLBody, kTOC, kTOCI,
+};
+
 }  // namespace folium

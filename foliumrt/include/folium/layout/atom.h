@@ -9,6 +9,7 @@
 #include <string>
 
 #include <folium/core/shared_string.h>
+#include <folium/core/types.h>
 #include <folium/export.h>
 
 namespace folium {
@@ -102,6 +103,9 @@ class FOLIUM_API TRenderAtom {
   // a line, and taking no room inside one.
   bool IsSoftHyphen() const noexcept { return FSoftHyphen; }
   TKind Kind() const noexcept { return FKind; }
+  // Whether the atom is the rest of one split at a page end: in a tagged
+  // document it continues the structure element its first part began.
+  bool IsContinued() const noexcept { return FContinued; }
 
   // The fields are laid out without holes: a document holds hundreds of
   // thousands of atoms. The two names take one pointer each, and nothing more
@@ -128,6 +132,13 @@ class FOLIUM_API TRenderAtom {
   int32_t FPageNumber = 0;  // set on page tables only
   int32_t FHSpacing = 0;    // hundredths of a point asked for next to the atom
   TKind FKind = kOther;
+
+ public:
+  // Its role in a tagged document's structure tree (see TTagRole): a heading
+  // level on a paragraph's sequence, say. Split passes it to the rest.
+  TTagRole Role = TTagRole::kAuto;
+
+ protected:
   bool FLineBreak : 1 = false;  // a forced line break inside a sequence
   // Added to a cell with TRenderCell::AddItem, which makes that cell the
   // parent: the cell is not stored a second time.
@@ -139,6 +150,8 @@ class FOLIUM_API TRenderAtom {
   bool FJoined : 1 = false;
   // Set in a sequence on the hyphen of a soft hyphen (see IsSoftHyphen).
   bool FSoftHyphen : 1 = false;
+  // Set by Split on the rest of a split atom (see IsContinued).
+  bool FContinued : 1 = false;
 
   friend class TRenderCell;
   friend class TRenderSequence;

@@ -56,6 +56,10 @@ class FOLIUM_API TRenderCell : public TRenderAtom {
   // at the left, in the centre or at the right of it; the cell owns it.
   // Returns the table.
   TRenderTable* AddTable(const std::vector<TColumnWidth>& widths, TTablePosition position = tpLeft);
+  // Makes the cell's text (its last text sequence) a heading of Level 1 to 6
+  // in a tagged document, or with 0 a paragraph again. EFolium when the
+  // level is out of range or the cell holds no text yet.
+  void SetHeading(int32_t Level);
   // Paragraphs made as the layout reaches them, after those added so far:
   // source fills each as a row of the cell's paragraph table, row.GetCell(0)
   // being the paragraph's cell as AddParagraph returns it. A section of a

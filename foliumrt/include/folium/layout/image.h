@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include <folium/export.h>
 #include <folium/layout/atom.h>
@@ -42,6 +43,10 @@ class FOLIUM_API TRenderImage : public TRenderAtom {
 
   const TGraphic& GetImage() const noexcept { return *FImage; }
   bool GetRaster() const noexcept { return FRaster; }
+
+  // What the picture shows, in words: its alternative text in a tagged
+  // document (a figure without one fails PDF/UA-1).
+  std::u16string Alt;
 
  private:
   std::unique_ptr<TGraphic> FImage;

@@ -36,7 +36,8 @@ class FOLIUM_API TRenderRow : public TRenderAtom {
   // The row's background and its cells' (colour and free drawing), Height high.
   void DrawBackground(TRenderWriter& Writer, int32_t X, int32_t Y, int32_t Height);
   // The cells' links and content, without the row's own links.
-  void DrawContent(TRenderWriter& Writer, int32_t X, int32_t Y);
+  // CellRole (a tagged table's kTD or kTH) makes each cell a structure element.
+  void DrawContent(TRenderWriter& Writer, int32_t X, int32_t Y, TTagRole CellRole = TTagRole::kNone);
   void DrawOutline(TRenderWriter& Writer, int32_t X, int32_t Y) override;
   std::unique_ptr<TRenderAtom> Split(int32_t Y, TRenderSplitMode mode, int32_t& SplitHeight) override;
 

@@ -157,6 +157,13 @@ class FOLIUM_API TRenderTable : public TRenderAtom {
   int32_t Widows = 1;
 
  private:
+  // Draw for a writer that builds a structure tree: backgrounds as
+  // decoration, a page table's body rows as sections and its header and
+  // footer as decoration, any other table (unless its Role is kNone) as a
+  // table of rows and cells with a header row of header cells; a header row
+  // repeated on a continuation, and a footer row before the last piece,
+  // are decoration.
+  void DrawTagged(TRenderWriter& Writer, int32_t X, int32_t Y);
   std::unique_ptr<TRenderRow> NewRow();
   // The row at Index, told that it belongs to this table. Rows moved to a
   // continuation learn their new table here, when the table first walks them,

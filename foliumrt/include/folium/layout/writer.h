@@ -44,12 +44,26 @@ class FOLIUM_API TRenderWriter {
   virtual void SetClip(int32_t x, int32_t y, int32_t width, int32_t height) = 0;
   virtual void RemoveClip() = 0;
 
+  // Tagged output. The layout calls these only while Tagging is set: each
+  // BeginTag opens a structure element as a child of the one open (Atom the
+  // atom that makes it, or null; Continued: the element continues the last
+  // child of that role, split at a page end), EndTag closes it. Between
+  // BeginArtifact and EndArtifact everything drawn is decoration, outside the
+  // structure (running headers and footers, header rows repeated on a
+  // continuation page).
+  virtual void BeginTag(TTagRole /*Role*/, const TRenderAtom* /*Atom*/, bool /*Continued*/) {}
+  virtual void EndTag() {}
+  virtual void BeginArtifact() {}
+  virtual void EndArtifact() {}
+
   int32_t DrawThinkness = 0;  // line width in points for DrawLine and DrawRect
   int32_t DrawColor = 0;      // stroke colour, 0x00BBGGRR
   int32_t CurPageNum = 0;     // page being drawn, 1-based; 0 in the link pass
   int32_t TotalPages = 0;     // pages of the document; 0 in the link pass
   // Measures the page numbers drawn; not owned. Null: each atom's own Measurer().
   TTextMeasurer* Measurer = nullptr;
+  // Whether the writer builds a structure tree (see BeginTag).
+  bool Tagging = false;
 };
 
 }  // namespace folium

@@ -31,6 +31,7 @@ class TPdfPage;
 class TFont;
 class TLogicalFont;
 class TMD5;
+class TPdfStructure;
 
 // The information dictionary's date text: (D:yyyymmddhhnnss+HH'MM' as bytes after "(".
 FOLIUM_API std::string PdfDateText(const TPdfDateTime& t);
@@ -115,6 +116,13 @@ class FOLIUM_API TPdfContext {
   void AddAttachment(const TPdfAttachment& attachment);
   // The PDF/A level the document is to meet (a Part of 0: none).
   const TPdfALevel& GetPdfALevel() const noexcept { return FLevel; }
+  // The structure tree a tagged document collects while it is drawn; null
+  // when the document is not tagged.
+  TPdfStructure* Structure() const noexcept { return FStructure.get(); }
+  // Whether the document is to meet PDF/UA-1.
+  bool GetUniversalAccess() const noexcept { return FUniversalAccess; }
+  // The document's language (TPdfOptions::Language).
+  const std::string& GetLanguage() const noexcept { return FOptions.Language; }
 
   // Makes font the current text font: selects it in the font registry and
   // takes its colour, em height and baseline for the words added next.
@@ -124,7 +132,8 @@ class FOLIUM_API TPdfContext {
   // Adds a link annotation to the current page: Bounds (left, top, right,
   // bottom, points from the top-left corner) opens Link when it is an address
   // ("scheme://..." or "mailto:...") and jumps to the anchor named Link otherwise.
-  void SetLink(std::string_view Link, const TRect& Bounds);
+  // Returns the annotation.
+  TPdfDictionary* SetLink(std::string_view Link, const TRect& Bounds);
   // The destination array of a link name, shared by every link and bookmark
   // to it; empty until the anchor is drawn. Names ignore letter case.
   TPdfArray* GetLinkData(std::string_view Name);
@@ -208,6 +217,11 @@ class FOLIUM_API TPdfContext {
   // The attached files' name tree and, for PDF/A, the checks of what was
   // drawn, the XMP packet and the output intent; resources are the pages'.
   void WriteStandards(TPdfDictionary* resources, bool embedded);
+  // The XMP packet of a document asked to meet a standard.
+  void WriteMetadata();
+  // A tagged document's structure tree and catalog entries, after the
+  // PDF/UA-1 checks of what was drawn.
+  void WriteStructure(bool embedded);
   // The date of the information dictionary: the date source's, the
   // reproducible moment's, or the clock's.
   TPdfDateTime DocumentDate() const;
@@ -285,6 +299,8 @@ class FOLIUM_API TPdfContext {
   TPdfALevel FLevel;
   std::vector<std::pair<std::string, TPdfDictionary*>> FAttachments;  // name, its Filespec dictionary
   std::optional<TPdfDateTime> FDocDate;                                // of the information dictionary
+  std::unique_ptr<TPdfStructure> FStructure;  // a tagged document's structure tree
+  bool FUniversalAccess = false;              // PDF/UA-1 asked for
   std::vector<std::pair<std::string, std::u16string>> FInfoTexts;      // its texts by key
 };
 

@@ -75,6 +75,14 @@ struct FOLIUM_API TPdfOptions {
   // there by PDF/A extension schemas). Only a document with an XMP packet
   // (one asked to meet a PDF/A level) carries them.
   std::vector<TXmpSchema> XmpSchemas;
+  // Tagged output: a structure tree of the document's paragraphs, headings,
+  // tables, figures and links, with everything else drawn marked as
+  // decoration (see docs/standards.md). Off by default. PDF/UA-1 and the
+  // PDF/A "a" levels turn it on.
+  bool Tagged = false;
+  // The document's natural language, a BCP 47 tag such as "en-GB": the
+  // catalog's Lang when the document is tagged. PDF/UA-1 requires one.
+  std::string Language;
 };
 
 }  // namespace folium

@@ -14,8 +14,8 @@
 namespace folium {
 
 // PDF/A-2 and PDF/A-3 (ISO 19005-2 and -3) at levels b (appearance) and u
-// (appearance and Unicode text); levels a and PDF/UA-1 ask for tagged output
-// and are refused until the library writes it.
+// (appearance and Unicode text) and a (tagged), and PDF/UA-1 (ISO 14289-1,
+// tagged and accessible). Levels a and PDF/UA-1 make the document tagged.
 enum class TPdfStandard : uint8_t { kPdfA2b, kPdfA2u, kPdfA2a, kPdfA3b, kPdfA3u, kPdfA3a, kPdfUa1 };
 
 // The standard a name stands for: "pdf/a-2b", "PDF/A-3u", "a-3b" (the "pdf/"
@@ -73,8 +73,7 @@ struct FOLIUM_API TPdfALevel {
   std::string Name;  // such as "PDF/A-3b", for messages
 };
 
-// The PDF/A level among standards, checked: at most one PDF/A level, and
-// none that needs tagged output (EFolium kUnsupported names it).
+// The PDF/A level among standards, checked: at most one PDF/A level.
 FOLIUM_API TPdfALevel PdfALevelOf(const std::vector<TPdfStandard>& standards);
 
 }  // namespace folium
