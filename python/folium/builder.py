@@ -45,16 +45,17 @@ class Blocks:
                   indent: Optional[float] = None, link: Optional[str] = None, anchor: Optional[str] = None,
                   padding: Optional[Padding] = None, background: Optional[Color] = None,
                   lang: Optional[str] = None, hyphenate: Optional[bool] = None,
-                  line_height: Optional[float] = None, direction: Optional[str] = None) -> "Paragraph":
+                  line_height: Optional[float] = None, direction: Optional[str] = None, **more: Any) -> "Paragraph":
         """Adds a paragraph (text in its style, more runs with ``Paragraph.text``
         and ``Paragraph.image``). align: "left", "center", "right", "justify" or
         "terminal" (lines kept as written). lang: the text's language (a BCP 47
         tag), when not the document's; hyphenate=False keeps its words whole;
         line_height: the least height of every line, points; direction: "auto"
-        (from the first letter), "ltr" or "rtl"."""
+        (from the first letter), "ltr" or "rtl". Other keys of the JSON format
+        (keep_with_next, widows, heading, ...) pass through as given."""
         paragraph = Paragraph(style=style, align=align, indent=indent, line_height=line_height, link=link,
                               anchor=anchor, padding=padding, background=background, lang=lang,
-                              hyphenate=hyphenate, direction=direction)
+                              hyphenate=hyphenate, direction=direction, **more)
         if text is not None:
             paragraph.text(text)
         self.blocks.append(paragraph)
@@ -65,40 +66,50 @@ class Blocks:
               background: Optional[Color] = None, style: Optional[str] = None,
               align: Union[str, Sequence[str], None] = None, anchor: Optional[str] = None,
               block_padding: Optional[Padding] = None, block_background: Optional[Color] = None,
-              rows_csv: Optional[Mapping[str, Any]] = None, border_color: Optional[Color] = None) -> "Table":
+              rows_csv: Optional[Mapping[str, Any]] = None, border_color: Optional[Color] = None,
+              keep_with_next: Optional[bool] = None, keep_together: Optional[bool] = None, **more: Any) -> "Table":
         """Adds a table of columns widths points wide; add rows with ``Table.row``.
         border: grid line width ("none": no lines); border_color: its colour; padding: every cell's;
         header_rows, footer_rows: 0 or 1 (repeated on every page the table
         covers); align: one for all cells or one per column. block_padding and
         block_background: the block's own, around the table. rows_csv: rows read
         from a CSV file as the table is laid out ({"file": ..., "header": ...,
-        "align": [...], "style": ...})."""
+        "align": [...], "style": ...}). keep_with_next, keep_together: the
+        block's wishes; other keys of the table object (position, widows, ...)
+        pass through as given."""
         table = Table(widths, border=border, border_color=border_color, padding=padding, header_rows=header_rows,
                       footer_rows=footer_rows,
                       background=background, style=style, align=align, anchor=anchor, block_padding=block_padding,
-                      block_background=block_background,
-                      rows_csv=dict(rows_csv) if rows_csv is not None else None)
+                      block_background=block_background, keep_with_next=keep_with_next, keep_together=keep_together,
+                      rows_csv=dict(rows_csv) if rows_csv is not None else None, **more)
         self.blocks.append(table)
         return table
 
     def image(self, path: "str | os.PathLike[str]", *, width: Optional[float] = None, height: Optional[float] = None,
               raster: Optional[bool] = None, align: Optional[str] = None, link: Optional[str] = None,
               anchor: Optional[str] = None, padding: Optional[Padding] = None,
-              background: Optional[Color] = None) -> "Blocks":
+              background: Optional[Color] = None, **more: Any) -> "Blocks":
         """Adds a picture (BMP, JPEG, PNG or EMF file). With only width or height
-        the other keeps the proportions. raster: draw a vector picture as pixels."""
+        the other keeps the proportions. raster: draw a vector picture as pixels.
+        Other keys of the JSON format (fit, alt, ...) pass through as given."""
         self.blocks.append(_set({"image": os.fspath(path)}, width=width, height=height, raster=raster, align=align,
-                                link=link, anchor=anchor, padding=padding, background=background))
+                                link=link, anchor=anchor, padding=padding, background=background, **more))
         return self
 
     def barcode(self, kind: str, value: str, *, size: float, height: Optional[float] = None,
                 align: Optional[str] = None, link: Optional[str] = None, anchor: Optional[str] = None,
-                padding: Optional[Padding] = None, background: Optional[Color] = None) -> "Blocks":
+                padding: Optional[Padding] = None, background: Optional[Color] = None, **more: Any) -> "Blocks":
         """Adds a barcode drawn as vectors: kind "qr", "code128" or "ean13"; size
         its width in points with the quiet zone; height that of a linear code
         (a QR code is square)."""
         self.blocks.append(_set({"barcode": _set({"type": kind, "value": value, "size": size}, height=height)},
-                                align=align, link=link, anchor=anchor, padding=padding, background=background))
+                                align=align, link=link, anchor=anchor, padding=padding, background=background,
+                                **more))
+        return self
+
+    def block(self, description: Mapping[str, Any]) -> "Blocks":
+        """Adds a block given as its JSON description (a list, a page break, ...)."""
+        self.blocks.append(dict(description))
         return self
 
     def _blocks(self) -> List[Dict[str, Any]]:
@@ -113,6 +124,8 @@ class Blocks:
                 for run in [runs] if isinstance(runs, str) else runs:
                     if isinstance(run, str):
                         paragraph.text(run)
+                    elif "leader" in run:
+                        paragraph.leader(run["leader"])
                     elif "image" in run:
                         run = dict(run)
                         paragraph.image(run.pop("image"), **run)
@@ -125,8 +138,9 @@ class Blocks:
                 table = self.table(table_keys.pop("widths"), block_padding=block.pop("padding", None),
                                    block_background=block.pop("background", None), **table_keys, **block)
                 for row in rows:
-                    cells, background = (row, None) if isinstance(row, list) else (row.get("cells", []), row.get("background"))
-                    built = table.row(background=background)
+                    row_keys = {} if isinstance(row, list) else dict(row)
+                    cells = row if isinstance(row, list) else row_keys.pop("cells", [])
+                    built = table.row(**row_keys)
                     for cell in cells:
                         if isinstance(cell, Mapping):
                             cell = dict(cell)
@@ -144,14 +158,20 @@ class Blocks:
                 code = dict(block.pop("barcode"))
                 self.barcode(code.pop("type"), code.pop("value"), **code, **block)
             else:
-                raise ValueError("a block is a paragraph, a table, an image or a barcode: %r" % (block,))
+                self.block(block)
 
 
 class Section(Blocks):
-    """A body section: its blocks start on a new page."""
+    """A body section: its blocks start on a new page. keys: a section's own
+    "page", "first_header", "first_footer" and "watermark", as the JSON format
+    gives them."""
 
-    def to_list(self) -> List[Dict[str, Any]]:
-        return self._blocks()
+    def __init__(self, **keys: Any) -> None:
+        super().__init__()
+        self.keys = _set({}, **keys)
+
+    def to_list(self) -> Any:
+        return {**self.keys, "blocks": self._blocks()} if self.keys else self._blocks()
 
 
 class Paragraph:
@@ -165,21 +185,32 @@ class Paragraph:
              family: Optional[str] = None, size: Optional[float] = None, bold: Optional[bool] = None,
              italic: Optional[bool] = None, underline: Optional[bool] = None,
              color: Optional[Color] = None, strike: Optional[bool] = None, lang: Optional[str] = None,
-             features: Union[Sequence[str], Mapping[str, Any], None] = None) -> "Paragraph":
+             features: Union[Sequence[str], Mapping[str, Any], None] = None,
+             letter_spacing: Optional[float] = None) -> "Paragraph":
         """Adds a run of text; style names a style, and family, size, bold,
-        italic, underline, strike, color, lang and features (OpenType features)
-        change it for this run. The words @PAGE@ and @PAGES@ show the page
-        number and the page count. Returns the paragraph, so runs chain."""
+        italic, underline, strike, color, lang, features (OpenType features)
+        and letter_spacing (points) change it for this run. The words @PAGE@
+        and @PAGES@ show the page number and the page count. Returns the
+        paragraph, so runs chain."""
         run = _set({}, style=style, link=link, family=family, size=size, bold=bold, italic=italic,
-                   underline=underline, strike=strike, color=color, lang=lang, features=features)
+                   underline=underline, strike=strike, color=color, lang=lang, features=features,
+                   letter_spacing=letter_spacing)
         self.runs.append(_set({"text": text}, **run) if run else text)
+        return self
+
+    def leader(self, kind: str = "dots") -> "Paragraph":
+        """Adds a leader ("dots", "dash", "line" or "space") filling the line up
+        to the next run, which ends at the right edge (contents pages)."""
+        self.runs.append({"leader": kind})
         return self
 
     def image(self, path: "str | os.PathLike[str]", *, width: Optional[float] = None,
               height: Optional[float] = None, raster: Optional[bool] = None,
-              link: Optional[str] = None) -> "Paragraph":
-        """Adds a picture set in the line like a word."""
-        self.runs.append(_set({"image": os.fspath(path)}, width=width, height=height, raster=raster, link=link))
+              link: Optional[str] = None, **more: Any) -> "Paragraph":
+        """Adds a picture set in the line like a word (other keys, fit and alt,
+        pass through as given)."""
+        self.runs.append(_set({"image": os.fspath(path)}, width=width, height=height, raster=raster, link=link,
+                              **more))
         return self
 
     def to_dict(self) -> Dict[str, Any]:
@@ -203,24 +234,25 @@ class Cell(Blocks):
 class Row:
     """A table row."""
 
-    def __init__(self, background: Optional[Color] = None) -> None:
+    def __init__(self, background: Optional[Color] = None, **more: Any) -> None:
         self.background = background
+        self.more = _set({}, **more)
         self.cells: List[Cell] = []
 
     def cell(self, text: Optional[str] = None, *, background: Optional[Color] = None,
              padding: Optional[Padding] = None, valign: Optional[str] = None, style: Optional[str] = None,
              align: Optional[str] = None, border: Union[float, str, Mapping[str, Union[float, str]], None] = None,
-             direction: Optional[str] = None) -> Cell:
+             direction: Optional[str] = None, **more: Any) -> Cell:
         """Adds a cell: text, or blocks added to the returned cell. valign: "top",
         "center" or "bottom"; border: its edges' width ("none": no line), or a
         dict of some of "left", "top", "right", "bottom" (the others the table's)."""
         cell = Cell(text, background=background, padding=padding, border=border, valign=valign, style=style,
-                    align=align, direction=direction)
+                    align=align, direction=direction, **more)
         self.cells.append(cell)
         return cell
 
     def to_dict(self) -> Dict[str, Any]:
-        return _set({"cells": [cell.to_dict() for cell in self.cells]}, background=self.background)
+        return _set({"cells": [cell.to_dict() for cell in self.cells]}, background=self.background, **self.more)
 
 
 class Table:
@@ -228,15 +260,17 @@ class Table:
 
     def __init__(self, widths: Sequence[float], *, anchor: Optional[str] = None,
                  block_padding: Optional[Padding] = None, block_background: Optional[Color] = None,
-                 **keys: Any) -> None:
+                 keep_with_next: Optional[bool] = None, keep_together: Optional[bool] = None, **keys: Any) -> None:
         self.widths = list(widths)
         self.keys = _set({}, **keys)
-        self.block = _set({}, anchor=anchor, padding=block_padding, background=block_background)
+        self.block = _set({}, anchor=anchor, padding=block_padding, background=block_background,
+                          keep_with_next=keep_with_next, keep_together=keep_together)
         self.rows: List[Row] = []
 
-    def row(self, *cells: str, background: Optional[Color] = None) -> Row:
-        """Adds a row, with a text cell for each of cells; add more with ``Row.cell``."""
-        row = Row(background)
+    def row(self, *cells: str, background: Optional[Color] = None, **more: Any) -> Row:
+        """Adds a row, with a text cell for each of cells; add more with ``Row.cell``.
+        Other keys of a row object (keep_with_next, keep_together) pass through."""
+        row = Row(background, **more)
         for text in cells:
             row.cell(text)
         self.rows.append(row)
@@ -291,13 +325,16 @@ class Document:
         self.watermark_settings: Optional[Dict[str, Any]] = None
         self.standard_names: List[str] = []
         self.attachments: List[Dict[str, Any]] = []
+        self.more: Dict[str, Any] = {}  # other keys of the description, as given
 
     def page(self, size: Optional[str] = None, *, width: Optional[float] = None, height: Optional[float] = None,
-             orientation: Optional[str] = None, margins: Optional[Padding] = None) -> "Document":
+             orientation: Optional[str] = None, margins: Optional[Padding] = None, **more: Any) -> "Document":
         """Sets the page: size "A4" (default), "Letter" or "Legal", or width and
         height in millimetres; orientation "portrait" or "landscape"; margins in
-        millimetres (one number, [left, top, right, bottom] or a dict)."""
-        self.page_settings = _set({}, size=size, width=width, height=height, orientation=orientation, margins=margins)
+        millimetres (one number, [left, top, right, bottom] or a dict). Other
+        keys (spacing, margin_model) pass through as given."""
+        self.page_settings = _set({}, size=size, width=width, height=height, orientation=orientation, margins=margins,
+                                  **more)
         return self
 
     def security(self, bits: int, *, user: Optional[str] = None, owner: Optional[str] = None,
@@ -311,23 +348,25 @@ class Document:
     def style(self, name: str, *, family: Optional[str] = None, size: Optional[float] = None,
               bold: Optional[bool] = None, italic: Optional[bool] = None, underline: Optional[bool] = None,
               color: Optional[Color] = None, strike: Optional[bool] = None, lang: Optional[str] = None,
-              features: Union[Sequence[str], Mapping[str, Any], None] = None) -> "Document":
+              features: Union[Sequence[str], Mapping[str, Any], None] = None,
+              letter_spacing: Optional[float] = None) -> "Document":
         """Defines a named style ("default" applies where no style is named)."""
         self.styles[name] = _set({}, family=family, size=size, bold=bold, italic=italic, underline=underline,
-                                 strike=strike, color=color, lang=lang, features=features)
+                                 strike=strike, color=color, lang=lang, features=features,
+                                 letter_spacing=letter_spacing)
         return self
 
     def watermark(self, text: Optional[str] = None, *, image: "str | os.PathLike[str] | None" = None,
                   family: Optional[str] = None, size: Optional[float] = None, bold: Optional[bool] = None,
                   color: Optional[Color] = None, width: Optional[float] = None, height: Optional[float] = None,
                   angle: Optional[float] = None, opacity: Optional[float] = None,
-                  position: Optional[str] = None) -> "Document":
+                  position: Optional[str] = None, **more: Any) -> "Document":
         """Marks every page with a text or a picture (image, width and height in
         points), turned angle degrees about the page's centre, at opacity (0 to
         1), "behind" the content (the default) or "over" it."""
         self.watermark_settings = _set({}, text=text, image=os.fspath(image) if image is not None else None,
                                        family=family, size=size, bold=bold, color=color, width=width, height=height,
-                                       angle=angle, opacity=opacity, position=position)
+                                       angle=angle, opacity=opacity, position=position, **more)
         return self
 
     def standards(self, *names: str) -> "Document":
@@ -345,9 +384,10 @@ class Document:
                                      relationship=relationship))
         return self
 
-    def section(self) -> Section:
-        """Adds a body section (it starts on a new page) and returns it."""
-        section = Section()
+    def section(self, **keys: Any) -> Section:
+        """Adds a body section (it starts on a new page) and returns it; keys: its
+        own "page", "first_header", "first_footer" or "watermark"."""
+        section = Section(**keys)
         self.sections.append(section)
         return section
 
@@ -380,6 +420,7 @@ class Document:
             description["standards"] = list(self.standard_names)
         if self.attachments:
             description["attachments"] = [dict(a) for a in self.attachments]
+        description.update(self.more)
         return description
 
     def to_json(self, indent: Optional[int] = None) -> str:
@@ -411,7 +452,12 @@ class Document:
         document.header._add_dicts(description.pop("header", []))
         document.footer._add_dicts(description.pop("footer", []))
         for section in description.pop("sections", []):
-            document.section()._add_dicts(section)
+            if isinstance(section, Mapping):
+                section = dict(section)
+                blocks = section.pop("blocks", [])
+                document.section(**section)._add_dicts(blocks)
+            else:
+                document.section()._add_dicts(section)
 
         def add_entries(parent: Any, entries: Sequence[Mapping[str, Any]]) -> None:
             for entry in entries:
@@ -422,6 +468,6 @@ class Document:
             document.standards(*description.pop("standards"))
         for attachment in description.pop("attachments", []):
             document.attach(**attachment)
-        if description:
-            raise ValueError("unknown key %r" % sorted(description)[0])
+        # The other keys ("tagged", "first_header", ...) as they are.
+        document.more.update(description)
         return document

@@ -49,7 +49,7 @@ void Build(TFolium& pdf, bool tagged) {
   heading->AddText(u"The heading", Font(18));
   heading->SetHeading(1);
   std::u16string prose;
-  for (int i = 0; i < 160; ++i) prose += u"words that fill the page ";
+  for (int i = 0; i < 400; ++i) prose += u"words that fill the page ";
   section->AddParagraph()->AddText(prose, Font(), rtaJustify);
   TRenderCell* mixed = section->AddParagraph();
   mixed->AddText(u"English, then ", Font());

@@ -61,7 +61,7 @@ const TBadInput kBadInputs[] = {
     {"ListBulletOfNumbers", R"({"sections": [[{"list": {"style": "decimal", "bullet": "-", "items": ["x"]}}]]})", "/sections/0/0/list/bullet: \"bullet\" belongs to a list of style \"bullet\""},
     {"ListItemNumber", R"({"sections": [[{"list": {"items": ["x", 5]}}]]})", "/sections/0/0/list/items/1: expected an item: a text or an array of blocks, found the number 5"},
     {"ListWithoutItems", R"({"sections": [[{"list": {"style": "bullet"}}]]})", "/sections/0/0/list: missing key \"items\""},
-    {"ListIndentTooWide", R"({"sections": [[{"list": {"indent": 600, "items": ["x"]}}]]})", "/sections/0/0/list/indent: the list's indent of 600 points leaves its items no room; the space available is 567 points"},
+    {"ListIndentTooWide", R"({"sections": [[{"list": {"indent": 600, "items": ["x"]}}]]})", "/sections/0/0/list/indent: the list's indent of 600 points leaves its items no room; the space available is 483 points"},
     {"NestedListBlockError", R"({"sections": [[{"list": {"items": [[{"list": {"items": [[{"paragraph": 1}]]}}]]}}]]})", "/sections/0/0/list/items/0/0/list/items/0/0/paragraph: expected a text or an array of runs"},
     {"UnknownLeader", R"({"sections": [[{"paragraph": ["Title", {"leader": "stars"}, "2"]}]]})", "/sections/0/0/paragraph/1/leader: expected one of \"dots\", \"dash\", \"line\", \"space\""},
     {"LetterSpacingTooWide", R"({"sections": [[{"paragraph": [{"text": "x", "letter_spacing": 200}]}]]})", "/sections/0/0/paragraph/0/letter_spacing: expected a number from -10 to 100 (points), found the number 200"},

@@ -31,7 +31,7 @@ const std::map<std::string, TExample> kExpected = {
     {"page-letter-landscape", {"", {"This page is US Letter turned on its side"}}},
     {"page-custom", {"", {"A postcard of 148 x 105 mm"}}},
     {"fonts-reference", {"", {"The default, \"embed\", puts a subset"}}},
-    {"styles", {"", {"Styles and paragraphs", "its weight", "Right-aligned text.", "return 0;"}}},
+    {"styles", {"", {"Styles and paragraphs", "weight, its slant,", "Right-aligned text.", "return 0;"}}},
     {"header-footer", {"", {"Header and footer example", "Page 1 of 3", "Page 3 of 3", "This is page 2 of the document."}}},
     {"tables", {"", {"Kind", "The simplest cell: one", "inner", "Row 50", "Carried over"}}},
     {"images", {"", {"Pictures", "like a word, standing on the bottom of the line."}}},
@@ -50,7 +50,7 @@ const std::map<std::string, TExample> kExpected = {
                         "Page 5 of 5"}}},
     {"spans", {"", {"Joined cells", "Keynote for both rooms", "Line 3 of group 18"}}},
     {"relative-widths", {"", {"Relative widths and position", "two shares", "40% of the width, at the right"}}},
-    {"keeps", {"", {"Breaks and keeps", "A table that leaves no row alone", "After a page break", "Page 5 of 5"}}},
+    {"keeps", {"", {"Breaks and keeps", "A table that leaves no row alone", "After a page break", "Page 4 of 4"}}},
     {"picture-fit", {"", {"Pictures that fit", "The text after it continues on the next page."}}},
     {"lists", {"", {"Bulleted and numbered lists", "3. Third step, with a nested list of its own:", "c. option c",
                     "VIII. Eight", "XI. Eleven", "Cell three Cell four"}}},
@@ -307,7 +307,7 @@ TEST(FoliumExamples, ListTextsShareOneLeftEdgeWithTheirMarkersInTheIndent) {
     std::vector<std::pair<std::string, size_t>> Markers;  // the markers, with their occurrence
   };
   const TLevel levels[] = {
-      {{{"Bullets", 0}, {"An", 0}, {"marker", 1}, {"An", 1}}, {{"\u2022", 0}, {"\u2022", 1}, {"\u2022", 2}}},
+      {{{"Bullets", 0}, {"An", 0}, {"hanging", 0}, {"An", 1}}, {{"\u2022", 0}, {"\u2022", 1}, {"\u2022", 2}}},
       {{{"First", 0}, {"Second", 0}, {"Third", 0}}, {{"1.", 0}, {"2.", 0}, {"3.", 0}}},
       {{{"option", 0}, {"option", 1}, {"option", 2}}, {{"a.", 0}, {"b.", 0}, {"c.", 0}}},
   };
@@ -447,12 +447,6 @@ std::string RenderText(const std::string& name, const std::string& json) {
   return pdf;
 }
 
-const TWordBox& Word(const std::vector<TWordBox>& boxes, const std::string& text) {
-  const auto found = std::find_if(boxes.begin(), boxes.end(), [&](const TWordBox& b) { return b.Text == text; });
-  if (found == boxes.end()) throw std::runtime_error("no word " + text);
-  return *found;
-}
-
 // Margins measure once from the paper's edge: the body's first line starts
 // at the top margin, its text at the left margin, and the footer's last line
 // ends at the bottom margin. Each is compared with the same page without
@@ -498,13 +492,14 @@ TEST(FoliumPageSetUp, SectionPagesAndFirstPageBands) {
   for (int i = 0; i < 90; ++i) long_text += R"({"paragraph": "Line )" + std::to_string(i) + R"("},)";
   long_text.pop_back();
   const std::string pdf = RenderText("page-setup", R"({"page": {"size": "A4", "margins": 20},
+    "styles": {"default": {"size": 13}},
     "header": [{"paragraph": "Usualhead"}], "footer": [{"paragraph": "Usualfoot @PAGE@"}],
     "first_header": [{"paragraph": "Coverhead"}], "first_footer": [],
     "sections": [[)" + long_text + R"(],
       {"page": {"orientation": "landscape", "margins": 10}, "first_header": [{"paragraph": "Widehead"}],
        "blocks": [)" + long_text + R"(]},
       [{"paragraph": "Last section"}]]})");
-  // 90 lines take two portrait pages and three landscape ones.
+  // 90 lines of 13-point text take two portrait pages and three landscape ones.
   EXPECT_EQ(PageSizes(pdf), "595x841 595x841 841x595 841x595 841x595 595x841 ");
   const std::vector<std::vector<const char*>> shows = {
       {"Coverhead"}, {"Usualhead", "Usualfoot"}, {"Widehead", "Usualfoot"},

@@ -73,7 +73,7 @@ std::string RandomDocument(uint32_t seed, std::vector<TBlock>& blocks) {
   std::mt19937 random(seed);
   const auto pick = [&random](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
   std::ostringstream json;
-  json << R"({"page": {"width": 120, "height": 150, "margins": 8}, "sections": [[)";
+  json << R"({"page": {"width": 120, "height": 150, "margins": 8}, "styles": {"default": {"size": 13}}, "sections": [[)";
   const int count = pick(12, 40);
   for (int b = 0; b < count; ++b) {
     TBlock block{};
