@@ -23,7 +23,8 @@ namespace {
 
 // The tokens ("b3l2", "t4r1", ...) of a PDF's text with the page (from 1) each is on.
 std::vector<std::pair<std::string, int>> TokensByPage(const std::string& path) {
-  const test::TRun text = test::Run({"pdftotext", path, "-"});
+  // In drawing order: a cell spanning rows is read before the rows below it.
+  const test::TRun text = test::Run({"pdftotext", "-raw", path, "-"});
   EXPECT_EQ(text.ExitCode, 0) << text.Output;
   std::vector<std::pair<std::string, int>> tokens;
   const std::regex token("[a-z]+[0-9]+[a-z][0-9]+");
@@ -62,11 +63,13 @@ struct TBlock {
   bool BreakBefore = false;  // a page break block comes before it
   int Widows = 2;
   int Orphans = 2;
+  std::vector<size_t> Joined;  // rows joined to the row after them by a row span
 };
 
 // A document of headings kept with the next block, paragraphs of a few
 // lines with random widows, orphans and keeps together, small tables (no row
-// alone at the foot or head of a page) and page breaks. Every block, and
+// alone at the foot or head of a page, some rows joined in pairs by a cell
+// spanning both) and page breaks. Every block, and
 // every heading with the block after it, is much shorter than a page, so
 // every wish can be honoured.
 std::string RandomDocument(uint32_t seed, std::vector<TBlock>& blocks) {
@@ -102,7 +105,17 @@ std::string RandomDocument(uint32_t seed, std::vector<TBlock>& blocks) {
       json << R"({"table": {"widths": [60, 60], "rows": [)";
       for (int r = 0; r < rows; ++r) {
         block.Lines.push_back("t" + id + "r" + std::to_string(r));
-        json << (r ? ", " : "") << R"([")" << block.Lines.back() << R"(", "x"])";
+        json << (r ? ", " : "");
+        if (r + 1 < rows && pick(0, 3) == 0) {
+          // The first cell spans this row and the next, whose one cell takes
+          // the second column.
+          block.Joined.push_back(block.Lines.size() - 1);
+          block.Lines.push_back("t" + id + "r" + std::to_string(++r));
+          json << R"([{"content": ")" << block.Lines[block.Lines.size() - 2] << R"(", "rowspan": 2}, "x"], [")"
+               << block.Lines.back() << R"("])";
+          continue;
+        }
+        json << R"([")" << block.Lines.back() << R"(", "x"])";
       }
       json << "]}}";
     }
@@ -114,6 +127,7 @@ std::string RandomDocument(uint32_t seed, std::vector<TBlock>& blocks) {
 }
 
 TEST(FoliumJsonKeeps, RandomDocumentsKeepEveryWishAndLoseNoLine) {
+  int joined = 0;
   for (uint32_t seed = 1; seed <= 40; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::vector<TBlock> blocks;
@@ -122,6 +136,7 @@ TEST(FoliumJsonKeeps, RandomDocumentsKeepEveryWishAndLoseNoLine) {
     const std::vector<std::string> warnings = Render(json, path);
     EXPECT_TRUE(warnings.empty()) << warnings.front();
     const std::vector<std::pair<std::string, int>> found = TokensByPage(path);
+    for (const TBlock& block : blocks) joined += static_cast<int>(block.Joined.size());
 
     // Every line once, in order.
     std::vector<std::string> expected;
@@ -151,6 +166,8 @@ TEST(FoliumJsonKeeps, RandomDocumentsKeepEveryWishAndLoseNoLine) {
       if (block.KeepTogether) {
         EXPECT_EQ(first, last) << "block " << b;
       }
+      for (const size_t row : block.Joined)
+        EXPECT_EQ(page[block.Lines[row]], page[block.Lines[row + 1]]) << "block " << b << " row " << row << "\n" << json;
       if (first == last) continue;
       // Split: the lines (rows) on each side.
       const auto before = std::count_if(block.Lines.begin(), block.Lines.end(),
@@ -160,6 +177,7 @@ TEST(FoliumJsonKeeps, RandomDocumentsKeepEveryWishAndLoseNoLine) {
       EXPECT_GE(after, block.Widows) << "block " << b << " carries a widow\n" << json;
     }
   }
+  EXPECT_GT(joined, 20) << "the documents hold row spans";
 }
 
 // A picture twice as high as the page is scaled to the room a page has and
