@@ -24,22 +24,8 @@
 namespace folium {
 namespace {
 
-struct TWordBox {
-  double XMin, YMin, XMax, YMax;
-  std::string Text;
-};
-
-// The words of a file's first page, as pdftotext -bbox reads them.
-std::vector<TWordBox> WordBoxes(const std::string& path) {
-  const test::TRun run = test::Run({"pdftotext", "-bbox", "-f", "1", "-l", "1", path, "-"});
-  EXPECT_EQ(run.ExitCode, 0) << run.Output;
-  std::vector<TWordBox> words;
-  const std::regex word(
-      R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
-  for (auto it = std::sregex_iterator(run.Output.begin(), run.Output.end(), word); it != std::sregex_iterator(); ++it)
-    words.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4]), (*it)[5]});
-  return words;
-}
+using test::TWordBox;
+using test::WordBoxes;
 
 TFont Arial(int32_t size) {
   TFont font;

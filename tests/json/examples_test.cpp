@@ -120,22 +120,8 @@ TEST(FoliumExamples, AesExampleOpensWithEitherPasswordOnly) {
   EXPECT_EQ(test::PdfInfoField(pdf, "Title", "читатель"), "Защищённый документ");
 }
 
-// A word box of pdftotext -bbox.
-struct TWordBox {
-  std::string Text;
-  double XMin, YMin, XMax, YMax;
-};
-
-std::vector<TWordBox> WordBoxes(const std::string& pdf, int page) {
-  const std::string xml =
-      test::Run({"pdftotext", "-bbox", "-f", std::to_string(page), "-l", std::to_string(page), pdf, "-"}).Output;
-  static const std::regex word(
-      R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
-  std::vector<TWordBox> boxes;
-  for (auto it = std::sregex_iterator(xml.begin(), xml.end(), word); it != std::sregex_iterator(); ++it)
-    boxes.push_back({(*it)[5], std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])});
-  return boxes;
-}
+using test::TWordBox;
+using test::WordBoxes;
 
 // The tops of the lines from the word first to the word last, in order.
 std::vector<double> LineTops(const std::vector<TWordBox>& boxes, const std::string& first, const std::string& last) {

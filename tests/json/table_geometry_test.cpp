@@ -16,21 +16,9 @@
 namespace folium {
 namespace {
 
-struct TWord {
-  std::string Text;
-  double XMin, YMin, XMax, YMax;
-};
+using TWord = test::TWordBox;
 
-std::vector<TWord> Words(const std::string& pdf, int page) {
-  const std::string xml =
-      test::Run({"pdftotext", "-bbox", "-f", std::to_string(page), "-l", std::to_string(page), pdf, "-"}).Output;
-  static const std::regex word(
-      R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
-  std::vector<TWord> words;
-  for (auto it = std::sregex_iterator(xml.begin(), xml.end(), word); it != std::sregex_iterator(); ++it)
-    words.push_back({(*it)[5], std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])});
-  return words;
-}
+std::vector<TWord> Words(const std::string& pdf, int page) { return test::WordBoxes(pdf, page); }
 
 // The nth word (from 0) that reads text; fails the test when there is none.
 TWord Find(const std::vector<TWord>& words, const std::string& text, int nth = 0) {
@@ -123,11 +111,8 @@ TEST(TableGeometry, RowSpannedGroupsMoveToTheNextPageWhole) {
   const std::string pdf = Render("groups", R"({"sections": [[{"table": {"widths": [100, 300], "border": 1,
     "header_rows": 1, "rows": [["Group", "Line"], )" + rows + "]}}]]}");
   std::vector<std::vector<TWord>> pages;
-  for (int page = 1;; ++page) {
-    std::vector<TWord> words = Words(pdf, page);
-    if (words.empty() || page > 20) break;
-    pages.push_back(std::move(words));
-  }
+  const int count = std::stoi(test::PdfInfoField(pdf, "Pages"));
+  for (int page = 1; page <= count; ++page) pages.push_back(Words(pdf, page));
   ASSERT_GE(pages.size(), 2u);
   const auto pageOf = [&](const std::string& text) {
     for (size_t p = 0; p < pages.size(); ++p)
