@@ -3,6 +3,7 @@
 #include <lcms2.h>
 #include <libxml/xmlwriter.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 
@@ -198,6 +199,16 @@ std::string SrgbIccProfile() {
   if (!cmsSaveProfileToMem(profile, bytes.data(), &size))
     throw EFolium(TErrorCode::kSystem, "Cannot write the sRGB colour profile");
   bytes.resize(size);
+  // LittleCMS stamps the header with the clock; a fixed date keeps the
+  // profile, and so every archival file, the same from run to run.
+  constexpr size_t kDateOffset = 24;
+  constexpr uint16_t kDate[6] = {2000, 1, 1, 0, 0, 0};
+  if (bytes.size() < kDateOffset + sizeof kDate)
+    throw EFolium(TErrorCode::kSystem, "Cannot write the sRGB colour profile");
+  for (size_t i = 0; i < 6; ++i) {
+    bytes[kDateOffset + 2 * i] = static_cast<char>(kDate[i] >> 8);
+    bytes[kDateOffset + 2 * i + 1] = static_cast<char>(kDate[i] & 0xff);
+  }
   return bytes;
 }
 

@@ -9,9 +9,11 @@
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <folium/component/folium.h>
@@ -250,10 +252,13 @@ TEST(PdfStandards, AnArchivalDocumentIsReproducible) {
     pdf.SetPdfOptions(options);
     const std::string bytes = Generate(pdf);
     EXPECT_EQ(XPath(XmpOf(bytes), "//xmp:CreateDate"), "2025-12-17T19:33:20Z");
-    if (run == 0)
+    if (run == 0) {
       first = bytes;
-    else
+      // Into the next second, so that a clock stamp anywhere in the file shows.
+      std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    } else {
       EXPECT_EQ(bytes, first);
+    }
   }
 }
 
