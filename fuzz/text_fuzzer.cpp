@@ -5,7 +5,7 @@
 // a crash, a hang or a read out of bounds.
 //
 // The first byte chooses the alignment, the cell's width and the language;
-// the rest is the text, split into two runs at a point the second byte
+// the second's top bits the paragraph's direction; the rest is the text, split into two runs at a point the second byte
 // chooses, so that runs continuing words are exercised too.
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +18,7 @@
 #include <folium/core/codepage.h>
 #include <folium/core/exception.h>
 #include <folium/layout/cell.h>
+#include <folium/layout/sequence.h>
 #include <folium/layout/table.h>
 #include <folium/platform/font.h>
 #include <folium/platform/stream.h>
@@ -46,6 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const folium::TRenderTextAlign align = kAligns[choice % 5];
     cell->AddText(folium::Utf8ToWide(std::string(first)), font, align);
     cell->AddText(folium::Utf8ToWide(std::string(second)), bold, align);
+    static const folium::TTextDirection kDirections[] = {folium::tdAuto, folium::tdLeftToRight,
+                                                         folium::tdRightToLeft, folium::tdAuto};
+    if (auto* sequence = dynamic_cast<folium::TRenderSequence*>(cell->Atoms().Last()))
+      sequence->SetDirection(kDirections[data[1] >> 6]);
     folium::TMemoryStream pdf;
     document.GenerateToStream(pdf);
   } catch (const folium::EFolium&) {

@@ -39,19 +39,6 @@ int Usage() {
 
 // A comma-separated list of standards ("a-2b", "pdf/a-3u") into options;
 // false after telling what is wrong with it.
-bool ReadStandards(const char* program, const std::string& list, TPdfOptions& options) {
-  std::stringstream names(list);
-  std::string name;
-  try {
-    while (std::getline(names, name, ','))
-      if (!name.empty()) options.Standards.push_back(ParsePdfStandard(name));
-  } catch (const EFolium& e) {
-    std::fprintf(stderr, "%s: --standard: %s\n", program, e.what());
-    return false;
-  }
-  return true;
-}
-
 TFont MakeFont(int size, TFontStyles style = {}, TColor color = clBlack, const char16_t* name = u"Arial") {
   TFont font;
   font.SetName(name);
@@ -150,7 +137,13 @@ int main(int argc, char** argv) {
       report.SetSecurityOptions(options);
     } else if (opt == "--standard") {
       TPdfOptions options = report.GetPdfOptions();
-      if (!ReadStandards("report", value, options)) return 2;
+      try {
+        const std::vector<TPdfStandard> more = ParsePdfStandards(value);
+        options.Standards.insert(options.Standards.end(), more.begin(), more.end());
+      } catch (const EFolium& e) {
+        std::fprintf(stderr, "report: --standard: %s\n", e.what());
+        return 2;
+      }
       report.SetPdfOptions(std::move(options));
     } else {
       return Usage();

@@ -29,19 +29,6 @@ int Usage() {
 
 // A comma-separated list of standards ("a-2b", "pdf/a-3u") into options;
 // false after telling what is wrong with it.
-bool ReadStandards(const char* program, const std::string& list, TPdfOptions& options) {
-  std::stringstream names(list);
-  std::string name;
-  try {
-    while (std::getline(names, name, ','))
-      if (!name.empty()) options.Standards.push_back(ParsePdfStandard(name));
-  } catch (const EFolium& e) {
-    std::fprintf(stderr, "%s: --standard: %s\n", program, e.what());
-    return false;
-  }
-  return true;
-}
-
 // The paragraphs of a text: runs of lines between blank lines (lines holding
 // only spaces and tabs count as blank), each with its inner line breaks.
 std::vector<std::u16string> Paragraphs(std::u16string_view text) {
@@ -91,7 +78,13 @@ int main(int argc, char** argv) {
     } else if (opt == "--lang") {
       language = value;
     } else if (opt == "--standard") {
-      if (!ReadStandards("textfile", value, options)) return 2;
+      try {
+        const std::vector<TPdfStandard> more = ParsePdfStandards(value);
+        options.Standards.insert(options.Standards.end(), more.begin(), more.end());
+      } catch (const EFolium& e) {
+        std::fprintf(stderr, "textfile: --standard: %s\n", e.what());
+        return 2;
+      }
     } else {
       return Usage();
     }

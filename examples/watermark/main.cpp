@@ -8,8 +8,8 @@
 
 #include <cstdio>
 #include <memory>
-#include <sstream>
 #include <string>
+#include <vector>
 
 #include <folium/folium.h>
 
@@ -33,19 +33,6 @@ int Usage() {
 
 // A comma-separated list of standards ("a-2b", "pdf/a-3u") into options;
 // false after telling what is wrong with it.
-bool ReadStandards(const char* program, const std::string& list, TPdfOptions& options) {
-  std::stringstream names(list);
-  std::string name;
-  try {
-    while (std::getline(names, name, ','))
-      if (!name.empty()) options.Standards.push_back(ParsePdfStandard(name));
-  } catch (const EFolium& e) {
-    std::fprintf(stderr, "%s: --standard: %s\n", program, e.what());
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,7 +56,13 @@ int main(int argc, char** argv) {
       watermark.Picture = picture.GetGraphic()->Clone();
       watermark.Width = 300;
     } else if (opt == "--standard" && i + 1 < argc) {
-      if (!ReadStandards("watermark", argv[++i], options)) return 2;
+      try {
+        const std::vector<TPdfStandard> more = ParsePdfStandards(argv[++i]);
+        options.Standards.insert(options.Standards.end(), more.begin(), more.end());
+      } catch (const EFolium& e) {
+        std::fprintf(stderr, "watermark: --standard: %s\n", e.what());
+        return 2;
+      }
     } else {
       return Usage();
     }

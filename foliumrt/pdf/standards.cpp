@@ -66,6 +66,16 @@ TPdfStandard ParsePdfStandard(std::string_view name) {
                     "\": Folium knows pdf/a-2b, pdf/a-2u, pdf/a-2a, pdf/a-3b, pdf/a-3u, pdf/a-3a and pdf/ua-1");
 }
 
+std::vector<TPdfStandard> ParsePdfStandards(std::string_view list) {
+  std::vector<TPdfStandard> standards;
+  while (!list.empty()) {
+    const size_t comma = std::min(list.find(','), list.size());
+    if (comma > 0) standards.push_back(ParsePdfStandard(list.substr(0, comma)));
+    list.remove_prefix(std::min(comma + 1, list.size()));
+  }
+  return standards;
+}
+
 std::string PdfStandardName(TPdfStandard standard) {
   for (const TStandardName& known : kStandardNames)
     if (known.Standard == standard) return known.Name;

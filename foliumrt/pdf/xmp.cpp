@@ -54,6 +54,11 @@ class TXmpWriter {
     Attribute("rdf:about", "");
     Attribute("xmlns:" + prefix, uri);
   }
+  // An item of a bag or sequence that is itself a structure of fields.
+  void StartStructuredItem() {
+    Start("rdf:li");
+    Attribute("rdf:parseType", "Resource");
+  }
   // A language alternative with its default text only (dc:title, dc:description).
   void Alternative(const std::string& name, const std::string& text) {
     Start(name);
@@ -144,16 +149,14 @@ std::string XmpPacket(const TXmpContent& content) {
     w.Start("pdfaExtension:schemas");
     w.Start("rdf:Bag");
     for (const TXmpSchema& schema : content.Schemas) {
-      w.Start("rdf:li");
-      w.Attribute("rdf:parseType", "Resource");
+      w.StartStructuredItem();
       w.Element("pdfaSchema:schema", schema.Description);
       w.Element("pdfaSchema:namespaceURI", schema.NamespaceUri);
       w.Element("pdfaSchema:prefix", schema.Prefix);
       w.Start("pdfaSchema:property");
       w.Start("rdf:Seq");
       for (const TXmpProperty& property : schema.Properties) {
-        w.Start("rdf:li");
-        w.Attribute("rdf:parseType", "Resource");
+        w.StartStructuredItem();
         w.Element("pdfaProperty:name", property.Name);
         w.Element("pdfaProperty:valueType", property.ValueType);
         w.Element("pdfaProperty:category", property.Category);

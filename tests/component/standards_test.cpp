@@ -65,6 +65,11 @@ TEST(PdfStandards, NamesAreReadWithOrWithoutThePrefixAndInAnyCase) {
   }
   for (const char* bad : {"", "pdf/a-1b", "pdf/a-2", "a-4", "pdf/ua-2", "pdf/a-2bb"})
     EXPECT_EQ(test::ErrorCodeOf([&] { ParsePdfStandard(bad); }), TErrorCode::kInvalidArgument) << bad;
+  // A command line's list keeps its order and skips empty names.
+  const std::vector<TPdfStandard> listed = {TPdfStandard::kPdfUa1, TPdfStandard::kPdfA2a};
+  EXPECT_EQ(ParsePdfStandards(",ua-1,,PDF/A-2a,"), listed);
+  EXPECT_TRUE(ParsePdfStandards("").empty());
+  EXPECT_EQ(test::ErrorCodeOf([] { ParsePdfStandards("ua-1,a-9"); }), TErrorCode::kInvalidArgument);
 }
 
 struct TRefusal {

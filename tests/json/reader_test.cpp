@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <regex>
 #include <string>
@@ -223,7 +224,7 @@ TEST(FoliumJsonReader, LanguagesHyphenate) {
   };
   const std::vector<TRenderCell*> paragraphs = Paragraphs(folium.GetDocument().GetSection(0));
   ASSERT_EQ(paragraphs.size(), 5u);
-  if (softHyphens(paragraphs[0]) == std::vector<int>{0}) GTEST_SKIP() << "hyphen-en-us is not installed";
+  if (!std::filesystem::exists("/usr/share/hyphen/hyph_en_US.dic")) GTEST_SKIP() << "hyphen-en-us is not installed";
   EXPECT_EQ(softHyphens(paragraphs[0]), std::vector<int>{2});  // type-set-ting
   EXPECT_EQ(softHyphens(paragraphs[1]), std::vector<int>{0});
   EXPECT_EQ(softHyphens(paragraphs[2]), std::vector<int>{0});

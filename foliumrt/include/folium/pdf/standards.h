@@ -22,6 +22,10 @@ enum class TPdfStandard : uint8_t { kPdfA2b, kPdfA2u, kPdfA2a, kPdfA3b, kPdfA3u,
 // may be left out), "pdf/ua-1" or "ua-1". EFolium (kInvalidArgument) names
 // an unknown one.
 FOLIUM_API TPdfStandard ParsePdfStandard(std::string_view name);
+// The standards a comma-separated list names, such as "ua-1,a-2a" (a command
+// line's --standard), in its order; empty names are skipped. EFolium
+// (kInvalidArgument) names the first unknown one.
+FOLIUM_API std::vector<TPdfStandard> ParsePdfStandards(std::string_view list);
 // Its name as the parser takes it, such as "pdf/a-2b".
 FOLIUM_API std::string PdfStandardName(TPdfStandard standard);
 
