@@ -39,6 +39,8 @@ packages=(
   # shaped text: the Arabic, Hebrew, Indic and Thai faces the shaping tests set
   # text in, and hb-shape, whose glyphs they compare the written ones with
   fonts-noto-core libharfbuzz-bin
+  # Pango's rendering of the same lines, which the shaping tests compare pixels with
+  pango1.0-tools
   # real text in many languages and scripts that translators wrote (GnuPG's help texts)
   gnupg-l10n
   # the Python package (pybind11 module) and its tests: pytest, batches on a local Dask cluster

@@ -733,6 +733,7 @@ int32_t TFontManager::StringWidthW(std::u16string_view s) {
   TLogicalFont* f = FCurrentFont;
   if (f == nullptr || s.empty()) return plain;
   int32_t delta = 0;
+  std::u16string scratch;
   ForEachFontRun(*f, s, [&](TLogicalFont& g, size_t first, size_t count) {
     if (!FShaper->CanShape(*g.PhysFont)) return;
     const std::u16string_view text = s.substr(first, count);
@@ -746,8 +747,7 @@ int32_t TFontManager::StringWidthW(std::u16string_view s) {
       if (glyph.Plain) {
         width = g.KnownWidth(static_cast<int32_t>(glyph.Char));
       } else {
-        const int32_t key = g.GlyphKey(static_cast<int32_t>(glyph.Glyph),
-                                       text.substr(glyph.TextBegin, glyph.TextEnd - glyph.TextBegin));
+        const int32_t key = g.GlyphKey(static_cast<int32_t>(glyph.Glyph), GlyphText(glyph, text, scratch));
         width = (glyph.Nominal + 5) / 10;
         if (g.UsedChars.IndexOfIndex(key) < 0) g.PutUsed(key, width);
       }
@@ -762,6 +762,7 @@ bool TFontManager::PlaceWord(TLogicalFont& font, std::u16string_view word, std::
   out.clear();
   bool changed = false;
   int32_t shift = 0;
+  std::u16string scratch;
   ForEachFontRun(font, word, [&](TLogicalFont& g, size_t first, size_t count) {
     const std::u16string_view text = word.substr(first, count);
     const TShapedRun* run = FShaper->CanShape(*g.PhysFont) ? &FShaper->Shape(*g.PhysFont, text, features) : nullptr;
@@ -779,8 +780,12 @@ bool TFontManager::PlaceWord(TLogicalFont& font, std::u16string_view word, std::
         placed.Key = static_cast<int32_t>(glyph.Char);
       } else {
         placed.Font = &g;
-        placed.Key = g.GlyphKey(static_cast<int32_t>(glyph.Glyph),
-                                text.substr(glyph.TextBegin, glyph.TextEnd - glyph.TextBegin));
+        placed.Key = g.GlyphKey(static_cast<int32_t>(glyph.Glyph), GlyphText(glyph, text, scratch));
+      }
+      if (glyph.Actual) {
+        placed.Actual = true;
+        placed.ClusterBegin = static_cast<uint32_t>(first) + glyph.Cluster;
+        placed.ClusterEnd = static_cast<uint32_t>(first) + glyph.ClusterEnd;
       }
       shift += Tenth(glyph.Advance - glyph.Nominal);
       out.push_back(placed);

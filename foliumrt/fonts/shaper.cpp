@@ -103,6 +103,19 @@ bool TShaper::HasRightToLeftLetter(std::u16string_view text) noexcept {
   return false;
 }
 
+std::u16string_view GlyphText(const TShapedGlyph& glyph, std::u16string_view text, std::u16string& scratch) {
+  const std::u16string_view own = text.substr(glyph.TextBegin, glyph.TextEnd - glyph.TextBegin);
+  if (!glyph.Reversed) return own;
+  scratch.assign(own.rbegin(), own.rend());
+  // A surrogate pair stays in its order.
+  for (size_t k = 0; k + 1 < scratch.size(); ++k)
+    if (scratch[k] >= 0xDC00 && scratch[k] <= 0xDFFF && scratch[k + 1] >= 0xD800 && scratch[k + 1] <= 0xDBFF) {
+      std::swap(scratch[k], scratch[k + 1]);
+      ++k;
+    }
+  return scratch;
+}
+
 bool TShaper::CanShape(TPhysicalFont& face) { return FaceOf(face)->Font != nullptr; }
 
 const TShapedRun& TShaper::Shape(TPhysicalFont& physical, std::u16string_view text, std::string_view features) {
@@ -206,6 +219,41 @@ const TShapedRun& TShaper::Shape(TPhysicalFont& physical, std::u16string_view te
     }
     const bool inOrder = i == 0 || g.Cluster > run.Glyphs[i - 1].Cluster;
     if (!g.Plain || !inOrder || g.Advance != g.Nominal || g.XOffset != 0 || g.YOffset != 0) run.Trivial = false;
+  }
+  // Clusters whose glyphs do not give their text back one by one.
+  const auto nominalOf = [&face](char32_t c) {
+    hb_codepoint_t glyph = 0;
+    return hb_font_get_nominal_glyph(face.Font.get(), c, &glyph) ? glyph : ~hb_codepoint_t{0};
+  };
+  for (unsigned first = 0; first < count;) {
+    unsigned end = first;
+    while (end < count && run.Glyphs[end].Cluster == run.Glyphs[first].Cluster) ++end;
+    bool actual = false;
+    for (unsigned i = first; i < end; ++i) {
+      TShapedGlyph& g = run.Glyphs[i];
+      size_t chars = 0;
+      bool letters = true;  // every character a right-to-left letter
+      for (uint32_t k = g.TextBegin; k < g.TextEnd; ++k) {
+        if (text[k] >= 0xDC00 && text[k] <= 0xDFFF) continue;
+        ++chars;
+        const UCharDirection d = u_charDirection(text[k]);
+        letters = letters && (d == U_RIGHT_TO_LEFT || d == U_RIGHT_TO_LEFT_ARABIC);
+      }
+      if (rtl) {
+        g.Reversed = chars > 1 && letters;
+        continue;
+      }
+      bool other = false;  // the glyph is another character's of the cluster
+      if (end - first > 1) {
+        for (uint32_t k = g.Cluster; k < g.ClusterEnd && !other; ++k) {
+          if (k >= g.TextBegin && k < g.TextEnd) continue;
+          other = text[k] < 0xD800 || text[k] > 0xDFFF ? nominalOf(text[k]) == g.Glyph : false;
+        }
+      }
+      actual = actual || chars == 0 || g.YOffset != 0 || other;
+    }
+    for (unsigned i = first; i < end; ++i) run.Glyphs[i].Actual = actual;
+    first = end;
   }
   // Every character must have its glyph for the run to be drawn by characters.
   if (run.Trivial) {

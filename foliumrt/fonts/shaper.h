@@ -36,7 +36,20 @@ struct TShapedGlyph {
   uint32_t TextEnd = 0;
   bool Plain = false;         // the glyph of its cluster's one character, as the character map gives it
   char32_t Char = 0;          // that character
+  // The cluster's text cannot be read back from its glyphs one by one: in
+  // left-to-right text, a glyph stands for none of it, a mark sits off the
+  // baseline, or the glyphs were reordered. Such a cluster is written with
+  // its text beside its glyphs.
+  bool Actual = false;
+  // A right-to-left ligature of letters (lam with alef): readers take a
+  // glyph's characters in drawing order and then reverse right-to-left
+  // runs, so its characters are given in drawing order too.
+  bool Reversed = false;
 };
+
+// The characters glyph stands for in extracted text, of the run's text:
+// reversed for a right-to-left ligature (scratch holds them then).
+std::u16string_view GlyphText(const TShapedGlyph& glyph, std::u16string_view text, std::u16string& scratch);
 
 struct TShapedRun {
   std::vector<TShapedGlyph> Glyphs;

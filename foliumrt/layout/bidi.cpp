@@ -2,6 +2,7 @@
 
 #include <unicode/ubidi.h>
 #include <unicode/uchar.h>
+#include <unicode/utf16.h>
 
 #include <memory>
 
@@ -61,6 +62,33 @@ void VisualOrder(const std::vector<uint8_t>& levels, std::vector<int32_t>& order
   // ICU gives, for each visual position, the logical index there.
   ubidi_reorderVisual(levels.data(), static_cast<int32_t>(levels.size()), logicalAt.data());
   order = std::move(logicalAt);
+}
+
+bool HasRightToLeftLetter(std::u16string_view text) noexcept {
+  for (size_t i = 0; i < text.size();) {
+    UChar32 c = 0;
+    U16_NEXT(text.data(), i, text.size(), c);
+    const UCharDirection d = u_charDirection(c);
+    if (d == U_RIGHT_TO_LEFT || d == U_RIGHT_TO_LEFT_ARABIC) return true;
+  }
+  return false;
+}
+
+std::u16string MirroredReversed(std::u16string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  for (size_t i = text.size(); i > 0;) {
+    UChar32 c = 0;
+    U16_PREV(text.data(), 0, i, c);
+    c = u_charMirror(c);
+    if (U_IS_BMP(c)) {
+      out += static_cast<char16_t>(c);
+    } else {
+      out += static_cast<char16_t>(U16_LEAD(c));
+      out += static_cast<char16_t>(U16_TRAIL(c));
+    }
+  }
+  return out;
 }
 
 }  // namespace folium

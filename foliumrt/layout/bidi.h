@@ -4,6 +4,7 @@
 // order in which a line's pieces are laid from left to right.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -27,5 +28,13 @@ void ResolveLevels(std::u16string_view text, uint8_t paragraphLevel, std::vector
 // visual position v, counted from the left (the reversal of the algorithm's
 // rule L2).
 void VisualOrder(const std::vector<uint8_t>& levels, std::vector<int32_t>& order);
+
+// Whether text has a letter written right to left (Hebrew, Arabic, ...).
+bool HasRightToLeftLetter(std::u16string_view text) noexcept;
+
+// Neutral characters laid right to left as a left-to-right reader draws
+// them: in reverse order, each bracket or other mirrored character as its
+// mirror image. A surrogate pair stays one character.
+std::u16string MirroredReversed(std::u16string_view text);
 
 }  // namespace folium

@@ -685,10 +685,13 @@ void TRenderSequence::Draw(TRenderWriter& Writer, int32_t X, int32_t Y) {
 }
 
 // Lays the line's items out by the bidirectional algorithm: the levels of
-// its text (a word's the level of its first strong character, a gap's that of
-// a space), then the order of items and gaps from the left. Each place's
-// Left moves to where its item goes; order[v] is the item at visual position v.
-void TRenderSequence::VisualLine(const TLine& line, std::vector<TPlace>& places, std::vector<int32_t>& order) {
+// its text, character by character, then the order of items and gaps from
+// the left. A word takes its characters' level, or where they differ
+// (punctuation at a right-to-left word's end inside left-to-right text, say)
+// becomes one piece for each run of one level. Each place's Left moves to
+// where its item goes; visual holds the pieces from the left.
+void TRenderSequence::VisualLine(const TLine& line, std::vector<TPlace>& places, std::vector<TVisualPiece>& visual,
+                                 TTextMeasurer& measurer) {
   const int32_t count = line.End - line.First;
   std::u16string text;
   std::vector<size_t> starts;  // item k's text at starts[k]; its gap's space at starts[k + 1] - 1
@@ -707,40 +710,68 @@ void TRenderSequence::VisualLine(const TLine& line, std::vector<TPlace>& places,
   starts.push_back(text.size());
   std::vector<uint8_t> levels;
   ResolveLevels(text, IsRightToLeft() ? 1 : 0, levels);
-  // Pieces 2k (item k) and 2k + 1 (the gap after it).
-  std::vector<uint8_t> pieces(static_cast<size_t>(count) * 2);
+  // The pieces in reading order: each item's (one, or one per run of a
+  // level in a word of several), then the gap after it.
+  struct TLogical {
+    int32_t Item;
+    uint32_t Begin, End;  // in the item's text; End UINT32_MAX: the whole item
+    int32_t Width;        // -1: the gap after the item
+  };
+  std::vector<TLogical> logical;
+  std::vector<uint8_t> pieces;
   for (int32_t k = 0; k < count; ++k) {
     const size_t begin = starts[k], end = starts[k + 1] - 1;
-    uint8_t level = levels[begin];
-    for (size_t i = begin; i < end;) {
-      const size_t at = i;
-      size_t units = 0;
-      const UCharDirection d = u_charDirection(static_cast<UChar32>(CharAt(text, i, units)));
-      i += units;
-      if (d == U_LEFT_TO_RIGHT || d == U_RIGHT_TO_LEFT || d == U_RIGHT_TO_LEFT_ARABIC || d == U_EUROPEAN_NUMBER ||
-          d == U_ARABIC_NUMBER) {
-        level = levels[at];
-        break;
+    bool mixed = false;
+    for (size_t i = begin + 1; i < end && !mixed; ++i) mixed = levels[i] != levels[begin];
+    auto* item = mixed ? AtomIf<TRenderWord>(FItems[line.First + k]) : nullptr;
+    if (item == nullptr) {
+      pieces.push_back(levels[begin]);
+      logical.push_back({k, 0, UINT32_MAX, places[k].Width});
+    } else {
+      // Each run measured in the word's font; the last takes what the
+      // others leave of the word's width.
+      measurer.SetFontForCalc(item->GetFont());
+      int32_t rest = places[k].Width;
+      for (size_t i = begin; i < end;) {
+        size_t j = i;
+        while (j < end && levels[j] == levels[i]) ++j;
+        const auto from = static_cast<uint32_t>(i - begin), to = static_cast<uint32_t>(j - begin);
+        const int32_t width =
+            j == end ? std::max(0, rest) : measurer.CalcStringWidth(std::u16string_view(text).substr(i, j - i));
+        rest -= width;
+        pieces.push_back(levels[i]);
+        logical.push_back({k, from, to, width});
+        i = j;
       }
     }
-    pieces[2 * k] = level;
-    pieces[2 * k + 1] = levels[end];
+    pieces.push_back(levels[end]);
+    logical.push_back({k, 0, 0, -1});
   }
   // The line's last gap is no gap: it goes with its item.
   pieces.back() = pieces[pieces.size() - 2];
-  std::vector<int32_t> visual;
-  VisualOrder(pieces, visual);
+  std::vector<int32_t> order;
+  VisualOrder(pieces, order);
   // Items and gaps laid from the left edge of the line's content.
   int32_t x = places[0].Left;
-  for (const int32_t piece : visual) {
-    TPlace& place = places[piece / 2];
-    if (piece % 2 == 0) {
-      place.Left = x;
-      x += place.Width;
-      order.push_back(piece / 2);
-    } else if (piece / 2 + 1 < count) {
-      x += place.Gap;
+  for (const int32_t index : order) {
+    const TLogical& piece = logical[static_cast<size_t>(index)];
+    TPlace& place = places[piece.Item];
+    if (piece.Width < 0) {
+      if (piece.Item + 1 < count) x += place.Gap;
+      continue;
     }
+    TVisualPiece drawn{piece.Item, x, piece.Width, piece.Begin, piece.End, false};
+    if (piece.End == UINT32_MAX) place.Left = x;
+    // Neutral characters set right to left: mirrored (a word with a
+    // right-to-left letter is shaped right to left, which mirrors them).
+    if ((pieces[static_cast<size_t>(index)] & 1) != 0) {
+      const size_t at = starts[piece.Item];
+      const size_t end = piece.End == UINT32_MAX ? starts[piece.Item + 1] - 1 : at + piece.End;
+      const std::u16string_view own = std::u16string_view(text).substr(at + piece.Begin, end - at - piece.Begin);
+      drawn.Mirrored = !HasRightToLeftLetter(own) && MirroredReversed(own) != own;
+    }
+    visual.push_back(drawn);
+    x += piece.Width;
   }
 }
 
@@ -840,13 +871,17 @@ void TRenderSequence::DrawLine(TRenderWriter& Writer, int32_t X, int32_t Top, in
     }
     place.Gap = xx - place.Left - place.Width;
   }
-  std::vector<int32_t> order;
-  if (FMayNeedBidi || rtl) VisualLine(line, places, order);
+  std::vector<TVisualPiece> visual;
+  if (FMayNeedBidi || rtl) VisualLine(line, places, visual, Writer.Measurer ? *Writer.Measurer : Measurer());
 
   std::u16string text;  // the word being drawn; its storage serves the whole line
   TSharedString tagLink;  // the link whose element is open (tagged output)
-  for (int32_t v = 0; v < count; ++v) {
-    const int32_t m = line.First + (order.empty() ? v : order[v]);
+  const int32_t drawn = visual.empty() ? count : static_cast<int32_t>(visual.size());
+  for (int32_t v = 0; v < drawn; ++v) {
+    const TVisualPiece* piece = visual.empty() ? nullptr : &visual[static_cast<size_t>(v)];
+    const int32_t m = line.First + (piece != nullptr ? piece->Item : v);
+    // A part of a word, drawn by itself.
+    const bool part = piece != nullptr && piece->End != UINT32_MAX;
     TRenderAtom* item = FItems[m];
     if (item->FSoftHyphen && m + 1 != line.End) continue;
     // In a tagged document the linked items are a link element.
@@ -856,14 +891,17 @@ void TRenderSequence::DrawLine(TRenderWriter& Writer, int32_t X, int32_t Top, in
       if (!tagLink.empty()) Writer.BeginTag(TTagRole::kLink, item, true);
     }
     TSharedString target = std::move(item->LinkTarget);
-    const int32_t at = X + places[m - line.First].Left;
+    const int32_t at = X + (piece != nullptr ? piece->Left : places[m - line.First].Left);
     const int32_t itemLeft = at / 100;
+    const int32_t itemWidth = part ? piece->Width / 100 : item->FWidth;
     auto* word = AtomIf<TRenderWord>(item);
     if (word != nullptr) {
       const TFont& font = word->GetFont();
       word->DrawnTextTo(text);
+      if (part) text = text.substr(piece->Begin, piece->End - piece->Begin);
+      if (piece != nullptr && piece->Mirrored) text = MirroredReversed(text);
       Writer.DrawWord(at, (Top + maxh - word->GetHeight() - word->GetVShift()) * 100, text, font);
-      FollowRules(&font, itemLeft, item->FWidth);
+      FollowRules(&font, itemLeft, itemWidth);
     } else if (auto* filler = item->Kind() == kOther ? dynamic_cast<TRenderLeader*>(item) : nullptr) {
       const int32_t width = places[m - line.First].Width;
       item->FWidth = width / 100;
@@ -878,9 +916,9 @@ void TRenderSequence::DrawLine(TRenderWriter& Writer, int32_t X, int32_t Top, in
       MakeLink();
       linkTarget = item->LinkTarget;
       linkPending = !linkTarget.empty();
-      linkRect = TRect{itemLeft, Top, itemLeft + item->FWidth, Top + maxh};
+      linkRect = TRect{itemLeft, Top, itemLeft + itemWidth, Top + maxh};
     } else if (!item->LinkTarget.empty()) {
-      linkRect.Right = itemLeft + item->FWidth;
+      linkRect.Right = itemLeft + itemWidth;
     }
   }
   if (!tagLink.empty()) Writer.EndTag();

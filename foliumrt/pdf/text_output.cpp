@@ -284,16 +284,26 @@ class TTextWriter {
     FOut += " ET Q";
   }
 
+  // A marked-content operator between runs (the runs before it written).
+  // After one that opens a span, the gap before the span's first run is a
+  // displacement, not a space inside the span.
+  void Mark(std::string_view op, bool opens) {
+    CloseArray();
+    FOut += op;
+    FNoLeadingSpace = opens;
+  }
+
   // One run of codes of one subset, whose first character's box starts at x
   // (hundredths of a point) on baseline y (hundredths, negated), advancing by
   // width thousandths of an em at size height. A run that continues its word
-  // starts where the run before it ended. spaceWidth is the width of the
+  // starts where the run before it ended; one inside a word that starts
+  // elsewhere (after a kerning pair or a mark) is moved there, never by a space. spaceWidth is the width of the
   // subset's space, code 32, in thousandths of an em; negative when code 32
   // is not the space. The run's glyphs are set charSpacing hundredths of a
   // point apart besides (Tc), glyphs of them.
   void Run(std::string_view codes, double x, double y, const TLogicalFont& F, int32_t s, int32_t height,
-           int32_t color, int64_t width, bool continues, bool forceBold, bool forceItalic, int32_t spaceWidth,
-           int32_t charSpacing, int32_t glyphs) {
+           int32_t color, int64_t width, bool continues, bool inWord, bool forceBold, bool forceItalic,
+           int32_t spaceWidth, int32_t charSpacing, int32_t glyphs) {
     const bool fontChange = F.InternalIndex != FFontIdx || s != FFontSubIdx || height != FFontHeight;
     const int32_t rgb = ColorToRGB(color);
     const bool colorChange = rgb != FPage.GetCurFillColor();
@@ -338,19 +348,21 @@ class TTextWriter {
     FPieces.push_back({FCodes.size(), x,
                        static_cast<double>(height) * static_cast<double>(width) / 10.0 +
                            static_cast<double>(charSpacing) * glyphs,
-                       onLine && !continues});
+                       onLine && !continues, inWord});
     FPenValid = true;
   }
 
  private:
   // A run collected for the current array: its codes end at End in FCodes;
   // Gap when it starts at X after a gap rather than where the run before it
-  // ended. Width in hundredths of a point.
+  // ended (InWord: inside its word, so never after a space). Width in
+  // hundredths of a point.
   struct TPiece {
     size_t End;
     double X;
     double Width;
     bool Gap;
+    bool InWord;
   };
 
   // The elements of an array as they are written to Text, or only counted
@@ -484,11 +496,11 @@ class TTextWriter {
     }
     size_t begin = 0;
     for (const TPiece& p : FPieces) {
-      if (p.Gap && !spaces) {
+      if (p.Gap && (!spaces || (FNoLeadingSpace && begin == 0))) {
         Displace(array, pen, p.X - pen);
       } else if (p.Gap) {
         const double withSpace = pen + FSpaceAdvance + spacing.WordSpacing;
-        if (std::abs(p.X - withSpace) < std::abs(p.X - pen)) {
+        if (!p.InWord && std::abs(p.X - withSpace) < std::abs(p.X - pen)) {
           Codes(array, " ");
           pen = withSpace;
           array.Spaced = true;
@@ -512,7 +524,7 @@ class TTextWriter {
     int32_t spaces = 0;
     for (const TPiece& p : FPieces) {
       if (p.Gap) {
-        if (p.X - nominal >= FSpaceAdvance / 2) {
+        if (!p.InWord && p.X - nominal >= FSpaceAdvance / 2) {
           ++spaces;
           const double need = p.X - chainPen - widths - spaces * FSpaceAdvance;
           const double newLo = std::max(lo, (need - kTolerance + 1e-9) / spaces);
@@ -573,7 +585,7 @@ class TTextWriter {
     extras.clear();
     double nominal = FArrayPen;
     for (const TPiece& p : FPieces) {
-      if (p.Gap && p.X - nominal >= FSpaceAdvance / 2) extras.push_back(p.X - nominal - FSpaceAdvance);
+      if (p.Gap && !p.InWord && p.X - nominal >= FSpaceAdvance / 2) extras.push_back(p.X - nominal - FSpaceAdvance);
       nominal = p.X + p.Width;
     }
     if (extras.empty()) return;
@@ -624,6 +636,7 @@ class TTextWriter {
     FPieces.clear();
     FCodes.clear();
     FHasCode32 = false;
+    FNoLeadingSpace = false;
   }
 
   void SetWordSpacing(double wordSpacing) {
@@ -679,6 +692,7 @@ class TTextWriter {
   std::string FCodes;
   std::vector<TPiece> FPieces;
   bool FHasCode32 = false;  // some run draws code 32 itself
+  bool FNoLeadingSpace = false;  // the array opens a span: its first gap is no space
   // Scratch space kept between lines.
   std::string FArray;
   std::vector<TSpacing> FCandidates;
@@ -784,7 +798,8 @@ void TPdfContext::MergeText(bool embedded, std::span<TPdfPage* const> pages) {
           spaceWidth = runFont->SpaceIsCode32(runSub) ? runFont->UsedChars.Get(32) : -1;
         }
         text.Run(codes, x, y + static_cast<double>(W.Height * runRise) / 10.0, *runFont, runSub, W.Height, W.Color,
-                 runPen1000 - runStart1000, runStart1000 > 0 && !runAway, forceBold, forceItalic, spaceWidth,
+                 runPen1000 - runStart1000, runStart1000 > 0 && !runAway, runStart1000 > 0 && runAway, forceBold,
+                 forceItalic, spaceWidth,
                  W.CharSpacing, glyphs - runStartGlyphs);
         codes.clear();
         runRise = 0;
@@ -829,7 +844,11 @@ void TPdfContext::MergeText(bool embedded, std::span<TPdfPage* const> pages) {
         continue;
       }
       // Shaped: a glyph that does not land where the widths before it put it
-      // (kerning, marks) starts a run of its own at its place.
+      // (kerning, marks) starts a run of its own at its place. A cluster
+      // whose glyphs cannot give its text back one by one is marked with its
+      // text, which readers take instead of the glyphs' (a span of its own).
+      bool spanOpen = false;
+      uint32_t spanBegin = 0;
       for (const TFontManager::TPlacedGlyph& glyph : placed) {
         TCharCode code;
         if (glyph.Font == nullptr) {
@@ -845,10 +864,26 @@ void TPdfContext::MergeText(bool embedded, std::span<TPdfPage* const> pages) {
           }
         }
         if (code.Position < 0) continue;
+        if (glyph.Actual != spanOpen || (spanOpen && glyph.ClusterBegin != spanBegin)) {
+          flushRun();
+          runSub = -1;  // the next glyph starts a run
+          if (spanOpen) text.Mark(" EMC", false);
+          spanOpen = glyph.Actual;
+          if (spanOpen) {
+            spanBegin = glyph.ClusterBegin;
+            std::string actual = " /Span <</ActualText <FEFF";
+            for (const char16_t unit : word.substr(glyph.ClusterBegin, glyph.ClusterEnd - glyph.ClusterBegin))
+              actual += IntToAnsiHex(unit, 4);
+            actual += ">>> BDC";
+            text.Mark(actual, true);
+          }
+        }
         const int64_t at = offs1000 + glyph.Shift;
         const int32_t s = code.Code.Subset;
         if (s != runSub || code.Written != runFont || code.Measured != runMeasured || at != runPen1000 ||
             glyph.Rise != runRise) {
+          // The glyphs before it may end elsewhere (a mark moved back over its base).
+          const bool fromPen = at == runPen1000;
           flushRun();
           runSub = s;
           runFont = code.Written;
@@ -857,7 +892,7 @@ void TPdfContext::MergeText(bool embedded, std::span<TPdfPage* const> pages) {
           runStartGlyphs = glyphs;
           runPen1000 = at;
           runRise = glyph.Rise;
-          runAway = at != offs1000 || glyph.Rise != 0 || glyph.Shift != 0;
+          runAway = at != offs1000 || glyph.Rise != 0 || glyph.Shift != 0 || !fromPen;
         }
         codes += static_cast<char>(code.Code.Code);
         ++glyphs;
@@ -865,6 +900,7 @@ void TPdfContext::MergeText(bool embedded, std::span<TPdfPage* const> pages) {
         runPen1000 += code.Width;
       }
       flushRun();
+      if (spanOpen) text.Mark(" EMC", false);
     }
     text.CloseBlock();
     out.append(std::string_view(saveStream).substr(saveStreamPos));

@@ -8,14 +8,20 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <iostream>
 #include <map>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <folium/component/folium.h>
 #include <folium/core/codepage.h>
 #include <folium/fonts/font_manager.h>
+#include <folium/layout/cell.h>
+#include <folium/platform/bitmap.h>
+#include <folium/platform/png_image.h>
 #include <folium/pdf/context.h>
 #include <folium/pdf/page.h>
 #include <folium/platform/font.h>
@@ -262,10 +268,14 @@ struct TCase {
   const char* Features;  // as TFont::SetFeatures takes them
   // Each word's face file under /usr/share/fonts/truetype and direction, by word.
   std::vector<std::pair<const char*, const char*>> Words;
-  // Whether poppler reads every word back whole. Marks drawn off the
-  // baseline (Hebrew points) and vowels drawn as two glyphs around their
-  // consonant (Tamil) come back as their characters, but not in one word.
+  // Whether poppler reads every word back whole. Hebrew points drawn off
+  // the baseline come back as their characters, but not in one word (in
+  // left-to-right text such clusters carry their text, and Tamil vowels
+  // drawn as two glyphs around their consonant come back whole).
   bool Whole = true;
+  // Whether some cluster carries its text (/ActualText): where the glyphs
+  // cannot give it back one by one (reordered, or a glyph for none of it).
+  bool Marked = false;
 };
 
 constexpr const char* kDejaVu = "dejavu/DejaVuSans.ttf";
@@ -287,19 +297,24 @@ const TCase kCases[] = {
      false},
     {"devanagari", "Noto Sans Devanagari", "हिन्दी क्षत्रिय प्रकृति", "",
      {{"noto/NotoSansDevanagari-Regular.ttf", "ltr"}, {"noto/NotoSansDevanagari-Regular.ttf", "ltr"},
-      {"noto/NotoSansDevanagari-Regular.ttf", "ltr"}}},
+      {"noto/NotoSansDevanagari-Regular.ttf", "ltr"}},
+     true, true},
     {"bengali", "Noto Sans Bengali", "বাংলা ভাষা কিছু", "",
      {{"noto/NotoSansBengali-Regular.ttf", "ltr"}, {"noto/NotoSansBengali-Regular.ttf", "ltr"},
-      {"noto/NotoSansBengali-Regular.ttf", "ltr"}}},
+      {"noto/NotoSansBengali-Regular.ttf", "ltr"}},
+     true, true},
     {"tamil", "Noto Sans Tamil", "தமிழ் மொழி கொண்டு", "",
      {{"noto/NotoSansTamil-Regular.ttf", "ltr"}, {"noto/NotoSansTamil-Regular.ttf", "ltr"},
       {"noto/NotoSansTamil-Regular.ttf", "ltr"}},
-     false},
+     true, true},
     {"thai", "Noto Sans Thai", "ภาษาไทย น้ำ ที่นี่", "",
      {{"noto/NotoSansThai-Regular.ttf", "ltr"}, {"noto/NotoSansThai-Regular.ttf", "ltr"},
-      {"noto/NotoSansThai-Regular.ttf", "ltr"}}},
+      {"noto/NotoSansThai-Regular.ttf", "ltr"}},
+     true, true},
     {"arabic with digits and latin", "Noto Sans Arabic", "السعر 250 دينار", "",
      {{kArabic, "rtl"}, {kArabic, "ltr"}, {kArabic, "rtl"}}},
+    // Lam and alef make one glyph, which readers would reverse with the letters around it.
+    {"arabic lam-alef", "Noto Sans Arabic", "سلام لا يزال", "", {{kArabic, "rtl"}, {kArabic, "rtl"}, {kArabic, "rtl"}}},
     // Arabic-Indic digits read left to right, as European ones do.
     {"arabic-indic digits", "Noto Sans Arabic", "عام ٢٠٢٤", "", {{kArabic, "rtl"}, {kArabic, "ltr"}}},
 };
@@ -345,6 +360,23 @@ TEST_F(ShapingTest, EachLineDrawsTheGlyphsHarfBuzzShapes) {
   test::ExpectQpdfCheck(path);
   const auto pages = ReadBack(path);
   ASSERT_EQ(pages.size(), std::size(kCases));
+  // The page contents: a span with its text only where the glyphs cannot
+  // give it back (Latin ligatures, right-to-left text and plain text keep
+  // their bytes), every span closed.
+  std::vector<std::string> contents;
+  const std::map<int, TObject> objects = ReadObjects(path);
+  for (const auto& [number, object] : objects)
+    if (std::regex_search(object.Dict, std::regex("/Type /Page\\b")))
+      contents.push_back(objects.at(RefOf(object.Dict, "/Contents")).Stream);
+  ASSERT_EQ(contents.size(), std::size(kCases));
+  for (size_t i = 0; i < std::size(kCases); ++i) {
+    const std::string& content = contents[i];
+    EXPECT_EQ(content.find("/ActualText") != std::string::npos, kCases[i].Marked) << kCases[i].Name;
+    size_t opened = 0, closed = 0;
+    for (size_t at = 0; (at = content.find(" BDC", at)) != std::string::npos; ++at) ++opened;
+    for (size_t at = 0; (at = content.find(" EMC", at)) != std::string::npos; ++at) ++closed;
+    EXPECT_EQ(opened, closed) << kCases[i].Name;
+  }
   for (size_t i = 0; i < std::size(kCases); ++i) {
     const TCase& c = kCases[i];
     std::vector<TDrawn> expected;
@@ -364,6 +396,150 @@ TEST_F(ShapingTest, EachLineDrawsTheGlyphsHarfBuzzShapes) {
         EXPECT_NE(text.Output.find(word), std::string::npos) << c.Name << ": " << word << " in " << text.Output;
       }
     }
+  }
+}
+
+// A grey raster (0 black .. 255 white), rows from the top.
+struct TGrey {
+  int Width = 0;
+  int Height = 0;
+  std::vector<int> Level;
+  int At(int x, int y) const { return x < 0 || y < 0 || x >= Width || y >= Height ? 255 : Level[y * Width + x]; }
+};
+
+// Pixels darker than this are ink.
+constexpr int kInk = 160;
+
+struct TInkBox {
+  int Left = 0, Top = 0, Right = -1, Bottom = -1;  // inclusive; empty when Right < Left
+  int Width() const { return Right - Left + 1; }
+  int Height() const { return Bottom - Top + 1; }
+};
+
+TInkBox InkBox(const TGrey& g) {
+  TInkBox box{g.Width, g.Height, -1, -1};
+  for (int y = 0; y < g.Height; ++y)
+    for (int x = 0; x < g.Width; ++x)
+      if (g.At(x, y) < kInk) {
+        box.Left = std::min(box.Left, x);
+        box.Right = std::max(box.Right, x);
+        box.Top = std::min(box.Top, y);
+        box.Bottom = std::max(box.Bottom, y);
+      }
+  return box;
+}
+
+// The ink pixels of a (its box's origin at ax, ay) with no ink of b (origin
+// bx, by) within one pixel either way.
+int InkMissing(const TGrey& a, int ax, int ay, const TGrey& b, int bx, int by, int& ink) {
+  int missing = 0;
+  ink = 0;
+  for (int y = 0; y < a.Height; ++y)
+    for (int x = 0; x < a.Width; ++x) {
+      if (a.At(x, y) >= kInk) continue;
+      ++ink;
+      bool near = false;
+      for (int dy = -1; dy <= 1 && !near; ++dy)
+        for (int dx = -1; dx <= 1 && !near; ++dx) near = b.At(x - ax + bx + dx, y - ay + by + dy) < kInk;
+      if (!near) ++missing;
+    }
+  return missing;
+}
+
+// Pango's features for TFont's: "-liga,-kern" as "liga=0,kern=0".
+std::string PangoFeatures(const std::string& features) {
+  std::string out;
+  std::istringstream in(features);
+  std::string token;
+  while (std::getline(in, token, ',')) {
+    if (token.empty()) continue;
+    if (!out.empty()) out += ",";
+    out += token[0] == '-' ? token.substr(1) + "=0" : token[0] == '+' ? token.substr(1) + "=1" : token + "=1";
+  }
+  return out;
+}
+
+// Each line of the table as poppler draws the file and as Pango sets the
+// same text in the same face, size, features and direction, both unhinted
+// at 144 pixels an inch: the ink boxes agree within 2 pixels (a point) each
+// way, and after the boxes are put on each other, at most 1% of either's ink
+// pixels lack ink of the other within one pixel.
+TEST_F(ShapingTest, EachLineLooksAsPangoSetsIt) {
+  if (test::Run({"sh", "-c", "command -v pango-view"}).ExitCode != 0) GTEST_SKIP() << "pango-view is not installed";
+  constexpr int kDpi = 144;
+  constexpr int kBoxTolerance = 2;
+  constexpr double kMissingTolerance = 0.01;
+  // Pango finds its faces among the directories the tests' registry reads.
+  const std::string fontsConf = test::ScratchFile("pango-fonts.conf");
+  test::WriteFile(fontsConf, "<?xml version=\"1.0\"?>\n<fontconfig>\n"
+                             "<dir>/usr/share/fonts/truetype/liberation</dir>\n"
+                             "<dir>/usr/share/fonts/truetype/liberation2</dir>\n"
+                             "<dir>/usr/share/fonts/truetype/dejavu</dir>\n"
+                             "<dir>/usr/share/fonts/truetype/wqy</dir>\n"
+                             "<dir>/usr/share/fonts/truetype/noto</dir>\n"
+                             "<cachedir>" + test::ScratchFile("pango-fontconfig-cache") + "</cachedir>\n"
+                             "</fontconfig>\n");
+  for (const TCase& c : kCases) {
+    // The line through the layout, on a page of its own.
+    TFolium folium;
+    folium.GetPageInfo().SetWidth(210);
+    folium.GetPageInfo().SetHeight(40);
+    folium.GetPageInfo().SetMarginTop(5);
+    folium.GetPageInfo().SetMarginBottom(5);
+    TRenderCell* p = folium.GetDocument().GetSection(0)->AddParagraph();
+    TFont font;
+    font.SetName(Utf8ToWide(c.Family));
+    font.SetEmSize(20);
+    font.SetFeatures(c.Features);
+    p->AddText(Utf8ToWide(c.Text), font, rtaLeft);
+    const std::string pdf = test::ScratchFile(std::string("line-") + c.Name + ".pdf");
+    folium.SetFileName(Utf8ToWide(pdf));
+    folium.SetPdfOptions(test::Reproducible());
+    folium.GenerateToFile();
+    test::ExpectQpdfCheck(pdf);
+    const test::TRaster page = test::RenderPage(pdf, 1, kDpi);
+    TGrey ours{page.Width, page.Height, {}};
+    for (size_t i = 0; i + 2 < page.Rgb.size(); i += 3)
+      ours.Level.push_back((page.Rgb[i] + page.Rgb[i + 1] + page.Rgb[i + 2]) / 3);
+
+    const std::string png = test::ScratchFile(std::string("pango-") + c.Name + ".png");
+    const std::string features = PangoFeatures(c.Features);
+    std::vector<std::string> argv = {"env", "FONTCONFIG_FILE=" + fontsConf, "pango-view", "-q", "--dpi=" + std::to_string(kDpi),
+                                     "--hinting=none", "--hint-metrics=off", "--subpixel-positions", "--antialias=gray",
+                                     "--margin=20", "--font=" + std::string(c.Family) + " 20", "-o", png};
+    if (features.empty()) {
+      argv.push_back("--text=" + std::string(c.Text));
+    } else {
+      argv.push_back("--markup");
+      argv.push_back("--text=<span font_features=\"" + features + "\">" + c.Text + "</span>");
+    }
+    const test::TRun run = test::Run(argv);
+    ASSERT_EQ(run.ExitCode, 0) << run.Output;
+    TPngImage image;
+    image.LoadFromBytes(test::ReadFile(png));
+    TBitmap bitmap;
+    bitmap.SetSize(image.GetWidth(), image.GetHeight());
+    image.Draw(bitmap);
+    TGrey pango{bitmap.GetWidth(), bitmap.GetHeight(), {}};
+    for (int y = 0; y < pango.Height; ++y) {
+      const uint8_t* row = bitmap.ScanLine(y);
+      for (int x = 0; x < pango.Width; ++x) pango.Level.push_back((row[3 * x] + row[3 * x + 1] + row[3 * x + 2]) / 3);
+    }
+
+    const TInkBox a = InkBox(ours), b = InkBox(pango);
+    ASSERT_GE(a.Right, a.Left) << c.Name << ": no ink on the page";
+    ASSERT_GE(b.Right, b.Left) << c.Name << ": no ink from Pango";
+    EXPECT_LE(std::abs(a.Width() - b.Width()), kBoxTolerance) << c.Name << ": " << a.Width() << " against " << b.Width();
+    EXPECT_LE(std::abs(a.Height() - b.Height()), kBoxTolerance)
+        << c.Name << ": " << a.Height() << " against " << b.Height();
+    int inkA = 0, inkB = 0;
+    const int missA = InkMissing(ours, a.Left, a.Top, pango, b.Left, b.Top, inkA);
+    const int missB = InkMissing(pango, b.Left, b.Top, ours, a.Left, a.Top, inkB);
+    const double missing = static_cast<double>(missA + missB) / std::max(1, inkA + inkB);
+    EXPECT_LE(missing, kMissingTolerance) << c.Name << ": " << missA << " of " << inkA << " and " << missB << " of "
+                                          << inkB << " ink pixels unmatched";
+    std::cout << c.Name << ": boxes " << a.Width() << "x" << a.Height() << " and " << b.Width() << "x" << b.Height()
+              << ", unmatched " << missing * 100 << "%\n";
   }
 }
 

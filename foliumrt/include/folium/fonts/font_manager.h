@@ -388,12 +388,17 @@ class FOLIUM_API TFontManager {
   // A glyph of a shaped word as drawn: by its character through the word's
   // font (Font null, Key the character) or by a glyph key of Font; Shift is
   // how far (thousandths of an em) it lands from where the widths of the
-  // glyphs before it put it, Rise how far above the baseline.
+  // glyphs before it put it, Rise how far above the baseline. A glyph of a
+  // cluster whose text its glyphs cannot give back one by one (Actual) knows
+  // the cluster's characters: word[ClusterBegin, ClusterEnd).
   struct TPlacedGlyph {
     TLogicalFont* Font = nullptr;
     int32_t Key = 0;
     int32_t Shift = 0;
     int32_t Rise = 0;
+    bool Actual = false;
+    uint32_t ClusterBegin = 0;
+    uint32_t ClusterEnd = 0;
   };
   // The glyphs of word, recorded in font with features when it was measured,
   // in drawing order; false when shaping changes nothing in it, so it is

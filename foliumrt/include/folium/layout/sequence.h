@@ -154,7 +154,20 @@ class FOLIUM_API TRenderSequence : public TRenderAtom {
     int32_t Width;  // as drawn: 0 for a soft hyphen inside the line
     int32_t Gap;    // to the next item, justification included
   };
-  void VisualLine(const TLine& line, std::vector<TPlace>& places, std::vector<int32_t>& order);
+  // A piece of a line as drawn from the left: an item, or the part of a word
+  // whose characters run in one direction where the word's run in several
+  // (its drawn text's units [Begin, End)); Mirrored: neutral characters set
+  // right to left, drawn reversed with their mirror images.
+  struct TVisualPiece {
+    int32_t Item;  // from the line's first item
+    int32_t Left;
+    int32_t Width;
+    uint32_t Begin = 0;
+    uint32_t End = UINT32_MAX;  // the whole item
+    bool Mirrored = false;
+  };
+  void VisualLine(const TLine& line, std::vector<TPlace>& places, std::vector<TVisualPiece>& visual,
+                  TTextMeasurer& measurer);
   TRenderTextAlign StartAlign() const { return IsRightToLeft() ? rtaRight : rtaLeft; }
   struct TWordMaker;
   // How a word follows the item before it: after a gap, right after it (lines
