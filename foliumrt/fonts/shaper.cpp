@@ -1,10 +1,12 @@
 #include "fonts/shaper.h"
 
+#include <hb-ot.h>
 #include <hb.h>
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
 
 #include <algorithm>
+#include <bitset>
 
 #include <folium/core/exception.h>
 #include <folium/fonts/font_manager.h>
@@ -42,7 +44,58 @@ std::vector<hb_feature_t> ParseFeatures(std::string_view features) {
   return out;
 }
 
+// Printable ASCII characters, by their glyphs in a face.
+using TAsciiGlyphs = std::unordered_map<hb_codepoint_t, std::u16string>;
+
+// Marks in pairs (128 times the first character plus the second) the pairs
+// of printable ASCII characters whose glyphs the face's kerning table names.
+// False when the table holds more than horizontal pairs (format 0), which
+// HarfBuzz could apply in ways a pair does not show.
+bool ReadKerningPairs(hb_face_t* face, const TAsciiGlyphs& glyphs, std::bitset<128 * 128>& pairs) {
+  using THbBlob = std::unique_ptr<hb_blob_t, THbDeleter<hb_blob_t, hb_blob_destroy>>;
+  const THbBlob blob(hb_face_reference_table(face, HB_TAG('k', 'e', 'r', 'n')));
+  unsigned length = 0;
+  const auto* data = reinterpret_cast<const uint8_t*>(hb_blob_get_data(blob.get(), &length));
+  if (length == 0) return true;
+  const auto u16 = [&](size_t at) { return static_cast<uint32_t>(data[at] << 8 | data[at + 1]); };
+  if (length < 4 || u16(0) != 0) return false;  // Apple's tables (version 1)
+  const uint32_t tables = u16(2);
+  size_t at = 4;
+  for (uint32_t t = 0; t < tables; ++t) {
+    if (at + 14 > length) return false;
+    const uint32_t subtableLength = u16(at + 2);
+    const uint32_t coverage = u16(at + 4);
+    // Format 0, horizontal, neither minimum values nor cross-stream.
+    if ((coverage >> 8) != 0 || (coverage & 0x07) != 0x01) return false;
+    const uint32_t count = u16(at + 6);
+    const size_t first = at + 14;
+    if (first + 6 * size_t{count} > length) return false;
+    for (uint32_t k = 0; k < count; ++k) {
+      const auto left = glyphs.find(u16(first + 6 * k));
+      const auto right = glyphs.find(u16(first + 6 * k + 2));
+      if (left == glyphs.end() || right == glyphs.end()) continue;
+      for (const char16_t a : left->second)
+        for (const char16_t b : right->second) pairs.set(size_t{a} * 128 + b);
+    }
+    // The length of a long last subtable overflows; the pairs' count is what counts.
+    if (t + 1 < tables && subtableLength < 14 + 6 * size_t{count}) return false;
+    at += subtableLength;
+  }
+  return true;
+}
+
 }  // namespace
+
+// Printable ASCII characters (32 to 126) that shaping in a face with some
+// features leaves alone, by the script HarfBuzz finds in the run: Latin when
+// it has a letter, none when it has not. Kerned: the character pairs of the
+// face's kerning table. Usable: false for a face that is always shaped.
+struct TShaper::TPlainChars {
+  bool Usable = false;
+  std::bitset<128> WithLetter;
+  std::bitset<128> WithoutLetter;
+  std::bitset<128 * 128> Kerned;
+};
 
 // A face as HarfBuzz reads it, with the runs shaped in it by features and text.
 struct TShaper::TFace {
@@ -52,6 +105,9 @@ struct TShaper::TFace {
   std::string LastFeatures;
   TShapedRuns* LastRuns = nullptr;
   std::vector<hb_feature_t> Features;
+  std::unordered_map<std::string, TPlainChars> Plain;  // by features
+  std::string LastPlainFeatures;
+  const TPlainChars* LastPlain = nullptr;
 };
 
 TShaper::TShaper() = default;
@@ -118,6 +174,84 @@ std::u16string_view GlyphText(const TShapedGlyph& glyph, std::u16string_view tex
 
 bool TShaper::CanShape(TPhysicalFont& face) { return FaceOf(face)->Font != nullptr; }
 
+const TShaper::TPlainChars& TShaper::PlainCharsOf(TFace& face, std::string_view features) {
+  const auto [entry, added] = face.Plain.try_emplace(std::string(features));
+  TPlainChars& plain = entry->second;
+  if (!added || !face.Font) return plain;
+  hb_face_t* hbFace = hb_font_get_face(face.Font.get());
+  // Apple's layout tables replace or add to the OpenType ones.
+  for (const hb_tag_t tag : {HB_TAG('m', 'o', 'r', 'x'), HB_TAG('m', 'o', 'r', 't'), HB_TAG('k', 'e', 'r', 'x'),
+                             HB_TAG('t', 'r', 'a', 'k')}) {
+    hb_blob_t* table = hb_face_reference_table(hbFace, tag);
+    const bool present = hb_blob_get_length(table) > 0;
+    hb_blob_destroy(table);
+    if (present) return plain;
+  }
+  TAsciiGlyphs glyphs;
+  for (char16_t c = 32; c < 127; ++c) {
+    hb_codepoint_t glyph = 0;
+    if (hb_font_get_nominal_glyph(face.Font.get(), c, &glyph)) glyphs[glyph].push_back(c);
+  }
+  if (!ReadKerningPairs(hbFace, glyphs, plain.Kerned)) return plain;
+  // The lookups HarfBuzz applies to a run as Shape sets it up, one with a
+  // letter and one without; a character whose glyph none of them touches
+  // keeps its glyph and advance.
+  static const hb_language_t kDefaultLanguage = hb_language_get_default();
+  const std::vector<hb_feature_t> parsed = ParseFeatures(features);
+  hb_set_t* lookups = hb_set_create();
+  hb_set_t* touched = hb_set_create();
+  for (const char16_t sample : {u'a', u'0'}) {
+    THbBuffer buffer(hb_buffer_create());
+    hb_buffer_add_utf16(buffer.get(), reinterpret_cast<const uint16_t*>(&sample), 1, 0, 1);
+    hb_buffer_set_language(buffer.get(), kDefaultLanguage);
+    hb_buffer_guess_segment_properties(buffer.get());
+    hb_segment_properties_t properties;
+    hb_buffer_get_segment_properties(buffer.get(), &properties);
+    hb_shape_plan_t* plan =
+        hb_shape_plan_create_cached(hbFace, &properties, parsed.data(), static_cast<unsigned>(parsed.size()), nullptr);
+    hb_set_clear(touched);
+    for (const hb_tag_t table : {HB_OT_TAG_GSUB, HB_OT_TAG_GPOS}) {
+      hb_set_clear(lookups);
+      hb_ot_shape_plan_collect_lookups(plan, table, lookups);
+      for (hb_codepoint_t lookup = HB_SET_VALUE_INVALID; hb_set_next(lookups, &lookup);)
+        hb_ot_layout_lookup_collect_glyphs(hbFace, table, lookup, touched, touched, touched, touched);
+    }
+    hb_shape_plan_destroy(plan);
+    std::bitset<128>& chars = sample == u'a' ? plain.WithLetter : plain.WithoutLetter;
+    for (const auto& [glyph, characters] : glyphs)
+      if (!hb_set_has(touched, glyph))
+        for (const char16_t c : characters) chars.set(c);
+  }
+  hb_set_destroy(touched);
+  hb_set_destroy(lookups);
+  plain.Usable = true;
+  return plain;
+}
+
+bool TShaper::ShapesPlainly(TPhysicalFont& physical, std::u16string_view text, std::string_view features) {
+  TFace& face = *FaceOf(physical);
+  if (!face.Font || text.empty()) return false;
+  if (!face.LastPlain || face.LastPlainFeatures != features) {
+    face.LastPlainFeatures.assign(features);
+    face.LastPlain = &PlainCharsOf(face, features);
+  }
+  const TPlainChars& plain = *face.LastPlain;
+  if (!plain.Usable) return false;
+  bool letter = false;
+  bool withLetter = true;
+  bool withoutLetter = true;
+  size_t previous = 0;
+  for (const char16_t c : text) {
+    if (c < 32 || c > 126 || (previous != 0 && plain.Kerned[previous * 128 + c])) return false;
+    letter = letter || ((c | 0x20) >= u'a' && (c | 0x20) <= u'z');
+    withLetter = withLetter && plain.WithLetter[c];
+    withoutLetter = withoutLetter && plain.WithoutLetter[c];
+    if (!withLetter && (letter || !withoutLetter)) return false;
+    previous = c;
+  }
+  return letter ? withLetter : withoutLetter;
+}
+
 const TShapedRun& TShaper::Shape(TPhysicalFont& physical, std::u16string_view text, std::string_view features) {
   TFace& face = *FaceOf(physical);
   if (!face.LastRuns || face.LastFeatures != features) {
@@ -126,6 +260,10 @@ const TShapedRun& TShaper::Shape(TPhysicalFont& physical, std::u16string_view te
     face.Features = ParseFeatures(features);
   }
   if (const auto known = face.LastRuns->find(text); known != face.LastRuns->end()) return known->second;
+  // Runs that need no shaping are not kept: one number of a table is seldom
+  // written twice.
+  static const TShapedRun kPlain;
+  if (ShapesPlainly(physical, text, features)) return kPlain;
   TShapedRun& run = face.LastRuns->try_emplace(std::u16string(text)).first->second;
   if (!face.Font) return run;
 

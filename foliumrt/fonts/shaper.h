@@ -77,15 +77,22 @@ class TShaper {
   bool CanShape(TPhysicalFont& face);
   // text shaped in face with features ("-kern,-liga", HarfBuzz's feature
   // syntax, comma separated; empty: the defaults, kerning and standard
-  // ligatures on). The reference is valid until the next call.
+  // ligatures on). The reference is valid until the next call. A run that
+  // ShapesPlainly comes back Trivial without its glyphs.
   const TShapedRun& Shape(TPhysicalFont& face, std::u16string_view text, std::string_view features);
   // Whether text has a letter of a right-to-left script (or a control
   // opening right-to-left text); without one it is shaped left to right.
   static bool HasRightToLeftLetter(std::u16string_view text) noexcept;
+  // Whether shaping text in face with features is known to change nothing
+  // without asking HarfBuzz: printable ASCII characters that no lookup the
+  // features apply touches, no two neighbours a kerning pair of the face.
+  bool ShapesPlainly(TPhysicalFont& face, std::u16string_view text, std::string_view features);
 
  private:
   struct TFace;
+  struct TPlainChars;
   TFace* FaceOf(TPhysicalFont& face);
+  static const TPlainChars& PlainCharsOf(TFace& face, std::string_view features);
 
   std::unordered_map<const TPhysicalFont*, std::unique_ptr<TFace>> FFaces;
   TFace* FLastFace = nullptr;

@@ -5,6 +5,7 @@
 
 #include <cairo-ft.h>
 #include <cairo.h>
+#include <dlfcn.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -13,7 +14,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include <folium/core/codepage.h>
@@ -29,11 +32,147 @@ namespace folium {
 
 namespace {
 
+// Cairo (and the pixman, X11 and GLib libraries it brings), loaded the first
+// time a metafile is drawn as an image: most documents never need it, and a
+// process that does not load it starts sooner and smaller.
+struct TCairoLibrary {
+  decltype(&cairo_close_path) ClosePath;
+  decltype(&cairo_create) Create;
+  decltype(&cairo_curve_to) CurveTo;
+  decltype(&cairo_destroy) Destroy;
+  decltype(&cairo_fill) Fill;
+  decltype(&cairo_fill_preserve) FillPreserve;
+  decltype(&cairo_font_extents) FontExtents;
+  decltype(&cairo_font_face_destroy) FontFaceDestroy;
+  decltype(&cairo_font_face_reference) FontFaceReference;
+  decltype(&cairo_font_options_create) FontOptionsCreate;
+  decltype(&cairo_font_options_destroy) FontOptionsDestroy;
+  decltype(&cairo_font_options_set_hint_metrics) FontOptionsSetHintMetrics;
+  decltype(&cairo_font_options_set_hint_style) FontOptionsSetHintStyle;
+  decltype(&cairo_ft_font_face_create_for_ft_face) FtFontFaceCreateForFtFace;
+  decltype(&cairo_get_source) GetSource;
+  decltype(&cairo_get_target) GetTarget;
+  decltype(&cairo_identity_matrix) IdentityMatrix;
+  decltype(&cairo_image_surface_create) ImageSurfaceCreate;
+  decltype(&cairo_image_surface_get_data) ImageSurfaceGetData;
+  decltype(&cairo_image_surface_get_stride) ImageSurfaceGetStride;
+  decltype(&cairo_line_to) LineTo;
+  decltype(&cairo_matrix_init) MatrixInit;
+  decltype(&cairo_matrix_invert) MatrixInvert;
+  decltype(&cairo_move_to) MoveTo;
+  decltype(&cairo_new_path) NewPath;
+  decltype(&cairo_pattern_create_for_surface) PatternCreateForSurface;
+  decltype(&cairo_pattern_destroy) PatternDestroy;
+  decltype(&cairo_pattern_set_extend) PatternSetExtend;
+  decltype(&cairo_pattern_set_filter) PatternSetFilter;
+  decltype(&cairo_pattern_set_matrix) PatternSetMatrix;
+  decltype(&cairo_rectangle) Rectangle;
+  decltype(&cairo_restore) Restore;
+  decltype(&cairo_save) Save;
+  decltype(&cairo_scale) Scale;
+  decltype(&cairo_set_dash) SetDash;
+  decltype(&cairo_set_fill_rule) SetFillRule;
+  decltype(&cairo_set_font_face) SetFontFace;
+  decltype(&cairo_set_font_options) SetFontOptions;
+  decltype(&cairo_set_font_size) SetFontSize;
+  decltype(&cairo_set_line_cap) SetLineCap;
+  decltype(&cairo_set_line_join) SetLineJoin;
+  decltype(&cairo_set_line_width) SetLineWidth;
+  decltype(&cairo_set_matrix) SetMatrix;
+  decltype(&cairo_set_source) SetSource;
+  decltype(&cairo_set_source_rgb) SetSourceRgb;
+  decltype(&cairo_set_source_surface) SetSourceSurface;
+  decltype(&cairo_show_text) ShowText;
+  decltype(&cairo_status) Status;
+  decltype(&cairo_stroke_preserve) StrokePreserve;
+  decltype(&cairo_surface_destroy) SurfaceDestroy;
+  decltype(&cairo_surface_flush) SurfaceFlush;
+  decltype(&cairo_surface_mark_dirty) SurfaceMarkDirty;
+  decltype(&cairo_surface_status) SurfaceStatus;
+  decltype(&cairo_text_extents) TextExtents;
+  decltype(&cairo_text_path) TextPath;
+  decltype(&cairo_transform) Transform;
+  decltype(&cairo_translate) Translate;
+};
+
+const TCairoLibrary& Cairo() {
+  static const TCairoLibrary cairo = [] {
+    void* library = dlopen(FOLIUM_CAIRO_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr)
+      throw EFolium(TErrorCode::kUnsupported, std::string("Cannot load " FOLIUM_CAIRO_LIBRARY ": ") + dlerror());
+    TCairoLibrary loaded{};
+    const auto load = [library](auto& function, const char* name) {
+      function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
+      if (function == nullptr)
+        throw EFolium(TErrorCode::kUnsupported, std::string("Cannot find ") + name + " in " FOLIUM_CAIRO_LIBRARY);
+    };
+    load(loaded.ClosePath, "cairo_close_path");
+    load(loaded.Create, "cairo_create");
+    load(loaded.CurveTo, "cairo_curve_to");
+    load(loaded.Destroy, "cairo_destroy");
+    load(loaded.Fill, "cairo_fill");
+    load(loaded.FillPreserve, "cairo_fill_preserve");
+    load(loaded.FontExtents, "cairo_font_extents");
+    load(loaded.FontFaceDestroy, "cairo_font_face_destroy");
+    load(loaded.FontFaceReference, "cairo_font_face_reference");
+    load(loaded.FontOptionsCreate, "cairo_font_options_create");
+    load(loaded.FontOptionsDestroy, "cairo_font_options_destroy");
+    load(loaded.FontOptionsSetHintMetrics, "cairo_font_options_set_hint_metrics");
+    load(loaded.FontOptionsSetHintStyle, "cairo_font_options_set_hint_style");
+    load(loaded.FtFontFaceCreateForFtFace, "cairo_ft_font_face_create_for_ft_face");
+    load(loaded.GetSource, "cairo_get_source");
+    load(loaded.GetTarget, "cairo_get_target");
+    load(loaded.IdentityMatrix, "cairo_identity_matrix");
+    load(loaded.ImageSurfaceCreate, "cairo_image_surface_create");
+    load(loaded.ImageSurfaceGetData, "cairo_image_surface_get_data");
+    load(loaded.ImageSurfaceGetStride, "cairo_image_surface_get_stride");
+    load(loaded.LineTo, "cairo_line_to");
+    load(loaded.MatrixInit, "cairo_matrix_init");
+    load(loaded.MatrixInvert, "cairo_matrix_invert");
+    load(loaded.MoveTo, "cairo_move_to");
+    load(loaded.NewPath, "cairo_new_path");
+    load(loaded.PatternCreateForSurface, "cairo_pattern_create_for_surface");
+    load(loaded.PatternDestroy, "cairo_pattern_destroy");
+    load(loaded.PatternSetExtend, "cairo_pattern_set_extend");
+    load(loaded.PatternSetFilter, "cairo_pattern_set_filter");
+    load(loaded.PatternSetMatrix, "cairo_pattern_set_matrix");
+    load(loaded.Rectangle, "cairo_rectangle");
+    load(loaded.Restore, "cairo_restore");
+    load(loaded.Save, "cairo_save");
+    load(loaded.Scale, "cairo_scale");
+    load(loaded.SetDash, "cairo_set_dash");
+    load(loaded.SetFillRule, "cairo_set_fill_rule");
+    load(loaded.SetFontFace, "cairo_set_font_face");
+    load(loaded.SetFontOptions, "cairo_set_font_options");
+    load(loaded.SetFontSize, "cairo_set_font_size");
+    load(loaded.SetLineCap, "cairo_set_line_cap");
+    load(loaded.SetLineJoin, "cairo_set_line_join");
+    load(loaded.SetLineWidth, "cairo_set_line_width");
+    load(loaded.SetMatrix, "cairo_set_matrix");
+    load(loaded.SetSource, "cairo_set_source");
+    load(loaded.SetSourceRgb, "cairo_set_source_rgb");
+    load(loaded.SetSourceSurface, "cairo_set_source_surface");
+    load(loaded.ShowText, "cairo_show_text");
+    load(loaded.Status, "cairo_status");
+    load(loaded.StrokePreserve, "cairo_stroke_preserve");
+    load(loaded.SurfaceDestroy, "cairo_surface_destroy");
+    load(loaded.SurfaceFlush, "cairo_surface_flush");
+    load(loaded.SurfaceMarkDirty, "cairo_surface_mark_dirty");
+    load(loaded.SurfaceStatus, "cairo_surface_status");
+    load(loaded.TextExtents, "cairo_text_extents");
+    load(loaded.TextPath, "cairo_text_path");
+    load(loaded.Transform, "cairo_transform");
+    load(loaded.Translate, "cairo_translate");
+    return loaded;
+  }();
+  return cairo;
+}
+
 struct TCairoSurfaceDeleter {
-  void operator()(cairo_surface_t* s) const noexcept { cairo_surface_destroy(s); }
+  void operator()(cairo_surface_t* s) const noexcept { Cairo().SurfaceDestroy(s); }
 };
 struct TCairoDeleter {
-  void operator()(cairo_t* c) const noexcept { cairo_destroy(c); }
+  void operator()(cairo_t* c) const noexcept { Cairo().Destroy(c); }
 };
 using TCairoSurface = std::unique_ptr<cairo_surface_t, TCairoSurfaceDeleter>;
 using TCairo = std::unique_ptr<cairo_t, TCairoDeleter>;
@@ -70,7 +209,7 @@ FT_Library FreeType() {
 }
 
 struct TFontFaceDeleter {
-  void operator()(cairo_font_face_t* f) const noexcept { cairo_font_face_destroy(f); }
+  void operator()(cairo_font_face_t* f) const noexcept { Cairo().FontFaceDestroy(f); }
 };
 using TCairoFontFace = std::unique_ptr<cairo_font_face_t, TFontFaceDeleter>;
 
@@ -98,9 +237,9 @@ TCairoFontFace OpenFace(const TEmfLogFont& font) {
   if (slot == nullptr) {
     FT_Face face = nullptr;
     if (FreeType() == nullptr || FT_New_Face(FreeType(), file.c_str(), index, &face) != 0) return nullptr;
-    slot = cairo_ft_font_face_create_for_ft_face(face, 0);
+    slot = Cairo().FtFontFaceCreateForFtFace(face, 0);
   }
-  return TCairoFontFace(cairo_font_face_reference(slot));
+  return TCairoFontFace(Cairo().FontFaceReference(slot));
 }
 
 enum class TShape { None, Open, Closed };
@@ -121,12 +260,12 @@ TShape ShapeOf(uint32_t type) {
 }
 
 void SetColor(cairo_t* cr, TColor color) {
-  cairo_set_source_rgb(cr, (color & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0, ((color >> 16) & 0xFF) / 255.0);
+  Cairo().SetSourceRgb(cr, (color & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0, ((color >> 16) & 0xFF) / 255.0);
 }
 
 cairo_matrix_t MatrixOf(const TXForm& x) {
   cairo_matrix_t m;
-  cairo_matrix_init(&m, x.eM11, x.eM12, x.eM21, x.eM22, x.eDx, x.eDy);
+  Cairo().MatrixInit(&m, x.eM11, x.eM12, x.eM21, x.eM22, x.eDx, x.eDy);
   return m;
 }
 
@@ -136,7 +275,7 @@ bool Invertible(const TXForm& x) {
 }
 
 struct TCairoPatternDeleter {
-  void operator()(cairo_pattern_t* p) const noexcept { cairo_pattern_destroy(p); }
+  void operator()(cairo_pattern_t* p) const noexcept { Cairo().PatternDestroy(p); }
 };
 using TCairoPattern = std::unique_ptr<cairo_pattern_t, TCairoPatternDeleter>;
 
@@ -149,9 +288,9 @@ void SetBrushSource(cairo_t* cr, const TEmfContext& dc, const TEmfBrush& brush) 
     SetColor(cr, dc.GetFillColor(brush));
     return;
   }
-  const TCairoSurface cells(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, p.Width, p.Height));
+  const TCairoSurface cells(Cairo().ImageSurfaceCreate(CAIRO_FORMAT_ARGB32, p.Width, p.Height));
   cairo_matrix_t cell = MatrixOf(p.Cell);
-  if (cairo_surface_status(cells.get()) != CAIRO_STATUS_SUCCESS || cairo_matrix_invert(&cell) != CAIRO_STATUS_SUCCESS) {
+  if (Cairo().SurfaceStatus(cells.get()) != CAIRO_STATUS_SUCCESS || Cairo().MatrixInvert(&cell) != CAIRO_STATUS_SUCCESS) {
     SetColor(cr, dc.GetFillColor(brush));
     return;
   }
@@ -159,19 +298,19 @@ void SetBrushSource(cairo_t* cr, const TEmfContext& dc, const TEmfBrush& brush) 
     return 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
   };
   const uint32_t fore = argb(p.Foreground), back = p.Transparent ? 0 : argb(p.Background);
-  cairo_surface_flush(cells.get());
-  unsigned char* data = cairo_image_surface_get_data(cells.get());
-  const int stride = cairo_image_surface_get_stride(cells.get());
+  Cairo().SurfaceFlush(cells.get());
+  unsigned char* data = Cairo().ImageSurfaceGetData(cells.get());
+  const int stride = Cairo().ImageSurfaceGetStride(cells.get());
   for (int32_t y = 0; y < p.Height; ++y) {
     auto* row = reinterpret_cast<uint32_t*>(data + size_t(y) * size_t(stride));
     for (int32_t x = 0; x < p.Width; ++x) row[x] = p.Ink[size_t(y) * size_t(p.Width) + size_t(x)] ? fore : back;
   }
-  cairo_surface_mark_dirty(cells.get());
-  const TCairoPattern pattern(cairo_pattern_create_for_surface(cells.get()));
-  cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_REPEAT);
-  cairo_pattern_set_filter(pattern.get(), CAIRO_FILTER_NEAREST);
-  cairo_pattern_set_matrix(pattern.get(), &cell);  // target to cells
-  cairo_set_source(cr, pattern.get());
+  Cairo().SurfaceMarkDirty(cells.get());
+  const TCairoPattern pattern(Cairo().PatternCreateForSurface(cells.get()));
+  Cairo().PatternSetExtend(pattern.get(), CAIRO_EXTEND_REPEAT);
+  Cairo().PatternSetFilter(pattern.get(), CAIRO_FILTER_NEAREST);
+  Cairo().PatternSetMatrix(pattern.get(), &cell);  // target to cells
+  Cairo().SetSource(cr, pattern.get());
 }
 
 class TRasteriser {
@@ -186,7 +325,7 @@ class TRasteriser {
     } catch (const EFormatError&) {
       // Records fail while being read, before any drawing state is saved.
       if (!inBracket && dc.InPathBracket()) dc.AbortPath();
-      cairo_new_path(FCr);
+      Cairo().NewPath(FCr);
     }
     return true;
   }
@@ -235,13 +374,13 @@ class TRasteriser {
     if ((t.Options & emf::ETO_OPAQUE) != 0 && box.Right > box.Left && box.Bottom > box.Top &&
         std::max({std::abs(double(box.Left)), std::abs(double(box.Right)), std::abs(double(box.Top)),
                   std::abs(double(box.Bottom))}) <= kMaxCoordinate) {
-      cairo_save(FCr);
+      Cairo().Save(FCr);
       if (AreaTransform(dc)) {
         SetColor(FCr, dc.GetBkColor());
-        cairo_rectangle(FCr, box.Left, box.Top, double(box.Right) - box.Left, double(box.Bottom) - box.Top);
-        cairo_fill(FCr);
+        Cairo().Rectangle(FCr, box.Left, box.Top, double(box.Right) - box.Left, double(box.Bottom) - box.Top);
+        Cairo().Fill(FCr);
       }
-      cairo_restore(FCr);
+      Cairo().Restore(FCr);
     }
     if (text.empty() || !Invertible(xf)) return;
     const TEmfLogFont& font = dc.GetCurrentFont();
@@ -250,7 +389,7 @@ class TRasteriser {
     // and an em neither vanishing nor huge on the target.
     cairo_matrix_t m = MatrixOf(xf);
     cairo_matrix_t inverse = m;
-    if (cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS) return;
+    if (Cairo().MatrixInvert(&inverse) != CAIRO_STATUS_SUCCESS) return;
     const double stretch = std::sqrt(std::abs(double(xf.eM11) * xf.eM22 - double(xf.eM12) * xf.eM21));
     const auto key = std::make_tuple(font.FaceName, font.Weight >= 600, font.Italic == 1);
     auto found = FFaces.find(key);
@@ -258,67 +397,67 @@ class TRasteriser {
     if (!found->second) return;
     // A context of its own: a face FreeType cannot scale puts it into an
     // error state, which must not stop the drawing of the records after it.
-    const TCairo own(cairo_create(cairo_get_target(FCr)));
+    const TCairo own(Cairo().Create(Cairo().GetTarget(FCr)));
     cairo_t* cr = own.get();
-    cairo_identity_matrix(cr);
-    cairo_set_font_face(cr, found->second.get());
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    cairo_set_font_options(cr, options);
-    cairo_font_options_destroy(options);
+    Cairo().IdentityMatrix(cr);
+    Cairo().SetFontFace(cr, found->second.get());
+    cairo_font_options_t* options = Cairo().FontOptionsCreate();
+    Cairo().FontOptionsSetHintStyle(options, CAIRO_HINT_STYLE_NONE);
+    Cairo().FontOptionsSetHintMetrics(options, CAIRO_HINT_METRICS_OFF);
+    Cairo().SetFontOptions(cr, options);
+    Cairo().FontOptionsDestroy(options);
     // A negative height is the em, a positive one the character cell.
     double em = std::min(std::abs(double(font.Height)), kMaxFontHeight);
     if (font.Height == 0) em = 12;
     cairo_font_extents_t fe;
     if (font.Height > 0) {
-      cairo_set_font_size(cr, 100);
-      cairo_font_extents(cr, &fe);
+      Cairo().SetFontSize(cr, 100);
+      Cairo().FontExtents(cr, &fe);
       if (fe.ascent + fe.descent > 0) em = em * 100 / (fe.ascent + fe.descent);
     }
     // FreeType scales each axis on its own: both must be within its range.
     const double onTarget = em * stretch;
     const double alongX = em * std::hypot(m.xx, m.yx), alongY = em * std::hypot(m.xy, m.yy);
     if (!(alongX >= 0.5 && alongY >= 0.5 && alongX <= kMaxFaceSize && alongY <= kMaxFaceSize) ||
-        cairo_status(cr) != CAIRO_STATUS_SUCCESS)
+        Cairo().Status(cr) != CAIRO_STATUS_SUCCESS)
       return;
-    cairo_set_matrix(cr, &m);
-    cairo_set_font_size(cr, em);
-    cairo_font_extents(cr, &fe);
+    Cairo().SetMatrix(cr, &m);
+    Cairo().SetFontSize(cr, em);
+    Cairo().FontExtents(cr, &fe);
     TEmfTextMetrics metrics;
     metrics.Ascent = fe.ascent;
     metrics.Height = fe.ascent + fe.descent;
     metrics.Advance = [&](char16_t c) {
       const std::string one = WideToUtf8(std::u16string_view(&c, 1));
       cairo_text_extents_t te;
-      cairo_text_extents(cr, one.c_str(), &te);
+      Cairo().TextExtents(cr, one.c_str(), &te);
       return te.x_advance;
     };
     const TEmfTextLayout layout = LayoutText(dc, t, text, metrics);
     const TEmfTextFrame f = TextFrame(layout);
     cairo_matrix_t frame;
-    cairo_matrix_init(&frame, f.A, f.B, f.C, f.D, f.E, f.F);
-    cairo_transform(cr, &frame);
+    Cairo().MatrixInit(&frame, f.A, f.B, f.C, f.D, f.E, f.F);
+    Cairo().Transform(cr, &frame);
     // The size of an em on the target decides between glyph images and outlines.
     const bool inRange = std::abs(layout.OriginX * xf.eM11 + layout.OriginY * xf.eM21 + xf.eDx) <= kMaxCoordinate &&
                          std::abs(layout.OriginX * xf.eM12 + layout.OriginY * xf.eM22 + xf.eDy) <= kMaxCoordinate &&
                          std::abs(layout.Width * stretch) <= kMaxCoordinate;
-    if (inRange && cairo_status(cr) == CAIRO_STATUS_SUCCESS) {
+    if (inRange && Cairo().Status(cr) == CAIRO_STATUS_SUCCESS) {
       // The opaque background mode fills the character cells first.
       if (dc.GetOpaqueText() && !layout.Runs.empty() && layout.Width != 0) {
         SetColor(cr, dc.GetBkColor());
-        cairo_rectangle(cr, layout.Runs.front().X, layout.Top, layout.Width, fe.ascent + fe.descent);
-        cairo_fill(cr);
+        Cairo().Rectangle(cr, layout.Runs.front().X, layout.Top, layout.Width, fe.ascent + fe.descent);
+        Cairo().Fill(cr);
       }
       SetColor(cr, dc.GetTextColor());
       for (const TEmfTextRun& run : layout.Runs) {
         const std::string utf8 = WideToUtf8(std::u16string_view(text).substr(run.First, run.Count));
-        cairo_move_to(cr, run.X, layout.Top + fe.ascent);
+        Cairo().MoveTo(cr, run.X, layout.Top + fe.ascent);
         if (onTarget <= kMaxCachedGlyph) {
-          cairo_show_text(cr, utf8.c_str());
+          Cairo().ShowText(cr, utf8.c_str());
         } else {
-          cairo_text_path(cr, utf8.c_str());
-          cairo_fill(cr);
+          Cairo().TextPath(cr, utf8.c_str());
+          Cairo().Fill(cr);
         }
       }
     }
@@ -328,22 +467,22 @@ class TRasteriser {
   bool BuildPath(const std::vector<TTargetPoint>& path) {
     for (const TTargetPoint& p : path)
       if (!(std::abs(p.X) <= kMaxCoordinate && std::abs(p.Y) <= kMaxCoordinate)) return false;
-    cairo_new_path(FCr);
+    Cairo().NewPath(FCr);
     for (size_t i = 0; i < path.size(); ++i) {
       const TTargetPoint& p = path[i];
       uint8_t last = p.Type;
       switch (p.Type & ~PT_CLOSEFIGURE) {
-        case PT_MOVETO: cairo_move_to(FCr, p.X, p.Y); break;
-        case PT_LINETO: cairo_line_to(FCr, p.X, p.Y); break;
+        case PT_MOVETO: Cairo().MoveTo(FCr, p.X, p.Y); break;
+        case PT_LINETO: Cairo().LineTo(FCr, p.X, p.Y); break;
         case PT_BEZIERTO:
           if (i + 2 >= path.size()) return true;
-          cairo_curve_to(FCr, p.X, p.Y, path[i + 1].X, path[i + 1].Y, path[i + 2].X, path[i + 2].Y);
+          Cairo().CurveTo(FCr, p.X, p.Y, path[i + 1].X, path[i + 1].Y, path[i + 2].X, path[i + 2].Y);
           last = path[i + 2].Type;
           i += 2;
           break;
         default: break;
       }
-      if (last & PT_CLOSEFIGURE) cairo_close_path(FCr);
+      if (last & PT_CLOSEFIGURE) Cairo().ClosePath(FCr);
     }
     return true;
   }
@@ -357,36 +496,36 @@ class TRasteriser {
     TEmfBrush brush;
     if (fill && dc.GetCurrentBrush(brush) && brush.Style != BS_NULL) {
       SetBrushSource(FCr, dc, brush);
-      cairo_set_fill_rule(FCr, dc.GetPolyFillMode() == ALTERNATE ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
-      cairo_fill_preserve(FCr);
+      Cairo().SetFillRule(FCr, dc.GetPolyFillMode() == ALTERNATE ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+      Cairo().FillPreserve(FCr);
     }
     TEmfPen pen;
     if (stroke && dc.GetCurrentPen(pen) && (pen.Style & 0xF) != PS_NULL) Stroke(dc, pen);
-    cairo_new_path(FCr);
+    Cairo().NewPath(FCr);
   }
 
   void Stroke(const TEmfContext& dc, const TEmfPen& pen) {
-    cairo_save(FCr);
+    Cairo().Save(FCr);
     const TXForm xf = dc.GetWorldTransform();
     double width = 1;
     if (pen.Width > 0 && Invertible(xf)) {
       // A geometric width is in logical units: stroke under the logical transform.
       cairo_matrix_t m = MatrixOf(xf);
       m.x0 = m.y0 = 0;
-      cairo_set_matrix(FCr, &m);
+      Cairo().SetMatrix(FCr, &m);
       width = pen.Width;
       // The largest stretch of the transform bounds the width on the target.
       const double stretch = std::sqrt(m.xx * m.xx + m.xy * m.xy + m.yx * m.yx + m.yy * m.yy);
       if (width * stretch > kMaxStrokeWidth) width = kMaxStrokeWidth / stretch;
     } else {
-      cairo_identity_matrix(FCr);
+      Cairo().IdentityMatrix(FCr);
     }
-    cairo_set_line_width(FCr, width);
+    Cairo().SetLineWidth(FCr, width);
     const uint32_t cap = pen.Style & 0xF00, join = pen.Style & 0xF000;
-    cairo_set_line_cap(FCr, cap == PS_ENDCAP_SQUARE ? CAIRO_LINE_CAP_SQUARE
+    Cairo().SetLineCap(FCr, cap == PS_ENDCAP_SQUARE ? CAIRO_LINE_CAP_SQUARE
                             : cap == PS_ENDCAP_FLAT ? CAIRO_LINE_CAP_BUTT
                                                     : CAIRO_LINE_CAP_ROUND);
-    cairo_set_line_join(FCr, join == PS_JOIN_BEVEL ? CAIRO_LINE_JOIN_BEVEL
+    Cairo().SetLineJoin(FCr, join == PS_JOIN_BEVEL ? CAIRO_LINE_JOIN_BEVEL
                              : join == PS_JOIN_MITER ? CAIRO_LINE_JOIN_MITER
                                                      : CAIRO_LINE_JOIN_ROUND);
     std::vector<double> dashes = PenDashes(pen);
@@ -395,10 +534,10 @@ class TRasteriser {
     // The dash period on the target, roughly: the logical period times the scale.
     const double scale = pen.Width > 0 ? std::sqrt(std::abs(double(xf.eM11) * xf.eM22 - double(xf.eM12) * xf.eM21)) : 1;
     if (period * scale <= 0 || FPathLength / (period * scale) > kMaxDashes) dashes.clear();
-    if (!dashes.empty()) cairo_set_dash(FCr, dashes.data(), int(dashes.size()), 0);
+    if (!dashes.empty()) Cairo().SetDash(FCr, dashes.data(), int(dashes.size()), 0);
     SetColor(FCr, pen.Color);
-    cairo_stroke_preserve(FCr);
-    cairo_restore(FCr);
+    Cairo().StrokePreserve(FCr);
+    Cairo().Restore(FCr);
   }
 
   // Areas (bitmaps, pattern fills) cover whole logical units, so they sit half
@@ -406,10 +545,10 @@ class TRasteriser {
   bool AreaTransform(const TEmfContext& dc) {
     const TXForm xf = dc.GetWorldTransform();
     if (!Invertible(xf)) return false;
-    cairo_identity_matrix(FCr);
-    cairo_translate(FCr, -0.5, -0.5);
+    Cairo().IdentityMatrix(FCr);
+    Cairo().Translate(FCr, -0.5, -0.5);
     cairo_matrix_t m = MatrixOf(xf);
-    cairo_transform(FCr, &m);
+    Cairo().Transform(FCr, &m);
     return true;
   }
 
@@ -428,14 +567,14 @@ class TRasteriser {
         if (std::abs(double(x)) + std::abs(double(cx)) > kMaxCoordinate ||
             std::abs(double(y)) + std::abs(double(cy)) > kMaxCoordinate)
           return;
-        cairo_save(FCr);
-        cairo_identity_matrix(FCr);
+        Cairo().Save(FCr);
+        Cairo().IdentityMatrix(FCr);
         SetBrushSource(FCr, dc, brush);
         if (AreaTransform(dc)) {
-          cairo_rectangle(FCr, x, y, cx, cy);
-          cairo_fill(FCr);
+          Cairo().Rectangle(FCr, x, y, cx, cy);
+          Cairo().Fill(FCr);
         }
-        cairo_restore(FCr);
+        Cairo().Restore(FCr);
         return;
       }
     }
@@ -447,27 +586,27 @@ class TRasteriser {
     TEmfContext::RecordBitmap(record, raster);
     if (raster.Empty()) return;
     const int32_t w = raster.GetWidth(), h = raster.GetHeight();
-    TCairoSurface image(cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h));
-    if (cairo_surface_status(image.get()) != CAIRO_STATUS_SUCCESS) return;
-    unsigned char* data = cairo_image_surface_get_data(image.get());
-    const int stride = cairo_image_surface_get_stride(image.get());
+    TCairoSurface image(Cairo().ImageSurfaceCreate(CAIRO_FORMAT_RGB24, w, h));
+    if (Cairo().SurfaceStatus(image.get()) != CAIRO_STATUS_SUCCESS) return;
+    unsigned char* data = Cairo().ImageSurfaceGetData(image.get());
+    const int stride = Cairo().ImageSurfaceGetStride(image.get());
     for (int32_t row = 0; row < h; ++row) {
       const uint8_t* from = raster.ScanLine(row);
       auto* to = reinterpret_cast<uint32_t*>(data + size_t(row) * size_t(stride));
       for (int32_t col = 0; col < w; ++col)
         to[col] = uint32_t(from[col * 3]) | (uint32_t(from[col * 3 + 1]) << 8) | (uint32_t(from[col * 3 + 2]) << 16);
     }
-    cairo_surface_mark_dirty(image.get());
-    cairo_save(FCr);
+    Cairo().SurfaceMarkDirty(image.get());
+    Cairo().Save(FCr);
     if (AreaTransform(dc)) {
-      cairo_translate(FCr, x, y);
-      cairo_scale(FCr, double(cx) / w, double(cy) / h);
-      cairo_set_source_surface(FCr, image.get(), 0, 0);
-      cairo_pattern_set_filter(cairo_get_source(FCr), CAIRO_FILTER_NEAREST);
-      cairo_rectangle(FCr, 0, 0, w, h);
-      cairo_fill(FCr);
+      Cairo().Translate(FCr, x, y);
+      Cairo().Scale(FCr, double(cx) / w, double(cy) / h);
+      Cairo().SetSourceSurface(FCr, image.get(), 0, 0);
+      Cairo().PatternSetFilter(Cairo().GetSource(FCr), CAIRO_FILTER_NEAREST);
+      Cairo().Rectangle(FCr, 0, 0, w, h);
+      Cairo().Fill(FCr);
     }
-    cairo_restore(FCr);
+    Cairo().Restore(FCr);
   }
 
   cairo_t* FCr;
@@ -482,10 +621,10 @@ void TMetafile::Draw(TBitmap& target) const { Paint(target, GetWidth(), GetHeigh
 void TMetafile::Paint(TBitmap& target, int32_t width, int32_t height) const {
   if (Empty() || target.Empty() || width <= 0 || height <= 0) return;
   const int32_t tw = target.GetWidth(), th = target.GetHeight();
-  TCairoSurface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, tw, th));
-  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) throw EFolium(TErrorCode::kSystem, "Out of memory");
-  unsigned char* data = cairo_image_surface_get_data(surface.get());
-  const int stride = cairo_image_surface_get_stride(surface.get());
+  TCairoSurface surface(Cairo().ImageSurfaceCreate(CAIRO_FORMAT_RGB24, tw, th));
+  if (Cairo().SurfaceStatus(surface.get()) != CAIRO_STATUS_SUCCESS) throw EFolium(TErrorCode::kSystem, "Out of memory");
+  unsigned char* data = Cairo().ImageSurfaceGetData(surface.get());
+  const int stride = Cairo().ImageSurfaceGetStride(surface.get());
   // Start from the target's pixels, so what the picture leaves alone stays.
   for (int32_t row = 0; row < th; ++row) {
     const uint8_t* from = target.ScanLine(row);
@@ -493,15 +632,15 @@ void TMetafile::Paint(TBitmap& target, int32_t width, int32_t height) const {
     for (int32_t x = 0; x < tw; ++x)
       to[x] = uint32_t(from[x * 3]) | (uint32_t(from[x * 3 + 1]) << 8) | (uint32_t(from[x * 3 + 2]) << 16);
   }
-  cairo_surface_mark_dirty(surface.get());
+  Cairo().SurfaceMarkDirty(surface.get());
   {
-    TCairo cr(cairo_create(surface.get()));
+    TCairo cr(Cairo().Create(surface.get()));
     TRasteriser rasteriser(cr.get());
     TEmfContext dc;
     EnumMetafile(*this, dc, TMetafileRect{0, 0, width, height},
                  [&](TEmfContext& context, const TEmfRecord& record) { return rasteriser.Record(context, record); });
   }
-  cairo_surface_flush(surface.get());
+  Cairo().SurfaceFlush(surface.get());
   for (int32_t row = 0; row < th; ++row) {
     uint8_t* to = target.ScanLine(row);
     const auto* from = reinterpret_cast<const uint32_t*>(data + size_t(row) * size_t(stride));

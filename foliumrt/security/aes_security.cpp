@@ -1,5 +1,6 @@
 #include "security/aes_security.h"
 
+#include <dlfcn.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
@@ -7,6 +8,8 @@
 #include <unicode/utypes.h>
 
 #include <memory>
+#include <string>
+#include <type_traits>
 #include <vector>
 
 #include <folium/core/codepage.h>
@@ -15,10 +18,72 @@
 namespace folium {
 namespace {
 
+// OpenSSL's libcrypto, loaded the first time a document is encrypted or its
+// content digested: most documents never need it, and a process that does not
+// load it starts sooner and smaller.
+struct TCrypto {
+  decltype(&EVP_CIPHER_CTX_new) CipherContextNew;
+  decltype(&EVP_CIPHER_CTX_free) CipherContextFree;
+  decltype(&EVP_CIPHER_CTX_set_padding) CipherContextSetPadding;
+  decltype(&EVP_CipherInit_ex) CipherInit;
+  decltype(&EVP_CipherUpdate) CipherUpdate;
+  decltype(&EVP_CipherFinal_ex) CipherFinal;
+  decltype(&EVP_Digest) Digest;
+  decltype(&EVP_MD_CTX_new) DigestContextNew;
+  decltype(&EVP_MD_CTX_free) DigestContextFree;
+  decltype(&EVP_DigestInit_ex) DigestInit;
+  decltype(&EVP_DigestUpdate) DigestUpdate;
+  decltype(&EVP_DigestFinal_ex) DigestFinal;
+  decltype(&EVP_aes_128_cbc) Aes128Cbc;
+  decltype(&EVP_aes_256_cbc) Aes256Cbc;
+  decltype(&EVP_aes_256_ecb) Aes256Ecb;
+  decltype(&EVP_sha256) Sha256;
+  decltype(&EVP_sha384) Sha384;
+  decltype(&EVP_sha512) Sha512;
+  decltype(&RAND_bytes) RandomBytes;
+  decltype(&HMAC) Hmac;
+};
+
+const TCrypto& Crypto() {
+  static const TCrypto crypto = [] {
+    void* library = dlopen(FOLIUM_CRYPTO_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr)
+      throw EFolium(TErrorCode::kEncryption, std::string("Cannot load " FOLIUM_CRYPTO_LIBRARY ": ") + dlerror());
+    TCrypto loaded{};
+    const auto load = [library](auto& function, const char* name) {
+      function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
+      if (function == nullptr)
+        throw EFolium(TErrorCode::kEncryption, std::string("Cannot find ") + name + " in " FOLIUM_CRYPTO_LIBRARY);
+    };
+    load(loaded.CipherContextNew, "EVP_CIPHER_CTX_new");
+    load(loaded.CipherContextFree, "EVP_CIPHER_CTX_free");
+    load(loaded.CipherContextSetPadding, "EVP_CIPHER_CTX_set_padding");
+    load(loaded.CipherInit, "EVP_CipherInit_ex");
+    load(loaded.CipherUpdate, "EVP_CipherUpdate");
+    load(loaded.CipherFinal, "EVP_CipherFinal_ex");
+    load(loaded.Digest, "EVP_Digest");
+    load(loaded.DigestContextNew, "EVP_MD_CTX_new");
+    load(loaded.DigestContextFree, "EVP_MD_CTX_free");
+    load(loaded.DigestInit, "EVP_DigestInit_ex");
+    load(loaded.DigestUpdate, "EVP_DigestUpdate");
+    load(loaded.DigestFinal, "EVP_DigestFinal_ex");
+    load(loaded.Aes128Cbc, "EVP_aes_128_cbc");
+    load(loaded.Aes256Cbc, "EVP_aes_256_cbc");
+    load(loaded.Aes256Ecb, "EVP_aes_256_ecb");
+    load(loaded.Sha256, "EVP_sha256");
+    load(loaded.Sha384, "EVP_sha384");
+    load(loaded.Sha512, "EVP_sha512");
+    load(loaded.RandomBytes, "RAND_bytes");
+    load(loaded.Hmac, "HMAC");
+    return loaded;
+  }();
+  return crypto;
+}
+
 using TCipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
 TCipherContext NewCipherContext() {
-  TCipherContext ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+  TCipherContext ctx(Crypto().CipherContextNew(), Crypto().CipherContextFree);
   if (!ctx) throw EFolium(TErrorCode::kEncryption, "Cannot create a cipher context");
   return ctx;
 }
@@ -29,15 +94,15 @@ const unsigned char* Bytes(std::string_view s) { return reinterpret_cast<const u
 std::string Crypt(const EVP_CIPHER* cipher, bool encrypt, std::string_view key, std::string_view iv,
                   std::string_view data, bool padding) {
   TCipherContext ctx = NewCipherContext();
-  if (EVP_CipherInit_ex(ctx.get(), cipher, nullptr, Bytes(key), iv.empty() ? nullptr : Bytes(iv), encrypt ? 1 : 0) !=
+  if (Crypto().CipherInit(ctx.get(), cipher, nullptr, Bytes(key), iv.empty() ? nullptr : Bytes(iv), encrypt ? 1 : 0) !=
       1)
     throw EFolium(TErrorCode::kEncryption, "Cannot start the AES cipher");
-  EVP_CIPHER_CTX_set_padding(ctx.get(), padding ? 1 : 0);
+  Crypto().CipherContextSetPadding(ctx.get(), padding ? 1 : 0);
   std::string out(data.size() + 32, '\0');
   int n = 0, tail = 0;
   auto* o = reinterpret_cast<unsigned char*>(out.data());
-  if (EVP_CipherUpdate(ctx.get(), o, &n, Bytes(data), static_cast<int>(data.size())) != 1 ||
-      EVP_CipherFinal_ex(ctx.get(), o + n, &tail) != 1)
+  if (Crypto().CipherUpdate(ctx.get(), o, &n, Bytes(data), static_cast<int>(data.size())) != 1 ||
+      Crypto().CipherFinal(ctx.get(), o + n, &tail) != 1)
     throw EFolium(encrypt ? TErrorCode::kEncryption : TErrorCode::kMalformedInput,
                   encrypt ? "AES encryption failed" : "AES decryption failed: the data is not valid cipher text");
   out.resize(static_cast<size_t>(n + tail));
@@ -47,43 +112,43 @@ std::string Crypt(const EVP_CIPHER* cipher, bool encrypt, std::string_view key, 
 std::string Digest(const EVP_MD* md, std::string_view data) {
   unsigned char out[EVP_MAX_MD_SIZE];
   unsigned int n = 0;
-  if (EVP_Digest(data.data(), data.size(), out, &n, md, nullptr) != 1)
+  if (Crypto().Digest(data.data(), data.size(), out, &n, md, nullptr) != 1)
     throw EFolium(TErrorCode::kEncryption, "Cannot compute a digest");
   return std::string(reinterpret_cast<char*>(out), n);
 }
 
 // The key wrapping of OE and UE: AES-256-CBC, zero IV, no padding.
 std::string Wrap(std::string_view key, std::string_view data) {
-  return Crypt(EVP_aes_256_cbc(), true, key, std::string(16, '\0'), data, false);
+  return Crypt(Crypto().Aes256Cbc(), true, key, std::string(16, '\0'), data, false);
 }
 
 }  // namespace
 
 std::string RandomBytes(size_t count) {
   std::string out(count, '\0');
-  if (count > 0 && RAND_bytes(reinterpret_cast<unsigned char*>(out.data()), static_cast<int>(count)) != 1)
+  if (count > 0 && Crypto().RandomBytes(reinterpret_cast<unsigned char*>(out.data()), static_cast<int>(count)) != 1)
     throw EFolium(TErrorCode::kEncryption, "Cannot obtain random bytes for encryption");
   return out;
 }
 
-TSha256::TSha256() : FContext(EVP_MD_CTX_new()) {
-  if (FContext == nullptr || EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(FContext), EVP_sha256(), nullptr) != 1) {
-    EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(FContext));
+TSha256::TSha256() : FContext(Crypto().DigestContextNew()) {
+  if (FContext == nullptr || Crypto().DigestInit(static_cast<EVP_MD_CTX*>(FContext), Crypto().Sha256(), nullptr) != 1) {
+    Crypto().DigestContextFree(static_cast<EVP_MD_CTX*>(FContext));
     throw EFolium(TErrorCode::kEncryption, "Cannot compute a digest");
   }
 }
 
-TSha256::~TSha256() { EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(FContext)); }
+TSha256::~TSha256() { Crypto().DigestContextFree(static_cast<EVP_MD_CTX*>(FContext)); }
 
 void TSha256::Update(std::string_view data) {
-  if (!data.empty() && EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(FContext), data.data(), data.size()) != 1)
+  if (!data.empty() && Crypto().DigestUpdate(static_cast<EVP_MD_CTX*>(FContext), data.data(), data.size()) != 1)
     throw EFolium(TErrorCode::kEncryption, "Cannot compute a digest");
 }
 
 std::string TSha256::Digest() {
   unsigned char out[EVP_MAX_MD_SIZE];
   unsigned int n = 0;
-  if (EVP_DigestFinal_ex(static_cast<EVP_MD_CTX*>(FContext), out, &n) != 1)
+  if (Crypto().DigestFinal(static_cast<EVP_MD_CTX*>(FContext), out, &n) != 1)
     throw EFolium(TErrorCode::kEncryption, "Cannot compute a digest");
   return std::string(reinterpret_cast<char*>(out), n);
 }
@@ -91,7 +156,7 @@ std::string TSha256::Digest() {
 std::string HmacSha256(std::string_view key, std::string_view message) {
   unsigned char out[EVP_MAX_MD_SIZE];
   unsigned int n = 0;
-  if (HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), Bytes(message), message.size(), out, &n) ==
+  if (Crypto().Hmac(Crypto().Sha256(), key.data(), static_cast<int>(key.size()), Bytes(message), message.size(), out, &n) ==
       nullptr)
     throw EFolium(TErrorCode::kEncryption, "Cannot compute a keyed digest");
   return std::string(reinterpret_cast<char*>(out), n);
@@ -141,7 +206,7 @@ std::string PrepareAesPassword(std::u16string_view password) {
 }
 
 std::string AesPasswordHash(std::string_view password, std::string_view salt, std::string_view udata) {
-  std::string k = Digest(EVP_sha256(), std::string(password) + std::string(salt) + std::string(udata));
+  std::string k = Digest(Crypto().Sha256(), std::string(password) + std::string(salt) + std::string(udata));
   std::string block;
   std::string e;
   // At least 64 rounds; from round 64 on, the last byte of E decides when to stop.
@@ -152,11 +217,11 @@ std::string AesPasswordHash(std::string_view password, std::string_view salt, st
       block += k;
       block += udata;
     }
-    e = Crypt(EVP_aes_128_cbc(), true, std::string_view(k).substr(0, 16), std::string_view(k).substr(16, 16), block,
+    e = Crypt(Crypto().Aes128Cbc(), true, std::string_view(k).substr(0, 16), std::string_view(k).substr(16, 16), block,
               false);
     unsigned sum = 0;
     for (size_t i = 0; i < 16; ++i) sum += static_cast<uint8_t>(e[i]);
-    const EVP_MD* md = sum % 3 == 0 ? EVP_sha256() : sum % 3 == 1 ? EVP_sha384() : EVP_sha512();
+    const EVP_MD* md = sum % 3 == 0 ? Crypto().Sha256() : sum % 3 == 1 ? Crypto().Sha384() : Crypto().Sha512();
     k = Digest(md, e);
   }
   return k.substr(0, 32);
@@ -187,20 +252,20 @@ TAesKeys CalculateAesKeys(std::string_view OwnerPassword, std::string_view UserP
   perms.append(4, '\xFF');
   perms += "Tadb";
   perms += bytes("permissions", 4);
-  keys.Perms = Crypt(EVP_aes_256_ecb(), true, keys.Key, "", perms, false);
+  keys.Perms = Crypt(Crypto().Aes256Ecb(), true, keys.Key, "", perms, false);
   return keys;
 }
 
 std::string EncryptAes(std::string_view Data, std::string_view Key, std::string_view iv) {
   const std::string drawn = iv.empty() ? RandomBytes(16) : std::string();
   if (iv.empty()) iv = drawn;
-  return std::string(iv) + Crypt(EVP_aes_256_cbc(), true, Key, iv, Data, true);
+  return std::string(iv) + Crypt(Crypto().Aes256Cbc(), true, Key, iv, Data, true);
 }
 
 std::string DecryptAes(std::string_view Data, std::string_view Key) {
   if (Data.size() < 32 || Data.size() % 16 != 0)
     throw EFolium(TErrorCode::kMalformedInput, "AES decryption failed: the data is not valid cipher text");
-  return Crypt(EVP_aes_256_cbc(), false, Key, Data.substr(0, 16), Data.substr(16), true);
+  return Crypt(Crypto().Aes256Cbc(), false, Key, Data.substr(0, 16), Data.substr(16), true);
 }
 
 }  // namespace folium
