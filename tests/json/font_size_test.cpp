@@ -48,26 +48,23 @@ struct TSize {
 };
 const TSize kSizes[] = {{"10", 10}, {"10.5", 10.5}, {"7.25", 7.25}, {"13.3", 13.3}};
 
-// One paragraph per size of four lines, "Wavy" + a letter for the size + the
-// line's number.
+// One paragraph per size, in the table's order, of four lines: "Wavy" and
+// the line's number.
 std::string SizesDocument() {
   std::string blocks;
-  const char tags[] = {'a', 'b', 'c', 'd'};
   for (size_t i = 0; i < std::size(kSizes); ++i) {
-    const std::string tag(1, tags[i]);
     std::string lines;
-    for (int line = 0; line < 4; ++line)
-      lines += (line ? "\\n" : "") + std::string("Wavy") + tag + std::to_string(line);
+    for (int line = 0; line < 4; ++line) lines += (line ? "\\n" : "") + std::string("Wavy") + std::to_string(line);
     blocks += std::string(i ? ",\n" : "") + R"({"paragraph": [{"text": ")" + lines + R"(", "size": )" +
               kSizes[i].Json + "}]}";
   }
   return R"({"sections": [[)" + blocks + "]]}";
 }
 
-// A word whose text is the given one, or fails.
-TWord Find(const std::vector<TWord>& words, const std::string& text) {
+// The nth word (from 0) whose text is the given one, or fails.
+TWord Find(const std::vector<TWord>& words, const std::string& text, size_t nth) {
   for (const TWord& w : words)
-    if (w.Text == text) return w;
+    if (w.Text == text && nth-- == 0) return w;
   ADD_FAILURE() << "no word " << text;
   return {};
 }
@@ -75,22 +72,20 @@ TWord Find(const std::vector<TWord>& words, const std::string& text) {
 TEST(FontSize, WordsLinesAndTextOperatorsFollowFractionalSizes) {
   const std::string pdf = Render("sizes", SizesDocument());
   const std::vector<TWord> words = test::WordBoxes(pdf);
-  const char tags[] = {'a', 'b', 'c', 'd'};
   // The first size is whole: the others are judged against it.
-  const TWord base = Find(words, "Wavya1");
+  const TWord base = Find(words, "Wavy1", 0);
   const double baseWidth = base.XMax - base.XMin, baseHeight = base.YMax - base.YMin;
   std::map<double, double> pitchBySize;
   for (size_t i = 0; i < std::size(kSizes); ++i) {
     const double ratio = kSizes[i].Points / kSizes[0].Points;
-    const std::string stem = std::string("Wavy") + tags[i];
-    const TWord w = Find(words, stem + "1");
+    const TWord w = Find(words, "Wavy1", i);
     // Widths come from the size to the hundredth of a point; poppler
     // reads them back from the widths and the size.
     EXPECT_NEAR((w.XMax - w.XMin) / baseWidth, ratio, 0.002) << kSizes[i].Json;
     EXPECT_NEAR((w.YMax - w.YMin) / baseHeight, ratio, 0.002) << kSizes[i].Json;
     // Lines are whole points apart: the size to the nearest point.
-    const double pitch = Find(words, stem + "2").YMin - w.YMin;
-    EXPECT_NEAR(Find(words, stem + "3").YMin - Find(words, stem + "2").YMin, pitch, 0.01) << kSizes[i].Json;
+    const double pitch = Find(words, "Wavy2", i).YMin - w.YMin;
+    EXPECT_NEAR(Find(words, "Wavy3", i).YMin - Find(words, "Wavy2", i).YMin, pitch, 0.01) << kSizes[i].Json;
     EXPECT_LE(std::abs(pitch - kSizes[i].Points), 0.5) << kSizes[i].Json;
     pitchBySize[kSizes[i].Points] = pitch;
   }
