@@ -20,13 +20,14 @@ struct TTextMeasurer::TKnownMetrics {
   int32_t FaceIndex = 0;
   std::u16string Name;
   int32_t Height = 0;
+  int32_t Em = 0;  // hundredths of a point
   uint8_t Style = 0;
   uint8_t Charset = 0;
   TFontPitch Pitch = TFontPitch::fpDefault;
   TTextMetric Metrics;
 
   bool Matches(const TFont& font, const TPhysicalFont& face) const {
-    return face.LogFont.FaceIndex == FaceIndex && font.GetHeight() == Height &&
+    return face.LogFont.FaceIndex == FaceIndex && font.GetHeight() == Height && font.GetEmHundredths() == Em &&
            font.GetStyle().Bits() == Style && font.GetCharset() == Charset && font.GetPitch() == Pitch &&
            face.LogFont.FileName == FileName && font.GetName() == Name;
   }
@@ -45,6 +46,7 @@ TTextMeasurer::~TTextMeasurer() = default;
 void TTextMeasurer::SetFonts(TFontManager& fonts) noexcept {
   FFonts = &fonts;
   FHeight = 0;
+  FSize = 0;
   FShift = 0;
   FLetterSpacing = 0;
 }
@@ -62,19 +64,21 @@ void TTextMeasurer::SetFontForCalc(const TFont& Font) {
     // Not known: the least recently used entry makes room.
     if (FKnownCount < kKnownMetrics) ++FKnownCount;
     i = FKnownCount - 1;
-    first[i] = TKnownMetrics{face.LogFont.FileName, face.LogFont.FaceIndex, Font.GetName(),      Font.GetHeight(),
-                             Font.GetStyle().Bits(), Font.GetCharset(),   Font.GetPitch(),     GetTextMetrics(Font)};
+    first[i] = TKnownMetrics{face.LogFont.FileName, face.LogFont.FaceIndex, Font.GetName(),
+                             Font.GetHeight(),       Font.GetEmHundredths(), Font.GetStyle().Bits(),
+                             Font.GetCharset(),      Font.GetPitch(),        GetTextMetrics(Font)};
   }
   std::rotate(first, first + i, first + i + 1);
   const TTextMetric& metrics = first->Metrics;
   FHeight = metrics.Height - metrics.InternalLeading;
+  FSize = TextSize(Font, metrics);
   FShift = metrics.Descent / 2;
   FLetterSpacing = Font.GetLetterSpacing();
 }
 
 int32_t TTextMeasurer::CalcStringWidth(std::u16string_view str) {
   // In 64 bits: a long word in a large font passes 32 bits before the division.
-  int64_t width = int64_t{FFonts->StringWidthW(str)} * FHeight / 10;
+  int64_t width = int64_t{FFonts->StringWidthW(str)} * FSize / 1000;
   if (FLetterSpacing != 0) {
     // After every character; a surrogate pair is one.
     int64_t characters = 0;

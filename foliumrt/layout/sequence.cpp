@@ -132,7 +132,8 @@ void CutAtBreaks(std::u16string_view run, F&& piece) {
 bool BreakBefore(const TRenderAtom& item) noexcept { return !item.IsJoined() || item.IsGlued(); }
 
 bool SameFont(const TFont& a, const TFont& b) noexcept {
-  return a.GetHeight() == b.GetHeight() && a.GetStyle() == b.GetStyle() && a.GetColor() == b.GetColor() &&
+  return a.GetHeight() == b.GetHeight() && a.GetEmHundredths() == b.GetEmHundredths() &&
+         a.GetStyle() == b.GetStyle() && a.GetColor() == b.GetColor() &&
          a.GetCharset() == b.GetCharset() && a.GetPitch() == b.GetPitch() && a.GetName() == b.GetName() &&
          a.GetLanguage() == b.GetLanguage() && a.GetFeatures() == b.GetFeatures() &&
          a.GetLetterSpacing() == b.GetLetterSpacing();

@@ -57,7 +57,7 @@ void TPdfPage::AddWordW(std::u16string_view Word, int32_t x, int32_t y) {
   word.Font = fonts.CurrentFont();
   word.x = x;
   word.y = y;
-  word.Height = GetContext()->GetCurFontHeight();
+  word.Size = GetContext()->GetCurFontSize();
   word.Width = fonts.StringWidthW(Word);
   word.Features = fonts.Features();
   word.Shaped = fonts.LastShaped();
@@ -75,7 +75,7 @@ namespace {
 struct TParkedWord {
   TLogicalFont* Font;
   const std::string* Features;  // the font set's own copy, which outlives the pages
-  int32_t Height, Width, Color, x, y, StreamPos, FBaseLineShift, CharSpacing;
+  int32_t Size, Width, Color, x, y, StreamPos, FBaseLineShift, CharSpacing;
   uint32_t Length;
   bool Shaped;
 };
@@ -104,7 +104,7 @@ void TPdfPage::Park(std::FILE* spill) {
   std::vector<TParkedWord> words;
   words.reserve(FWords.size());
   for (const TPdfWord& w : FWords)
-    words.push_back(TParkedWord{w.Font, w.Features, w.Height, w.Width, w.Color, w.x, w.y, w.StreamPos,
+    words.push_back(TParkedWord{w.Font, w.Features, w.Size, w.Width, w.Color, w.x, w.y, w.StreamPos,
                                 w.FBaseLineShift, w.CharSpacing, static_cast<uint32_t>(w.FWord.size()), w.Shaped});
   SpillWrite(spill, words.data(), words.size() * sizeof(TParkedWord));
   for (const TPdfWord& w : FWords) SpillWrite(spill, w.FWord.data(), w.FWord.size() * sizeof(char16_t));
@@ -137,7 +137,7 @@ void TPdfPage::Unpark() {
     word.FWord = std::u16string_view(text, w.Length);
     text += w.Length;
     word.Font = w.Font;
-    word.Height = w.Height;
+    word.Size = w.Size;
     word.Width = w.Width;
     word.Color = w.Color;
     word.x = w.x;

@@ -93,9 +93,10 @@ bool SameName(std::u16string_view a, std::u16string_view b) noexcept {
 void TPdfContext::SetFont(const TFont& Font) {
   const uint8_t style = Font.GetStyle().Bits();
   const TTextFontKey* last = FLastTextFontKey;
+  const int32_t em = Font.GetEmHundredths();
   if (last == nullptr || std::get<1>(*last) != Font.GetHeight() || std::get<2>(*last) != style ||
-      !SameName(std::get<0>(*last), Font.GetName())) {
-    auto it = FTextFonts.find(TTextFontKey(Font.GetName(), Font.GetHeight(), style));
+      std::get<3>(*last) != em || !SameName(std::get<0>(*last), Font.GetName())) {
+    auto it = FTextFonts.find(TTextFontKey(Font.GetName(), Font.GetHeight(), style, em));
     if (it == FTextFonts.end()) {
       const TFontStyles styles = Font.GetStyle();
       TTextFont text;
@@ -103,9 +104,10 @@ void TPdfContext::SetFont(const TFont& Font) {
                                                styles.Contains(TFontStyle::fsItalic));
       const TTextMetric tm = GetTextMetrics(Font);
       text.EmHeight = tm.Height - tm.InternalLeading;
+      text.Size = TextSize(Font, tm);
       // A font given by its character height keeps its external leading above the text.
       text.BaseLine = tm.Ascent - (Font.GetHeight() < 0 ? tm.ExternalLeading : 0);
-      it = FTextFonts.emplace(TTextFontKey(Font.GetName(), Font.GetHeight(), style), text).first;
+      it = FTextFonts.emplace(TTextFontKey(Font.GetName(), Font.GetHeight(), style, em), text).first;
     }
     FLastTextFontKey = &it->first;
     FLastTextFont = &it->second;
@@ -114,12 +116,13 @@ void TPdfContext::SetFont(const TFont& Font) {
   FFonts->SetFeatures(Font.GetFeatures());
   FCurTextColor = Font.GetColor();
   FCurFontHeight = FLastTextFont->EmHeight;
+  FCurFontSize = FLastTextFont->Size;
   FCurFontBaseLine = FLastTextFont->BaseLine;
   FCurCharSpacing = Font.GetLetterSpacing();
 }
 
 int32_t TPdfContext::StringWidth(std::u16string_view str) {
-  return FFonts->StringWidthW(str) * FCurFontHeight / 1000;
+  return static_cast<int32_t>(int64_t{FFonts->StringWidthW(str)} * FCurFontSize / 100000);
 }
 
 void TPdfContext::WriteFontResources(TPdfDictionary* resources, bool embedded) {
@@ -273,7 +276,8 @@ class TTextWriter {
     FOut += " q BT";
     FMatrix = false;
     FPenValid = false;
-    FFontIdx = FFontSubIdx = FFontHeight = 0;
+    FFontIdx = FFontSubIdx = FFontSize = 0;
+    FPoints = 0;
     FWordSpacing = 0;
     FCharSpacing = 0;
     FPage.SetCurFillColor(-1);
@@ -295,20 +299,21 @@ class TTextWriter {
 
   // One run of codes of one subset, whose first character's box starts at x
   // (hundredths of a point) on baseline y (hundredths, negated), advancing by
-  // width thousandths of an em at size height. A run that continues its word
-  // starts where the run before it ended; one inside a word that starts
-  // elsewhere (after a kerning pair or a mark) is moved there, never by a space. spaceWidth is the width of the
-  // subset's space, code 32, in thousandths of an em; negative when code 32
-  // is not the space. The run's glyphs are set charSpacing hundredths of a
-  // point apart besides (Tc), glyphs of them.
-  void Run(std::string_view codes, double x, double y, const TLogicalFont& F, int32_t s, int32_t height,
+  // width thousandths of an em at size hundredths of a point. A run that
+  // continues its word starts where the run before it ended; one inside a
+  // word that starts elsewhere (after a kerning pair or a mark) is moved
+  // there, never by a space. spaceWidth is the width of the subset's space,
+  // code 32, in thousandths of an em; negative when code 32 is not the space.
+  // The run's glyphs are set charSpacing hundredths of a point apart besides
+  // (Tc), glyphs of them.
+  void Run(std::string_view codes, double x, double y, const TLogicalFont& F, int32_t s, int32_t size,
            int32_t color, int64_t width, bool continues, bool inWord, bool forceBold, bool forceItalic,
            int32_t spaceWidth, int32_t charSpacing, int32_t glyphs) {
-    const bool fontChange = F.InternalIndex != FFontIdx || s != FFontSubIdx || height != FFontHeight;
+    const bool fontChange = F.InternalIndex != FFontIdx || s != FFontSubIdx || size != FFontSize;
     const int32_t rgb = ColorToRGB(color);
     const bool colorChange = rgb != FPage.GetCurFillColor();
     const bool imitate = forceBold || forceItalic;
-    const bool onLine = FPenValid && !imitate && y == FLineY && height > 0;
+    const bool onLine = FPenValid && !imitate && y == FLineY && size > 0;
     const bool spacingChange = charSpacing != FCharSpacing;
     if (!onLine || fontChange || colorChange || spacingChange) CloseArray();
     if (spacingChange) {
@@ -320,8 +325,9 @@ class TTextWriter {
     if (fontChange) {
       FFontIdx = F.InternalIndex;
       FFontSubIdx = s;
-      FFontHeight = height;
-      FSpaceAdvance = spaceWidth < 0 ? -1.0 : static_cast<double>(height) * spaceWidth / 10.0;
+      FFontSize = size;
+      FPoints = size / 100.0;
+      FSpaceAdvance = spaceWidth < 0 ? -1.0 : FPoints * spaceWidth / 10.0;
       FOut += "/F";
       AppendInteger(FOut, FFontIdx);
       if (s > 0) {
@@ -329,7 +335,10 @@ class TTextWriter {
         AppendInteger(FOut, s + 1);
       }
       FOut += ' ';
-      AppendInteger(FOut, height);
+      if (size % 100 == 0)
+        AppendInteger(FOut, size / 100);
+      else
+        AppendShortNumber(FOut, FPoints, 2);
       FOut += " Tf";
     }
     if (colorChange) {
@@ -346,7 +355,7 @@ class TTextWriter {
     FCodes.append(codes);
     FHasCode32 = FHasCode32 || codes.find(' ') != std::string_view::npos;
     FPieces.push_back({FCodes.size(), x,
-                       static_cast<double>(height) * static_cast<double>(width) / 10.0 +
+                       FPoints * static_cast<double>(width) / 10.0 +
                            static_cast<double>(charSpacing) * glyphs,
                        onLine && !continues, inWord});
     FPenValid = true;
@@ -411,10 +420,10 @@ class TTextWriter {
   void Displace(TArray& array, double& pen, double gap) {
     const int decimals = DisplaceDecimals();
     const double scale = decimals == 0 ? 1.0 : decimals == 1 ? 10.0 : 100.0;
-    const double k = std::round(-gap * 10.0 / FFontHeight * scale) / scale;
+    const double k = std::round(-gap * 10.0 / FPoints * scale) / scale;
     if (k == 0) return;
     Number(array, k, decimals);
-    pen -= k * FFontHeight / 10.0;
+    pen -= k * FPoints / 10.0;
   }
 
   static void Number(TArray& array, double k, int decimals) {
@@ -484,7 +493,7 @@ class TTextWriter {
   };
 
   // The decimals of a displacement at the current size.
-  int DisplaceDecimals() const noexcept { return FFontHeight <= 10 ? 0 : FFontHeight <= 100 ? 1 : 2; }
+  int DisplaceDecimals() const noexcept { return FPoints <= 10 ? 0 : FPoints <= 100 ? 1 : 2; }
 
   // The collected runs as the elements of one array, their gaps written as
   // spaces with spacing when spaces is set; pen ends where the last run ends.
@@ -492,7 +501,7 @@ class TTextWriter {
     pen = FArrayPen;
     if (spacing.Start != 0) {
       Number(array, spacing.Start, DisplaceDecimals() + 1);
-      pen -= spacing.Start * FFontHeight / 10.0;
+      pen -= spacing.Start * FPoints / 10.0;
     }
     size_t begin = 0;
     for (const TPiece& p : FPieces) {
@@ -573,10 +582,10 @@ class TTextWriter {
       // The largest opening displacement within the tolerance, written with
       // one more decimal than the others.
       const double scale = std::pow(10.0, DisplaceDecimals() + 1);
-      const double start = std::trunc(kTolerance * 10.0 / FFontHeight * scale) / scale;
+      const double start = std::trunc(kTolerance * 10.0 / FPoints * scale) / scale;
       for (const double k : {start, -start}) {
         if (k == 0) break;
-        const bool placed = SpacingRange(-k * FFontHeight / 10.0, lo, hi);
+        const bool placed = SpacingRange(-k * FPoints / 10.0, lo, hi);
         out.push_back({Simplest(lo, hi), k});
         if (placed) return;
       }
@@ -657,7 +666,7 @@ class TTextWriter {
     Codes(array, codes);
     Close(array);
     shown += "Tj";
-    const double delta = FFontHeight / 100.0;
+    const double delta = FPoints / 100.0;
     for (int j = 1; j <= 4; ++j) {
       FOut += shown;
       if (!forceBold) break;
@@ -683,7 +692,8 @@ class TTextWriter {
   bool FPenValid = false;
   int32_t FFontIdx = 0;
   int32_t FFontSubIdx = 0;
-  int32_t FFontHeight = 0;
+  int32_t FFontSize = 0;  // hundredths of a point
+  double FPoints = 0;      // the same in points
   double FSpaceAdvance = -1;  // the space of the current subset in hundredths of a point; -1: none
   double FWordSpacing = 0;    // Tw in force, hundredths of a point
   int32_t FCharSpacing = 0;   // Tc in force, hundredths of a point
@@ -790,16 +800,16 @@ void TPdfContext::MergeText(bool embedded, std::span<TPdfPage* const> pages) {
         const bool forceItalic =
             imitate && (runMeasured->Style & 2) != 0 && (runMeasured->PhysFont->Style & 2) == 0;
         const bool forceBold = imitate && (runMeasured->Style & 1) != 0 && (runMeasured->PhysFont->Style & 1) == 0;
-        const double x = W.x + static_cast<double>(W.Height * runStart1000 / 10) +
+        const double x = W.x + static_cast<double>(W.Size * runStart1000 / 1000) +
                          static_cast<double>(W.CharSpacing) * runStartGlyphs;
         if (runFont != spaceFont || runSub != spaceSub) {
           spaceFont = runFont;
           spaceSub = runSub;
           spaceWidth = runFont->SpaceIsCode32(runSub) ? runFont->UsedChars.Get(32) : -1;
         }
-        text.Run(codes, x, y + static_cast<double>(W.Height * runRise) / 10.0, *runFont, runSub, W.Height, W.Color,
-                 runPen1000 - runStart1000, runStart1000 > 0 && !runAway, runStart1000 > 0 && runAway, forceBold,
-                 forceItalic, spaceWidth,
+        text.Run(codes, x, y + static_cast<double>(int64_t{W.Size} * runRise) / 1000.0, *runFont, runSub, W.Size,
+                 W.Color, runPen1000 - runStart1000, runStart1000 > 0 && !runAway, runStart1000 > 0 && runAway,
+                 forceBold, forceItalic, spaceWidth,
                  W.CharSpacing, glyphs - runStartGlyphs);
         codes.clear();
         runRise = 0;

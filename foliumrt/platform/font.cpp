@@ -1,6 +1,7 @@
 #include <folium/platform/font.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/font_face.h"
 
@@ -19,6 +20,7 @@ void TFont::Assign(const TFont& source) {
   if (&source == this) return;
   FName = source.FName;
   FHeight = source.FHeight;
+  FEmHundredths = source.FEmHundredths;
   FStyle = source.FStyle;
   FColor = source.FColor;
   FCharset = source.FCharset;
@@ -40,7 +42,22 @@ void TFont::SetSize(int32_t value) {
 
 void TFont::SetHeight(int32_t value) {
   FHeight = std::clamp(value, -kMaxFontHeight, kMaxFontHeight);
+  FEmHundredths = 0;
   FHandle.reset();
+}
+
+void TFont::SetEmSize(double points) {
+  if (!std::isfinite(points)) points = 0;
+  // To the hundredth of a point; a whole size is the height itself.
+  const double hundredths = std::round(points * 100.0);
+  if (hundredths > 0 && hundredths < 100.0 * kMaxFontHeight && std::fmod(hundredths, 100.0) != 0) {
+    const auto em = static_cast<int32_t>(hundredths);
+    SetHeight(-std::max(1, (em + 50) / 100));
+    FEmHundredths = em;
+    return;
+  }
+  const double limit = 1.0 + kMaxFontHeight;
+  SetHeight(-static_cast<int32_t>(std::clamp(std::round(points), -limit, limit)));
 }
 
 void TFont::SetStyle(TFontStyles value) {
@@ -61,6 +78,7 @@ void TFont::SetPitch(TFontPitch value) {
 TLogFont TFont::GetLogFont() const {
   TLogFont lf;
   lf.Height = FHeight;
+  lf.EmHundredths = FEmHundredths;
   const bool bold = FStyle.Contains(TFontStyle::fsBold);
   const bool italic = FStyle.Contains(TFontStyle::fsItalic);
   lf.Weight = bold ? kWeightBold : kWeightRegular;
@@ -82,5 +100,10 @@ TFontHandle& TFont::GetHandle() const {
 }
 
 TTextMetric GetTextMetrics(const TFont& font) { return font.GetHandle().GetTextMetrics(); }
+
+int32_t TextSize(const TFont& font, const TTextMetric& metrics) noexcept {
+  if (font.HasFractionalEm()) return std::min(font.GetEmHundredths(), 100 * metrics.Height);
+  return 100 * (metrics.Height - metrics.InternalLeading);
+}
 
 }  // namespace folium

@@ -508,7 +508,7 @@ std::unique_ptr<TFontHandle> TFontHandle::Create(const TLogFont& logFont, const 
     const int32_t upem = face->units_per_EM > 0 ? face->units_per_EM : 1000;
     const int32_t cell = std::max(1, impl->WinAscent + impl->WinDescent);
     if (lf.Height < 0) {
-      impl->Em = -static_cast<double>(lf.Height);
+      impl->Em = lf.EmHundredths > 0 ? lf.EmHundredths / 100.0 : -static_cast<double>(lf.Height);
     } else if (lf.Height > 0) {
       impl->Em = static_cast<double>(lf.Height) * upem / cell;
     } else {
@@ -545,7 +545,7 @@ std::unique_ptr<TFontHandle> TFontHandle::Create(const TLogFont& logFont, const 
     impl->HheaDescender = -impl->WinDescent;
     const int32_t cell = std::max(1, impl->WinAscent + impl->WinDescent);
     if (lf.Height < 0) {
-      impl->Em = -static_cast<double>(lf.Height);
+      impl->Em = lf.EmHundredths > 0 ? lf.EmHundredths / 100.0 : -static_cast<double>(lf.Height);
     } else if (lf.Height > 0) {
       impl->Em = static_cast<double>(lf.Height) * impl->StrikePpem / cell;
     } else {

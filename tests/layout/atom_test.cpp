@@ -179,5 +179,49 @@ TEST(Measure, BoldIsMeasuredInTheBoldFace) {
   EXPECT_EQ(measurer.CalcStringWidth(u"Wide words"), test::TextWidth(bold, u"Wide words"));
 }
 
+// An em with a fraction is kept beside the nearest whole height: measured at
+// the fraction, while lines (CalcFontHeight) stay whole points. A whole em,
+// and anything set through the height, is the old font exactly.
+TEST(Measure, FractionalEmIsMeasuredAtItsFraction) {
+  test::UseTestFonts();
+  struct TCase {
+    double Points;
+    int32_t Hundredths, Height;
+    bool Fraction;
+  };
+  const TCase cases[] = {{10.5, 1050, -11, true},   {7.25, 725, -7, true},   {13.3, 1330, -13, true},
+                         {10, 1000, -10, false},    {10.004, 1000, -10, false}, {0.004, 0, 0, false},
+                         {0.01, 1, -1, true},       {-12, 0, 12, false}};
+  TFontManager& fonts = FontManager();
+  TTextMeasurer measurer(fonts);
+  for (const TCase& c : cases) {
+    TFont font;
+    font.SetName(u"Liberation Sans");
+    font.SetEmSize(c.Points);
+    EXPECT_EQ(font.GetEmHundredths(), c.Hundredths) << c.Points;
+    EXPECT_EQ(font.GetHeight(), c.Height) << c.Points;
+    EXPECT_EQ(font.HasFractionalEm(), c.Fraction) << c.Points;
+    if (c.Hundredths < 100) continue;
+    const TFont copy(font);
+    EXPECT_EQ(copy.GetEmHundredths(), c.Hundredths) << c.Points;
+    measurer.SetFontForCalc(copy);
+    EXPECT_EQ(measurer.CalcFontSize(), c.Hundredths) << c.Points;
+    EXPECT_EQ(measurer.CalcFontHeight(), -c.Height) << c.Points;
+    const int32_t em1000 = fonts.StringWidthW(u"Fractions");
+    EXPECT_EQ(measurer.CalcStringWidth(u"Fractions"), em1000 * c.Hundredths / 1000) << c.Points;
+    // The face itself is opened at the fraction.
+    EXPECT_DOUBLE_EQ(copy.GetHandle().EmHeight(), c.Hundredths / 100.0) << c.Points;
+  }
+  // The height drops the fraction; the same font as the whole size then.
+  TFont font;
+  font.SetEmSize(10.5);
+  font.SetHeight(-11);
+  EXPECT_FALSE(font.HasFractionalEm());
+  EXPECT_EQ(font.GetEmSize(), 11);
+  font.SetEmSize(10.5);
+  font.SetSize(8);
+  EXPECT_EQ(font.GetEmHundredths(), 1100);
+}
+
 }  // namespace
 }  // namespace folium

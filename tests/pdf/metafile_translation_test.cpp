@@ -227,7 +227,7 @@ TEST_F(MetafileTextTest, TextWithoutEscapementIsAddedAtItsBounds) {
   EXPECT_EQ(w.FWord, u"Flat");
   EXPECT_EQ(w.x, 3000);
   EXPECT_EQ(w.y, 4000);
-  EXPECT_EQ(w.Height, 20);  // the em of a character height of 20 logical units
+  EXPECT_EQ(w.Size, 2000);  // the em of a character height of 20 logical units, in hundredths
   EXPECT_EQ(w.Color, clRed);
   ASSERT_NE(w.Font, nullptr);
   EXPECT_EQ(w.Font->Style, 1);  // weight 700

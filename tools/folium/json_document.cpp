@@ -773,7 +773,7 @@ class TBuilder {
       if (family.size() > 200) n->Expected("a font family name of at most 200 bytes");
       font.SetName(Utf8ToWide(family));
     }
-    if (auto n = o.Get("size")) font.SetEmSize(Int(*n, 1, kMaxFontSize, " (points)"));
+    if (auto n = o.Get("size")) font.SetEmSize(FontSize(*n));
     TFontStyles style = font.GetStyle();
     const auto flag = [&](const char* key, TFontStyle s) {
       if (auto n = o.Get(key)) {
@@ -790,6 +790,14 @@ class TBuilder {
     if (auto n = o.Get("lang")) font.SetLanguage(Language(*n));
     if (auto n = o.Get("features")) font.SetFeatures(Features(*n));
     if (auto n = o.Get("letter_spacing")) font.SetLetterSpacing(LetterSpacing(*n));
+  }
+
+  // The em in points, from 1 to 1000, to the hundredth of a point (10.5). What
+  // rounded into the range when sizes were whole points (0.5, 1000.4) is still
+  // taken, at the nearest end.
+  static double FontSize(const Node& n) {
+    Int(n, 1, kMaxFontSize, " (points)");
+    return std::clamp(std::round(n.V.get<double>() * 100.0) / 100.0, 1.0, double{kMaxFontSize});
   }
 
   // Points, to the hundredth, from -10 to 100: the extra space after every character.

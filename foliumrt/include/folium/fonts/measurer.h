@@ -38,8 +38,12 @@ class FOLIUM_API TTextMeasurer {
   // Width of str in the font last selected, hundredths of a point, with the
   // font's letter spacing after each of its characters.
   int32_t CalcStringWidth(std::u16string_view str);
-  // Em height of the selected font in points (text height minus internal leading).
+  // Em height of the selected font in points (text height minus internal
+  // leading); a fractional em rounded to the nearest point. Lines are this high.
   int32_t CalcFontHeight() const noexcept { return FHeight; }
+  // The size text in the selected font is measured at, hundredths of a point:
+  // CalcFontHeight with its fraction (TextSize).
+  int32_t CalcFontSize() const noexcept { return FSize; }
   // Half the selected font's descent, rounded toward zero.
   int32_t CalcFontShift() const noexcept { return FShift; }
 
@@ -57,6 +61,7 @@ class FOLIUM_API TTextMeasurer {
 
   TFontManager* FFonts;
   int32_t FHeight = 0;
+  int32_t FSize = 0;  // hundredths of a point
   int32_t FShift = 0;
   int32_t FLetterSpacing = 0;  // of the selected font, hundredths of a point
   bool FHyphenation = true;

@@ -153,6 +153,9 @@ class FOLIUM_API TPdfContext {
 
   // Em height (points) and baseline offset (points) of the current text font.
   int32_t GetCurFontHeight() const noexcept { return FCurFontHeight; }
+  // The size the current text font is written at, hundredths of a point: the
+  // em height with its fraction (TextSize).
+  int32_t GetCurFontSize() const noexcept { return FCurFontSize; }
   int32_t GetCurFontBaseLine() const noexcept { return FCurFontBaseLine; }
   // The current font's letter spacing, hundredths of a point.
   int32_t GetCurCharSpacing() const noexcept { return FCurCharSpacing; }
@@ -261,22 +264,24 @@ class FOLIUM_API TPdfContext {
   bool FEmbedded = false;  // what Generate was asked for: embedded font subsets
   TPoint FPageSize;
   int32_t FCurFontHeight = 0;
+  int32_t FCurFontSize = 0;
   int32_t FCurFontBaseLine = 0;
   int32_t FCurCharSpacing = 0;
   int32_t FCurTextColor = 0;
   std::map<std::string, TPdfArray*, TNameLess> FLinks;  // each name's destination: page and position
   std::map<std::string, int32_t, TNameLess> FLinkPages;  // each anchor's page number
-  // Each text font seen, by name, height and style: its logical font, em
-  // height and baseline. Documents draw thousands of words in a handful of
+  // Each text font seen, by name, height, style and em: its logical font, em
+  // height, size and baseline. Documents draw thousands of words in a handful of
   // fonts; selecting the family by name and opening a face for every word's
   // own font object would cost that for every word. The font used last is
   // looked at first.
   struct TTextFont {
     TLogicalFont* Logical = nullptr;
     int32_t EmHeight = 0;
+    int32_t Size = 0;  // hundredths of a point
     int32_t BaseLine = 0;
   };
-  using TTextFontKey = std::tuple<std::u16string, int32_t, uint8_t>;
+  using TTextFontKey = std::tuple<std::u16string, int32_t, uint8_t, int32_t>;
   std::map<TTextFontKey, TTextFont> FTextFonts;
   const TTextFontKey* FLastTextFontKey = nullptr;
   const TTextFont* FLastTextFont = nullptr;

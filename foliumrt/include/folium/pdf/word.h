@@ -15,7 +15,7 @@ class TLogicalFont;
 struct FOLIUM_API TPdfWord {
   std::u16string_view FWord;     // the word's text, kept by its page
   TLogicalFont* Font = nullptr;  // the current font when the word was added
-  int32_t Height = 0;            // text size in points
+  int32_t Size = 0;              // text size in hundredths of a point
   int32_t Width = 0;             // width in thousandths of an em
   int32_t Color = 0;             // 0x00BBGGRR, or a system-colour reference
   int32_t x = 0;                 // left edge of the text box, hundredths of a point

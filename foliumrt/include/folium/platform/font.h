@@ -65,9 +65,19 @@ class FOLIUM_API TFont {
   void SetHeight(int32_t value);
   // The em in PDF points, the size a viewer shows and the JSON format's
   // "size": SetEmSize(10) draws 10-point text where SetSize(10) draws 13.
-  // 0 when a character cell height was set instead.
-  int32_t GetEmSize() const noexcept { return FHeight < 0 ? -FHeight : 0; }
-  void SetEmSize(int32_t points) { SetHeight(-points); }
+  // A size with a fraction (10.5) is kept to the hundredth of a point, and
+  // Height becomes the nearest whole em; a whole size is Height itself, so
+  // SetEmSize(10) and SetHeight(-10) are the same font. SetSize and
+  // SetHeight drop a fraction. 0 when a character cell height was set instead.
+  double GetEmSize() const noexcept { return GetEmHundredths() / 100.0; }
+  void SetEmSize(double points);
+  // The em in hundredths of a point, fraction included; 0 when a character
+  // cell height was set instead.
+  int32_t GetEmHundredths() const noexcept {
+    return FEmHundredths != 0 ? FEmHundredths : FHeight < 0 ? -100 * FHeight : 0;
+  }
+  // Whether the em has a fraction that Height does not hold.
+  bool HasFractionalEm() const noexcept { return FEmHundredths != 0; }
   TFontStyles GetStyle() const noexcept { return FStyle; }
   void SetStyle(TFontStyles value);
   // 0x00BBGGRR.
@@ -107,6 +117,7 @@ class FOLIUM_API TFont {
  private:
   std::u16string FName = u"Arial";
   int32_t FHeight = -13;
+  int32_t FEmHundredths = 0;  // an em with a fraction, hundredths of a point; 0: the em is -FHeight
   TFontStyles FStyle;
   int32_t FColor = 0;
   uint8_t FCharset = 1;
@@ -119,5 +130,11 @@ class FOLIUM_API TFont {
 
 // Text metrics of the font on the screen (96 dots per inch), in pixels.
 FOLIUM_API TTextMetric GetTextMetrics(const TFont& font);
+
+// The size text in the font is measured and written at, hundredths of a
+// point, from its metrics (GetTextMetrics): the em height the metrics report
+// (height minus internal leading), or for a fractional em that em itself
+// (never above the metrics' whole height).
+FOLIUM_API int32_t TextSize(const TFont& font, const TTextMetric& metrics) noexcept;
 
 }  // namespace folium

@@ -32,11 +32,13 @@ constexpr int32_t kWeightBold = 700;
 
 // A font description record. Height below 0 sets the em height in pixels, above 0
 // the character cell height (em plus internal leading); 0 asks for the default
-// em of 12 pixels. FileName and FaceIndex say which installed face the record
+// em of 12 pixels. EmHundredths, when above 0 with a negative Height, gives the
+// em more finely, in hundredths of a pixel (10.5 pixels: Height -11, 1050). FileName and FaceIndex say which installed face the record
 // stands for; a record without a file name is resolved by name (FaceName,
 // Weight, Italic) through fontconfig.
 struct FOLIUM_API TLogFont {
   int32_t Height = 0;
+  int32_t EmHundredths = 0;
   int32_t Width = 0;
   int32_t Escapement = 0;
   int32_t Orientation = 0;
