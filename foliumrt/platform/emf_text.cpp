@@ -158,7 +158,10 @@ TEmfTextLayout LayoutText(TEmfContext& dc, const emf::TExtTextOut& record, const
       if (end == runFrom) return;
       const size_t first = chars[runFrom].First;
       const size_t count = chars[end - 1].First + chars[end - 1].Length - first;
-      layout.Runs.push_back(TEmfTextRun{first, count, d.RightToLeft ? pen + (width - at) : pen + runAt,
+      // A run starts where the record puts its first character: on the left,
+      // or for right-to-left text on the right.
+      layout.Runs.push_back(TEmfTextRun{first, count, d.RightToLeft ? pen + (width - runAt) - (runEnd - runAt)
+                                                                    : pen + runAt,
                                         d.RightToLeft});
     };
     for (size_t k = from; k < to; ++k) {

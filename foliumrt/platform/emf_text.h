@@ -22,7 +22,8 @@ inline constexpr uint32_t TA_UPDATECP = 1, TA_RIGHT = 2, TA_CENTER = 6, TA_BOTTO
 // A stretch of characters (UTF-16 units First .. First + Count, whole
 // characters) drawn with the font's own advances from X. A stretch of
 // right-to-left text is drawn from X as its shaping lays it out, its first
-// character rightmost.
+// character rightmost, so that it ends on the right where the record's
+// advances start it.
 struct TEmfTextRun {
   size_t First = 0;
   size_t Count = 0;

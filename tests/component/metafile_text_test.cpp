@@ -292,7 +292,7 @@ TEST(MetafileTextDamagedFace, IsPassedOverWithAWarning) {
 // them: a character of two UTF-16 units advances by both units' advances,
 // and right-to-left words stand from the right, the first word rightmost.
 TEST_F(MetafileTextFonts, RecordAdvancesPlaceTheCharacters) {
-  // Ideographs a em and a half apart, then an emoji whose advance the
+  // Ideographs an em and a half apart, then an emoji whose advance the
   // record gives on either unit, each followed by an ideograph.
   const std::u16string wide = u"\u4E2D\u6587\u5B57";
   const std::u16string emoji = u"\U0001F600\u4E2D";
@@ -306,36 +306,37 @@ TEST_F(MetafileTextFonts, RecordAdvancesPlaceTheCharacters) {
                {{{10, 5}, wide}, {{200, 5}, emoji}, {{300, 5}, emoji}, {{10, 35}, arabic}},
                {{30, 30, 30}, {30, 0, 20}, {0, 30, 20}, arabicDx}),
       {}, "advances.pdf");
-  std::vector<test::TWordBox> words = test::WordBoxes(pdf);
-  ASSERT_FALSE(words.empty());
-  double left = words.front().XMin;
-  for (const test::TWordBox& w : words) left = std::min(left, w.XMin);
   std::map<std::string, std::vector<test::TWordBox>> byText;
-  for (const test::TWordBox& w : words) byText[w.Text].push_back(w);
+  for (const test::TWordBox& w : test::WordBoxes(pdf)) byText[w.Text].push_back(w);
   for (auto& [text, boxes] : byText)
     std::sort(boxes.begin(), boxes.end(), [](const test::TWordBox& a, const test::TWordBox& b) { return a.XMin < b.XMin; });
+  const std::string zhong = WideToUtf8(u"\u4E2D");
+  ASSERT_EQ(byText[zhong].size(), 3u);
   // The picture's left edge: the first ideograph starts 10 units into it.
-  const double x0 = left - 10;
+  const double x0 = byText[zhong][0].XMin - 10;
   const auto at = [&](const std::string& text, size_t n) {
     const auto it = byText.find(text);
     return it == byText.end() || it->second.size() <= n ? -1000.0 : it->second[n].XMin - x0;
   };
-  const std::string zhong = WideToUtf8(u"\u4E2D");
-  EXPECT_NEAR(at(zhong, 0), 10, 1.5);
   EXPECT_NEAR(at(WideToUtf8(u"\u6587"), 0), 40, 1.5);
   EXPECT_NEAR(at(WideToUtf8(u"\u5B57"), 0), 70, 1.5);
   // After the emoji, 30 units on, whichever unit carries its advance.
   EXPECT_NEAR(at(zhong, 1), 230, 1.5);
   EXPECT_NEAR(at(zhong, 2), 330, 1.5);
-  // The first Arabic word on the right, its left end past the second word
-  // and the gap (12 units a letter, 40 the space); the second at the start.
+  // The first Arabic word on the right, the second word and the gap (12
+  // units a letter, 40 the space) before it; each word starts on its right
+  // where the record's advances start it.
   // (Read back as they stand, from the left.)
   std::u16string firstSeen = arabic.substr(0, 5), secondSeen = arabic.substr(6);
   std::reverse(firstSeen.begin(), firstSeen.end());
   std::reverse(secondSeen.begin(), secondSeen.end());
   const std::string first = WideToUtf8(firstSeen), second = WideToUtf8(secondSeen);
-  EXPECT_NEAR(at(second, 0), 10, 1.5);
-  EXPECT_NEAR(at(first, 0), 10 + 12 * 7 + 40, 1.5);
+  const auto right = [&](const std::string& text) {
+    const auto it = byText.find(text);
+    return it == byText.end() ? -1000.0 : it->second[0].XMax - x0;
+  };
+  EXPECT_NEAR(right(second), 10 + 12 * 7, 1.5);
+  EXPECT_NEAR(right(first), 10 + 12 * 7 + 40 + 12 * 5, 1.5);
 }
 
 }  // namespace
