@@ -132,16 +132,21 @@ std::vector<std::string> GlyphsOf(const std::vector<TGlyph>& glyphs, bool paragr
   return out;
 }
 
-// The words of pdftotext's text, without the marks of direction it puts
-// around right-to-left lines.
-std::vector<std::string> TextWords(const std::string& pdf) {
+// The lines of pdftotext's text, their words one space apart, without the
+// marks of direction it puts around right-to-left lines; empty lines left out.
+std::vector<std::string> TextLines(const std::string& pdf) {
   std::string text = test::Run({"pdftotext", pdf, "-"}).Output;
   for (const std::string mark : {"\u202B", "\u202C", "\u202A"})
     for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark)) text.replace(at, mark.size(), " ");
+  std::vector<std::string> lines;
   std::istringstream in(text);
-  std::vector<std::string> words;
-  for (std::string w; in >> w;) words.push_back(w);
-  return words;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string joined;
+    for (std::string w; words >> w;) joined += (joined.empty() ? "" : " ") + w;
+    if (!joined.empty()) lines.push_back(joined);
+  }
+  return lines;
 }
 
 class MetafileTextFonts : public ::testing::Test {
@@ -162,8 +167,8 @@ struct TScript {
 
 // Each script drawn by a metafile draws the glyphs the same text draws in
 // paragraphs: the same faces, fallback and shaping; never a missing-glyph
-// box. Its words come back whole, its fallback faces are embedded, and the
-// document has no warning.
+// box. Its lines read back as the paragraphs' do, its words whole, its
+// fallback faces are embedded, and the document has no warning.
 TEST_F(MetafileTextFonts, EachScriptDrawsTheGlyphsDocumentTextDraws) {
   const std::u16string arabic = u"\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645";
   const std::u16string devanagari = u"\u0939\u093F\u0928\u094D\u0926\u0940 \u0915\u094D\u0937\u0924\u094D\u0930\u093F\u092F";
@@ -222,12 +227,19 @@ TEST_F(MetafileTextFonts, EachScriptDrawsTheGlyphsDocumentTextDraws) {
     EXPECT_FALSE(drawn.empty());
     for (const TGlyph& g : glyphs) EXPECT_TRUE(g.Glyph != ".notdef" && g.Glyph != "0") << g.Font << " " << g.Unicode;
 
-    // Every word of the records twice, whole: in the picture and in the paragraphs.
-    std::map<std::string, int> words;
-    for (const std::string& w : TextWords(pdf)) ++words[w];
+    // Every line twice, read alike in the picture and in the paragraphs:
+    // the words whole and in their order.
+    std::map<std::string, int> lines;
+    for (const std::string& line : TextLines(pdf)) ++lines[line];
+    EXPECT_EQ(lines.size(), texts.size());
+    for (const auto& [line, count] : lines) EXPECT_EQ(count, 2) << line;
     for (const std::u16string& text : texts) {
       std::istringstream in(WideToUtf8(text));
-      for (std::string w; in >> w;) EXPECT_GE(words[w], 2) << w;
+      for (std::string w; in >> w;) {
+        bool found = false;
+        for (const auto& [line, count] : lines) found = found || (" " + line + " ").find(" " + w + " ") != std::string::npos;
+        EXPECT_TRUE(found) << w;
+      }
     }
     const std::string fonts = test::Run({"pdffonts", pdf}).Output;
     for (const char* face : s.Faces)
