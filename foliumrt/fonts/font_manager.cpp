@@ -794,6 +794,45 @@ bool TFontManager::PlaceWord(TLogicalFont& font, std::u16string_view word, std::
   return changed;
 }
 
+void TFontManager::ClusterAdvances(std::u16string_view s, std::string_view features, std::vector<int32_t>& advances,
+                                   std::vector<uint8_t>& starts) {
+  advances.assign(s.size(), 0);
+  starts.assign(s.size(), 0);
+  TLogicalFont* f = FCurrentFont;
+  if (f == nullptr || s.empty()) return;
+  CharsWidth(s);  // records the characters, and the fallback faces that show them
+  ForEachFontRun(*f, s, [&](TLogicalFont& g, size_t first, size_t count) {
+    const std::u16string_view text = s.substr(first, count);
+    const TShapedRun* run = FShaper->CanShape(*g.PhysFont) ? &FShaper->Shape(*g.PhysFont, text, features) : nullptr;
+    size_t length = 1;
+    if (!run || run->Trivial) {
+      for (size_t i = 0; i < text.size(); i += length) {
+        advances[first + i] = g.KnownWidth(CharAt(text, i, length));
+        starts[first + i] = 1;
+      }
+      return;
+    }
+    // A cluster drawn with glyphs of its own characters' choosing: 1 while
+    // every glyph is its character's own, 2 once one is not.
+    std::vector<uint8_t> plain(text.size(), 0);
+    for (const TShapedGlyph& glyph : run->Glyphs) {
+      if (glyph.Cluster >= text.size()) continue;
+      const int32_t width = glyph.Plain ? g.KnownWidth(static_cast<int32_t>(glyph.Char)) : (glyph.Nominal + 5) / 10;
+      advances[first + glyph.Cluster] += width + Tenth(glyph.Advance - glyph.Nominal);
+      plain[glyph.Cluster] = glyph.Plain && plain[glyph.Cluster] != 2 ? 1 : 2;
+    }
+    // The stretch may be cut where it starts, and between two clusters of
+    // plain glyphs: there the pieces shape as the whole does.
+    starts[first] = 1;
+    size_t previous = 0;
+    for (size_t i = 1; i < text.size(); ++i) {
+      if (plain[i] == 0) continue;
+      if (plain[i] == 1 && plain[previous] == 1) starts[first + i] = 1;
+      previous = i;
+    }
+  });
+}
+
 int32_t TFontManager::StringWidth(std::string_view s) { return StringWidthW(AnsiToWide(s)); }
 
 THashInt& TFontManager::AvailableCharacters() {

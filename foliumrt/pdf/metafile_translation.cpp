@@ -11,6 +11,7 @@
 #include <memory>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include <folium/core/exception.h>
 #include <folium/fonts/font_manager.h>
@@ -377,8 +378,16 @@ void TPdfPage::MetaText(TEmfContext& dc, const TEmfRecord& rec) {
   TEmfTextMetrics metrics;
   metrics.Ascent = context->GetCurFontBaseLine();
   metrics.Height = (dc.GetTextAlign() & TA_BASELINE) == TA_BOTTOM ? GetTextMetrics(*font).Height : em;
+  // The text is measured as a document's is: character by character in the
+  // registry's faces, a character the face lacks in a fallback face that has
+  // it, shaped. Kerning stays out of the measure: the record's advances
+  // place the characters, and most producers' advances have none.
   TFontManager& fonts = context->GetFonts();
-  metrics.Advance = [&](char16_t c) { return fonts.StringWidthW(std::u16string_view(&c, 1)) * em / 1000; };
+  const std::string& features = *fonts.Features();
+  std::vector<int32_t> advances;
+  fonts.ClusterAdvances(text, features.empty() ? "-kern" : features + ",-kern", advances, metrics.ClusterStarts);
+  metrics.Advances.reserve(advances.size());
+  for (const int32_t advance : advances) metrics.Advances.push_back(advance * em / 1000);
   const TEmfTextLayout layout = LayoutText(dc, record, text, metrics);
   // The text block of a word is written with y downwards, as the page's
   // own space is. A turned text, and a logical space of the other
@@ -404,7 +413,7 @@ void TPdfPage::MetaText(TEmfContext& dc, const TEmfRecord& rec) {
     y = layout.OriginY;
   }
   if (opaqueCells)
-    WriteFmt(" %.3f %.3f %.3f %.3f re f", {x + layout.Runs.front().X, y + layout.Top, layout.Width,
+    WriteFmt(" %.3f %.3f %.3f %.3f re f", {x + layout.Left, y + layout.Top, layout.Width,
                                            double(GetTextMetrics(*font).Height)});
   for (const TEmfTextRun& run : layout.Runs)
     AddWordW(std::u16string_view(text).substr(run.First, run.Count), Hundredths(x + run.X),

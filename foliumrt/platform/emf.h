@@ -201,7 +201,8 @@ struct TBitBlt {
 TBitBlt BitBlt(const TEmfRecord& record);
 
 // Text output options.
-inline constexpr uint32_t ETO_OPAQUE = 0x2, ETO_CLIPPED = 0x4, ETO_GLYPH_INDEX = 0x10, ETO_PDY = 0x2000;
+inline constexpr uint32_t ETO_OPAQUE = 0x2, ETO_CLIPPED = 0x4, ETO_GLYPH_INDEX = 0x10, ETO_RTLREADING = 0x80,
+                          ETO_PDY = 0x2000;
 
 // EMR_EXTTEXTOUTW and EMR_EXTTEXTOUTA.
 struct TExtTextOut {

@@ -17,6 +17,7 @@
 #include <string>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <folium/core/codepage.h>
@@ -427,8 +428,14 @@ class TRasteriser {
     TEmfTextMetrics metrics;
     metrics.Ascent = fe.ascent;
     metrics.Height = fe.ascent + fe.descent;
-    metrics.Advance = [&](char16_t c) {
-      const std::string one = WideToUtf8(std::u16string_view(&c, 1));
+    metrics.Advance = [&](char32_t c) {
+      std::u16string units;
+      if (c > 0xFFFF) {
+        units = {char16_t(0xD800 + ((c - 0x10000) >> 10)), char16_t(0xDC00 + ((c - 0x10000) & 0x3FF))};
+      } else {
+        units = {char16_t(c)};
+      }
+      const std::string one = WideToUtf8(units);
       cairo_text_extents_t te;
       Cairo().TextExtents(cr, one.c_str(), &te);
       return te.x_advance;
@@ -446,12 +453,24 @@ class TRasteriser {
       // The opaque background mode fills the character cells first.
       if (dc.GetOpaqueText() && !layout.Runs.empty() && layout.Width != 0) {
         SetColor(cr, dc.GetBkColor());
-        Cairo().Rectangle(cr, layout.Runs.front().X, layout.Top, layout.Width, fe.ascent + fe.descent);
+        Cairo().Rectangle(cr, layout.Left, layout.Top, layout.Width, fe.ascent + fe.descent);
         Cairo().Fill(cr);
       }
       SetColor(cr, dc.GetTextColor());
       for (const TEmfTextRun& run : layout.Runs) {
-        const std::string utf8 = WideToUtf8(std::u16string_view(text).substr(run.First, run.Count));
+        std::u16string piece = text.substr(run.First, run.Count);
+        if (run.RightToLeft) {
+          // Drawn as it stands on the page, its first character rightmost
+          // (pairs kept in order).
+          std::reverse(piece.begin(), piece.end());
+          for (size_t i = 0; i + 1 < piece.size(); ++i) {
+            if (piece[i] >= 0xDC00 && piece[i] <= 0xDFFF && piece[i + 1] >= 0xD800 && piece[i + 1] <= 0xDBFF) {
+              std::swap(piece[i], piece[i + 1]);
+              ++i;
+            }
+          }
+        }
+        const std::string utf8 = WideToUtf8(piece);
         Cairo().MoveTo(cr, run.X, layout.Top + fe.ascent);
         if (onTarget <= kMaxCachedGlyph) {
           Cairo().ShowText(cr, utf8.c_str());

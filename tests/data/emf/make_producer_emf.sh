@@ -28,6 +28,24 @@ soffice --headless -env:UserInstallation=file://"$work/profile" --convert-to emf
   "$work/diagram.svg" >/dev/null 2>&1
 cp "$work/diagram.emf" "$here/emf_libreoffice_diagram.emf"
 
+# Lines in scripts Liberation Sans lacks (emoji, Chinese and Japanese, Arabic,
+# Devanagari, Arabic among Latin): LibreOffice draws them from fallback faces
+# and writes each line as one record with its advances.
+cat > "$work/scripts.svg" <<'SVG'
+<svg xmlns="http://www.w3.org/2000/svg" width="500" height="300" viewBox="0 0 500 300">
+  <rect x="10" y="10" width="480" height="280" fill="#f0f0ff" stroke="#203080"/>
+  <text x="20" y="50" font-family="Liberation Sans" font-size="22">Faces 😀 😍 done</text>
+  <text x="20" y="100" font-family="Liberation Sans" font-size="22">中文字符测试 日本語</text>
+  <text x="20" y="150" font-family="Liberation Sans" font-size="22">مرحبا بالعالم</text>
+  <text x="20" y="200" font-family="Liberation Sans" font-size="22">हिन्दी क्षत्रिय</text>
+  <text x="20" y="250" font-family="Liberation Sans" font-size="22">Price السعر 250 today</text>
+</svg>
+SVG
+
+soffice --headless -env:UserInstallation=file://"$work/profile" --convert-to emf --outdir "$work" \
+  "$work/scripts.svg" >/dev/null 2>&1
+cp "$work/scripts.emf" "$here/emf_libreoffice_scripts.emf"
+
 gnuplot <<GP
 set terminal emf size 480,320 font "Liberation Sans,12"
 set output "$work/gnuplot.emf"

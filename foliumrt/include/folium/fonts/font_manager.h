@@ -405,6 +405,15 @@ class FOLIUM_API TFontManager {
   // drawn by its characters.
   bool PlaceWord(TLogicalFont& font, std::u16string_view word, std::string_view features,
                  std::vector<TPlacedGlyph>& out);
+  // The advances of s shaped in the current font with features, each stretch
+  // in the face that shows it, thousandths of an em, one per UTF-16 unit: a
+  // cluster's glyphs advance on its first unit, its further units by
+  // nothing. starts is 1 where s may be cut into pieces that, shaped apart,
+  // draw the glyphs the whole draws: where a stretch starts, and between
+  // clusters drawn with their characters' own glyphs. For placing text whose
+  // own advances the caller keeps; records the characters as CharsWidth does.
+  void ClusterAdvances(std::u16string_view s, std::string_view features, std::vector<int32_t>& advances,
+                       std::vector<uint8_t>& starts);
   // The logical font that draws ch for font, which lacks it: the one ch was
   // measured in by CharWidth; null when font draws ch itself.
   TLogicalFont* FallbackFont(const TLogicalFont& font, int32_t ch) const;
