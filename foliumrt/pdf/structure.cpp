@@ -195,14 +195,17 @@ void TPdfStructure::Write(TPdfDictionary* catalog) {
   }
   kept[0] = 1;
 
+  // The tree's objects go out in object streams (see TPdfContext::Pack).
   TPdfDictionary* root = c.NewDictionary({"Type", "StructTreeRoot"});
   root->GetRef();
+  c.Pack(root);
   std::vector<TPdfDictionary*> dicts(FNodes.size(), nullptr);
   for (size_t i = 0; i < FNodes.size(); ++i) {
     if (!kept[i]) continue;
     const TNode& node = FNodes[i];
     TPdfDictionary* element = c.NewDictionary({"Type", "StructElem", "S", TagRoleName(node.Role)});
     element->GetRef();
+    c.Pack(element);
     element->Add("P", node.Parent < 0 ? root : dicts[static_cast<size_t>(node.Parent)]);
     dicts[i] = element;
   }
@@ -260,6 +263,7 @@ void TPdfStructure::Write(TPdfDictionary* catalog) {
     TPdfArray* marks = c.NewArray();
     for (const int32_t element : FPageMarks[static_cast<size_t>(p)]) marks->Add(dicts[static_cast<size_t>(element)]);
     marks->GetRef();
+    c.Pack(marks);
     nums->Add({p, marks});
     FPages[static_cast<size_t>(p)]->Add({"StructParents", p, "Tabs", "S"});
   }

@@ -172,6 +172,10 @@ TEST(Tagged, TheTreeFollowsTheModelInMemoryAndPageByPage) {
   EXPECT_NE(tree.find("LBody\n          P\n          L\n            LI\n              Lbl\n              LBody\n"),
             std::string::npos)
       << tree;
+  // The structure tree is packed in object streams, found through a cross-reference stream.
+  EXPECT_NE(memory.find("/Type /ObjStm"), std::string::npos);
+  EXPECT_NE(memory.find("/Type /XRef"), std::string::npos);
+  EXPECT_EQ(memory.find("StructElem"), std::string::npos) << "an element outside the object streams";
   // The paragraph that runs over a page end has marked content on two pages.
   EXPECT_NE(test::QpdfNormalForm(test::ScratchDir() + "/tagged.pdf").find("/Type /MCR"), std::string::npos);
 }
