@@ -438,8 +438,13 @@ std::vector<TPdfContext::TPackedAt> TPdfContext::PackObjects() {
   std::vector<int32_t> numbers;
   numbers.reserve(FPackable.size());
   for (TPdfObject* obj : FPackable) numbers.push_back(AddRef(obj));
-  TStream* file = FStream;
   TStringStream aside;
+  // The objects print into aside; the file's stream comes back however this ends.
+  struct TRestore {
+    TStream*& Stream;
+    TStream* File;
+    ~TRestore() { Stream = File; }
+  } restore{FStream, FStream};
   FStream = &aside;
   std::vector<TPackedAt> packed;
   for (size_t first = 0; first < numbers.size(); first += kPerStream) {
@@ -465,7 +470,6 @@ std::vector<TPdfContext::TPackedAt> TPdfContext::PackObjects() {
       packed[at] = TPackedAt{number, static_cast<int32_t>(k)};
     }
   }
-  FStream = file;
   return packed;
 }
 
