@@ -1,7 +1,10 @@
 #include <folium/component/render_writers.h>
 
 #include <folium/layout/atom.h>
+#include <folium/layout/cell.h>
 #include <folium/layout/image.h>
+#include <folium/layout/row.h>
+#include <folium/layout/table.h>
 #include <folium/pdf/context.h>
 #include <folium/pdf/page.h>
 #include <folium/platform/font.h>
@@ -19,6 +22,31 @@ bool SameLanguage(std::string_view a, std::string_view b) {
     return out;
   };
   return primary(a) == primary(b);
+}
+
+// In TPdfWriter::FOpened: the tag opened a table cell (see FCellTags).
+constexpr uint8_t kCellTag = 0x80;
+
+const TRenderCell* AsCell(const TRenderAtom* atom) {
+  return atom != nullptr && atom->Kind() == TRenderAtom::kCell ? static_cast<const TRenderCell*>(atom) : nullptr;
+}
+
+// The text sequence that is all a cell holds (its only atom, or the one
+// paragraph of its paragraph table), else nullptr. The rest of a paragraph
+// table split between paragraphs counts only when it goes on with a
+// paragraph split too.
+const TRenderAtom* OnlyParagraph(const TRenderCell& cell) {
+  if (cell.Atoms().Count() != 1) return nullptr;
+  const TRenderAtom* atom = cell.Atoms().First();
+  if (atom == nullptr || atom->Kind() == TRenderAtom::kSequence) return atom;
+  if (atom->Kind() != TRenderAtom::kTable || atom->Role != TTagRole::kNone) return nullptr;
+  const auto& table = static_cast<const TRenderTable&>(*atom);
+  if (table.GetColCount() != 1 || table.GetRowCount() != 1 || table.HasRowSource() || table.GetSplitted())
+    return nullptr;
+  const TRenderCell* only = table.GetRow(0)->GetCell(0);
+  const TRenderAtom* paragraph = only != nullptr ? OnlyParagraph(*only) : nullptr;
+  if (paragraph != nullptr && table.IsContinued() && !paragraph->IsContinued()) return nullptr;
+  return paragraph;
 }
 
 }  // namespace
@@ -109,6 +137,26 @@ void TPdfWriter::RemoveClip() {
 void TPdfWriter::BeginTag(TTagRole Role, const TRenderAtom* Atom, bool Continued) {
   TPdfStructure* structure = ctx->Structure();
   if (structure == nullptr) return;
+  const int32_t parent = structure->Current();
+  const TTagRole parentRole = parent > 0 ? structure->RoleOf(parent) : TTagRole::kNone;
+  if (Role == TTagRole::kP && !FCellTags.empty() && FCellTags.back().first == parent && parent > 0) {
+    // A cell's only paragraph is no element of its own: its text is the
+    // cell's. (The rest of a paragraph split off a cell of several goes on
+    // in the paragraph it began in.)
+    const TRenderCell* cell = AsCell(FCellTags.back().second);
+    if (cell != nullptr && OnlyParagraph(*cell) == Atom &&
+        (!Continued || structure->LastChildRole(parent) != TTagRole::kP)) {
+      FOpened.push_back(0);
+      return;
+    }
+  }
+  uint8_t opened = 1;
+  if (Role == TTagRole::kTOCI && parentRole != TTagRole::kTOC) {
+    // Contents lines one after another are one table of contents.
+    structure->Open(TTagRole::kTOC, true);
+    opened = 2;
+  }
+  FOpened.push_back(opened);
   const std::string key = Role == TTagRole::kLink && Atom != nullptr ? Atom->LinkTarget.str() : std::string();
   const int32_t element = structure->Open(Role, Continued, key);
   if (element < 0) return;
@@ -119,10 +167,21 @@ void TPdfWriter::BeginTag(TTagRole Role, const TRenderAtom* Atom, bool Continued
   }
   if (const auto* image = dynamic_cast<const TRenderImage*>(Atom); image && !image->Alt.empty())
     structure->SetAlt(element, image->Alt);
+  if (Role == TTagRole::kTD || Role == TTagRole::kTH) {
+    const TRenderCell* cell = AsCell(Atom);
+    if (cell != nullptr && !Continued && (cell->GetColSpan() != 1 || cell->GetRowSpan() != 1))
+      structure->SetSpan(element, cell->GetColSpan(), cell->GetRowSpan());
+    FCellTags.emplace_back(element, Atom);
+    FOpened.back() = static_cast<uint8_t>(FOpened.back() | kCellTag);
+  }
 }
 
 void TPdfWriter::EndTag() {
-  if (TPdfStructure* structure = ctx->Structure()) structure->Close();
+  TPdfStructure* structure = ctx->Structure();
+  if (structure == nullptr || FOpened.empty()) return;
+  if (FOpened.back() & kCellTag) FCellTags.pop_back();
+  for (int k = FOpened.back() & ~kCellTag; k > 0; --k) structure->Close();
+  FOpened.pop_back();
 }
 
 void TPdfWriter::BeginArtifact() {

@@ -295,11 +295,13 @@ void TRenderCell::DrawAtoms(TRenderWriter& Writer, int32_t X, int32_t Y) {
   const int32_t y0 = ContentTop(Y, padding);
   for (int32_t k = 0; k < FAtoms.Count(); ++k) {
     TRenderAtom* atom = FAtoms[k];
-    // Tables and pictures tag themselves; a text sequence is a paragraph
-    // unless its Role says otherwise (a heading level, or none).
+    // Tables and pictures tag themselves; a text sequence is a paragraph, or
+    // an entry of a table of contents, unless its Role says otherwise (a
+    // heading level, or none).
     const TTagRole role = !Writer.Tagging || atom->Kind() != kSequence ? TTagRole::kNone
-                          : atom->Role == TTagRole::kAuto            ? TTagRole::kP
-                                                                     : atom->Role;
+                          : atom->Role != TTagRole::kAuto            ? atom->Role
+                          : static_cast<const TRenderSequence*>(atom)->IsContentsLine() ? TTagRole::kTOCI
+                                                                                         : TTagRole::kP;
     if (role != TTagRole::kNone) Writer.BeginTag(role, atom, atom->IsContinued());
     atom->Draw(Writer, x0 + atom->FX, y0 + atom->FY);
     if (role != TTagRole::kNone) Writer.EndTag();

@@ -10,6 +10,7 @@
 #include <folium/core/exception.h>
 #include <folium/layout/cell.h>
 #include <folium/layout/row.h>
+#include <folium/layout/sequence.h>
 #include <folium/layout/table.h>
 #include <folium/layout/word.h>
 
@@ -75,11 +76,13 @@ TRenderList::TRenderList(TRenderCell& cell, TListStyle style, const TFont& font,
                                                " points");
   auto table = std::make_unique<TRenderTable>(std::vector<int32_t>{indent, width - indent});
   table->Border = -1;
+  table->Role = TTagRole::kL;
   FTable = static_cast<TRenderTable*>(paragraph->AddItem(0, 0, std::move(table)));
 }
 
 TRenderCell* TRenderList::AddItem() {
   TRenderRow* row = FTable->AddRow();
+  row->Role = TTagRole::kLI;
   const int32_t number = static_cast<int32_t>(std::clamp<int64_t>(int64_t{FStart} + FCount, INT32_MIN, INT32_MAX));
   ++FCount;
   TRenderCell* marker = row->GetCell(0);
@@ -94,7 +97,13 @@ TRenderCell* TRenderList::AddItem() {
     const int32_t x = marker->InternalWidth() - (word->XWidth() + 99) / 100;
     marker->AddItem(x, 0, std::move(word));
   }
-  return row->GetCell(1);
+  // Tagged: the marker's text is the label itself, and the item's blocks its body.
+  marker->Role = TTagRole::kLbl;
+  if (auto* sequence = marker->Atoms().Empty() ? nullptr : AtomIf<TRenderSequence>(marker->Atoms().First()))
+    sequence->Role = TTagRole::kNone;
+  TRenderCell* body = row->GetCell(1);
+  body->Role = TTagRole::kLBody;
+  return body;
 }
 
 }  // namespace folium

@@ -116,8 +116,12 @@ void TRenderRow::DrawContent(TRenderWriter& Writer, int32_t X, int32_t Y, TTagRo
       x += cell->FWidth;
       continue;
     }
-    if (CellRole != TTagRole::kNone) {
-      Writer.BeginTag(CellRole, cell, cell->IsContinued());
+    // A cell of a table that is no grid (a list's label or body) may have a role of its own.
+    const TTagRole role = CellRole != TTagRole::kNone || !Writer.Tagging || cell->Role == TTagRole::kAuto
+                              ? CellRole
+                              : cell->Role;
+    if (role != TTagRole::kNone) {
+      Writer.BeginTag(role, cell, cell->IsContinued());
       cell->DrawContent(Writer, x, Y);
       Writer.EndTag();
       x += cell->FWidth;

@@ -656,6 +656,21 @@ bool TRenderSequence::FitPictures(int32_t Y, int32_t w, int32_t Indent) {
   return fitted;
 }
 
+bool TRenderSequence::IsContentsLine() const noexcept {
+  const TRenderWord* page = nullptr;
+  for (int32_t k = 0; k < FItems.Count() && page == nullptr; ++k) {
+    const auto* word = AtomIf<TRenderWord>(FItems[k]);
+    if (word != nullptr && word->IsPageNumber() && !word->IsPageCount() && !word->LinkTarget.empty()) page = word;
+  }
+  if (page == nullptr) return false;
+  // All its words lead to that anchor: a page reference inside prose is no entry.
+  for (int32_t k = 0; k < FItems.Count(); ++k) {
+    const auto* word = AtomIf<TRenderWord>(FItems[k]);
+    if (word != nullptr && word->LinkTarget != page->LinkTarget) return false;
+  }
+  return true;
+}
+
 void TRenderSequence::Draw(TRenderWriter& Writer, int32_t X, int32_t Y) {
   if (FItems.Empty()) return;
   X *= 100;

@@ -431,6 +431,88 @@ void TPdfContext::SetDocInfo(std::u16string_view Producer, std::u16string_view C
                  PdfTextBody(Keywords), "CreationDate", date, "ModDate", date});
 }
 
+std::vector<TPdfContext::TPackedAt> TPdfContext::PackObjects() {
+  // Streams of a few hundred objects: a reader that wants one element
+  // inflates no more than that.
+  constexpr size_t kPerStream = 200;
+  std::vector<int32_t> numbers;
+  numbers.reserve(FPackable.size());
+  for (TPdfObject* obj : FPackable) numbers.push_back(AddRef(obj));
+  TStringStream aside;
+  // The objects print into aside; the file's stream comes back however this ends.
+  struct TRestore {
+    TStream*& Stream;
+    TStream* File;
+    ~TRestore() { Stream = File; }
+  } restore{FStream, FStream};
+  FStream = &aside;
+  std::vector<TPackedAt> packed;
+  for (size_t first = 0; first < numbers.size(); first += kPerStream) {
+    const size_t count = std::min(kPerStream, numbers.size() - first);
+    std::string index;
+    std::vector<int64_t> starts;
+    aside.SetSize(0);
+    aside.SetPosition(0);
+    for (size_t k = 0; k < count; ++k) {
+      if (k > 0) Write("\n");
+      starts.push_back(aside.GetPosition());
+      FIndirects[static_cast<size_t>(numbers[first + k] - 1)]->PrintFull();
+    }
+    for (size_t k = 0; k < count; ++k)
+      index += IntToAnsiStr(numbers[first + k]) + " " + std::to_string(starts[k]) + (k + 1 < count ? " " : "\n");
+    TPdfStream* stream = NewStream({"Type", "ObjStm", "N", static_cast<int32_t>(count), "First",
+                                    static_cast<int32_t>(index.size()), "Filter", "FlateDecode"});
+    stream->Data() = CompressStr(index + aside.DataString());
+    const int32_t number = AddRef(stream);
+    for (size_t k = 0; k < count; ++k) {
+      const auto at = static_cast<size_t>(numbers[first + k] - 1);
+      if (packed.size() <= at) packed.resize(at + 1);
+      packed[at] = TPackedAt{number, static_cast<int32_t>(k)};
+    }
+  }
+  return packed;
+}
+
+void TPdfContext::WriteXrefStream(const std::vector<int64_t>& offsets, const std::vector<TPackedAt>& packed,
+                                  int64_t startxref) {
+  TPdfStream* xref = NewStream();
+  const int32_t number = AddRef(xref);
+  const int32_t size = number + 1;
+  // Each entry: a type byte, four bytes of offset or object stream number,
+  // two of generation or index (W [1 4 2]).
+  std::string entries;
+  entries.reserve(7 * static_cast<size_t>(size));
+  const auto entry = [&entries](int type, int64_t field, int32_t second) {
+    entries += static_cast<char>(type);
+    for (int shift = 24; shift >= 0; shift -= 8) entries += static_cast<char>((field >> shift) & 0xFF);
+    entries += static_cast<char>((second >> 8) & 0xFF);
+    entries += static_cast<char>(second & 0xFF);
+  };
+  entry(0, 0, 65535);
+  for (size_t i = 0; i + 1 < static_cast<size_t>(size); ++i) {
+    if (i < packed.size() && packed[i].Stream != 0)
+      entry(2, packed[i].Stream, packed[i].Index);
+    else
+      entry(1, i < offsets.size() ? offsets[i] : startxref, 0);
+  }
+  if (FOutputDigest) {
+    FFileId = FOutputDigest->Digest();
+    FOutputDigest.reset();
+    SetTrailerId();
+  }
+  xref->Add({"Type", "XRef", "Size", size});
+  for (const auto& [key, value] : FTrailer->FDict) xref->Add(key, value);
+  xref->Add({"W", NewArray({1, 4, 2}), "Filter", "FlateDecode"});
+  xref->Data() = CompressStr(entries);
+  const bool archival = FLevel.Part != 0 || FUniversalAccess;
+  Write(IntToAnsiStr(number) + (archival ? " 0 obj\n" : " 0 obj "));
+  xref->PrintFull();
+  Writeln(archival ? "\nendobj" : " endobj");
+  Writeln("startxref");
+  Writeln(std::to_string(startxref));
+  Writeln("%%EOF");
+}
+
 TPdfDateTime TPdfContext::DocumentDate() const {
   return FOptions.DateSource ? FOptions.DateSource() : FEpoch ? PdfDateTimeFromEpoch(*FEpoch) : LocalNow();
 }
@@ -499,11 +581,38 @@ void TPdfContext::Generate(bool AEmbedded) {
     FOutputDigest = std::make_unique<TMD5>();
   }
 
+  // Object streams (a protected document has none) and cross-reference streams came with PDF 1.5.
+  const bool packing = !FPackable.empty() && FCrypt == nullptr && GetEncryptKey().empty();
+  std::vector<TPackedAt> packed;
+  if (packing) {
+    // Printed aside: not yet bytes of the file.
+    std::unique_ptr<TMD5> digest = std::move(FOutputDigest);
+    packed = PackObjects();
+    FOutputDigest = std::move(digest);
+  }
+
   // Opacity (graphics states with ca and CA) came with PDF 1.4.
   // Archival documents and attached files (with their relationships) ask for PDF 1.7.
   const bool archival = FLevel.Part != 0 || FUniversalAccess;
-  Writeln(FAes || archival || !FAttachments.empty() ? "%PDF-1.7" : FExtGStates != nullptr ? "%PDF-1.4" : "%PDF-1.0");
+  Writeln(FAes || archival || !FAttachments.empty() ? "%PDF-1.7"
+          : packing                                 ? "%PDF-1.5"
+          : FExtGStates != nullptr                  ? "%PDF-1.4"
+                                                    : "%PDF-1.0");
   Writeln("%\x80\x81\x82\x83");
+
+  if (packing) {
+    std::vector<int64_t> offsets;
+    offsets.reserve(FIndirects.size());
+    for (size_t i = 0; i < FIndirects.size(); ++i) {
+      offsets.push_back(FStream->GetPosition());
+      if (i < packed.size() && packed[i].Stream != 0) continue;
+      Write(IntToAnsiStr(static_cast<int32_t>(i + 1)) + (archival ? " 0 obj\n" : " 0 obj "));
+      FIndirects[i]->PrintFull();
+      Writeln(archival ? "\nendobj" : " endobj");
+    }
+    WriteXrefStream(offsets, packed, FStream->GetPosition());
+    return;
+  }
 
   // One forward pass: the cross-reference entries are collected while the
   // objects go out. Printing may number further objects, so the count is

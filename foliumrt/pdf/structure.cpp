@@ -94,6 +94,18 @@ void TPdfStructure::SetAlt(int32_t element, std::u16string alt) { Extra(element)
 
 void TPdfStructure::SetLang(int32_t element, std::string lang) { Extra(element).Lang = std::move(lang); }
 
+void TPdfStructure::SetSpan(int32_t element, int32_t colSpan, int32_t rowSpan) {
+  TExtra& extra = Extra(element);
+  extra.ColSpan = colSpan;
+  extra.RowSpan = rowSpan;
+}
+
+TTagRole TPdfStructure::LastChildRole(int32_t element) const {
+  const std::vector<TKid>& kids = FNodes[static_cast<size_t>(element)].Kids;
+  if (kids.empty() || kids.back().Page != kElement) return TTagRole::kNone;
+  return FNodes[static_cast<size_t>(kids.back().Value)].Role;
+}
+
 void TPdfStructure::AppendText(int32_t element, std::u16string_view text) {
   std::u16string& all = Extra(element).Text;
   if (!all.empty()) all += u' ';
@@ -183,14 +195,17 @@ void TPdfStructure::Write(TPdfDictionary* catalog) {
   }
   kept[0] = 1;
 
+  // The tree's objects go out in object streams (see TPdfContext::Pack).
   TPdfDictionary* root = c.NewDictionary({"Type", "StructTreeRoot"});
   root->GetRef();
+  c.Pack(root);
   std::vector<TPdfDictionary*> dicts(FNodes.size(), nullptr);
   for (size_t i = 0; i < FNodes.size(); ++i) {
     if (!kept[i]) continue;
     const TNode& node = FNodes[i];
     TPdfDictionary* element = c.NewDictionary({"Type", "StructElem", "S", TagRoleName(node.Role)});
     element->GetRef();
+    c.Pack(element);
     element->Add("P", node.Parent < 0 ? root : dicts[static_cast<size_t>(node.Parent)]);
     dicts[i] = element;
   }
@@ -228,9 +243,19 @@ void TPdfStructure::Write(TPdfDictionary* catalog) {
                                          c.NewArray({extra.Box.Left, extra.Box.Top, extra.Box.Right,
                                                      extra.Box.Bottom})}));
   }
-  for (size_t i = 0; i < FNodes.size(); ++i)
-    if (kept[i] && FNodes[i].Role == TTagRole::kTH)
-      dicts[i]->Add("A", c.NewDictionary({"O", "Table", "Scope", "Column"}));
+  // Table cells: a header cell's scope, and the columns and rows a joined cell spans.
+  for (size_t i = 0; i < FNodes.size(); ++i) {
+    const TNode& node = FNodes[i];
+    if (!kept[i] || (node.Role != TTagRole::kTH && node.Role != TTagRole::kTD)) continue;
+    const int32_t colSpan = node.Extra ? node.Extra->ColSpan : 1;
+    const int32_t rowSpan = node.Extra ? node.Extra->RowSpan : 1;
+    if (node.Role == TTagRole::kTD && colSpan == 1 && rowSpan == 1) continue;
+    TPdfDictionary* table = c.NewDictionary({"O", "Table"});
+    if (node.Role == TTagRole::kTH) table->Add({"Scope", "Column"});
+    if (colSpan != 1) table->Add({"ColSpan", colSpan});
+    if (rowSpan != 1) table->Add({"RowSpan", rowSpan});
+    dicts[i]->Add("A", table);
+  }
 
   // The parent tree: each page's identifiers, then each annotation.
   TPdfArray* nums = c.NewArray();
@@ -238,6 +263,7 @@ void TPdfStructure::Write(TPdfDictionary* catalog) {
     TPdfArray* marks = c.NewArray();
     for (const int32_t element : FPageMarks[static_cast<size_t>(p)]) marks->Add(dicts[static_cast<size_t>(element)]);
     marks->GetRef();
+    c.Pack(marks);
     nums->Add({p, marks});
     FPages[static_cast<size_t>(p)]->Add({"StructParents", p, "Tabs", "S"});
   }

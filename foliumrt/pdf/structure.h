@@ -45,6 +45,11 @@ class TPdfStructure {
   // Attributes of an element.
   void SetAlt(int32_t element, std::u16string alt);
   void SetLang(int32_t element, std::string lang);
+  // A table cell joined with its neighbours: colSpan columns and rowSpan rows.
+  void SetSpan(int32_t element, int32_t colSpan, int32_t rowSpan);
+  // The role of the element's last child element (kNone when its last child
+  // is content or it has none).
+  TTagRole LastChildRole(int32_t element) const;
   // Text an element shows (a link's words): its annotations' Contents.
   void AppendText(int32_t element, std::u16string_view text);
   // Widens the element's bounding box by box (PDF user space) on the current page.
@@ -90,6 +95,7 @@ class TPdfStructure {
     std::string Lang, Key;
     TRect Box{0, 0, 0, 0};
     int32_t BoxPage = -1;
+    int32_t ColSpan = 1, RowSpan = 1;
   };
   struct TNode {
     TTagRole Role;

@@ -13,6 +13,7 @@
 #include <folium/component/folium.h>
 #include <folium/layout/cell.h>
 #include <folium/layout/image.h>
+#include <folium/layout/list.h>
 #include <folium/layout/table.h>
 #include <folium/platform/font.h>
 #include <folium/platform/graphic.h>
@@ -48,6 +49,20 @@ void Build(TFolium& pdf, bool tagged) {
   TRenderCell* heading = section->AddParagraph();
   heading->AddText(u"The heading", Font(18));
   heading->SetHeading(1);
+  // Two contents lines, then a reference to a page inside prose (no entry).
+  section->AddParagraph()->AddText(u"The table ... @PAGE@", Font(), rtaLeft, "table");
+  section->AddParagraph()->AddText(u"The picture ... @PAGE@", Font(), rtaLeft, "picture");
+  TRenderCell* reference = section->AddParagraph();
+  reference->AddText(u"The table is on ", Font());
+  reference->AddText(u"page @PAGE@", Font(), rtaLeft, "table");
+  // A numbered list whose second item holds a paragraph and a bulleted list.
+  TRenderList steps(*section, TListStyle::kDecimal, Font());
+  steps.AddItem()->AddText(u"First step", Font());
+  TRenderCell* second = steps.AddItem();
+  second->AddParagraph()->AddText(u"Second step, in two ways:", Font());
+  TRenderList ways(*second, TListStyle::kBullet, Font());
+  ways.AddItem()->AddText(u"one way", Font());
+  ways.AddItem()->AddText(u"another way", Font());
   std::u16string prose;
   for (int i = 0; i < 400; ++i) prose += u"words that fill the page ";
   section->AddParagraph()->AddText(prose, Font(), rtaJustify);
@@ -65,12 +80,29 @@ void Build(TFolium& pdf, bool tagged) {
     table->GetCells(0, r)->AddText(u"k" + std::u16string(1, static_cast<char16_t>(u'0' + r % 10)), Font());
     table->GetCells(1, r)->AddText(u"v", Font());
   }
-  tables->AddParagraph()->AddItem(0, 0, std::move(table));
+  TRenderCell* anchor = tables->AddParagraph();
+  anchor->LinkName = "table";
+  anchor->AddItem(0, 0, std::move(table));
+  // Joined cells: the first row's first cell spans two columns, its last two rows.
+  auto joined = std::make_unique<TRenderTable>(std::vector<int32_t>{60, 60, 60});
+  joined->Border = 1;
+  joined->GetCells(0, 1);  // both rows exist before the span reaches down
+  joined->GetCells(0, 0)->SetSpan(2, 1);
+  joined->GetCells(2, 0)->SetSpan(1, 2);
+  joined->GetCells(0, 0)->AddText(u"wide", Font());
+  joined->GetCells(2, 0)->AddText(u"tall", Font());
+  joined->GetCells(0, 1)->AddText(u"a", Font());
+  TRenderCell* two = joined->GetCells(1, 1);
+  two->AddParagraph()->AddText(u"b", Font());
+  two->AddParagraph()->AddText(u"c", Font());
+  tables->AddParagraph()->AddItem(0, 0, std::move(joined));
   static const std::unique_ptr<TGraphic> rgb =
       TPicture::CreateGraphic(test::ReadFile(std::string(FOLIUM_TEST_DATA_DIR) + "/pictures/rgb.jpg"));
   auto picture = std::make_unique<TRenderImage>(100, 50, *rgb, false);
   picture->Alt = u"A test picture";
-  tables->AddParagraph()->AddItem(0, 0, std::move(picture));
+  TRenderCell* figure = tables->AddParagraph();
+  figure->LinkName = "picture";
+  figure->AddItem(0, 0, std::move(picture));
 }
 
 std::string Generate(bool tagged, bool streamed) {
@@ -120,14 +152,32 @@ TEST(Tagged, TheTreeFollowsTheModelInMemoryAndPageByPage) {
   const struct {
     const char* role;
     size_t count;
-  } expected[] = {{"Document", 1}, {"Sect", 2}, {"H1", 1}, {"Span", 1}, {"Link", 1}, {"Table", 1},
-                  {"THead", 1},    {"TBody", 1}, {"TR", 81}, {"TH", 2},  {"TD", 160}, {"Figure", 1},
-                  // the heading's and the two texts', and one in each cell
-                  {"P", 2 + 162}};
+  } expected[] = {{"Document", 1}, {"Sect", 2}, {"H1", 1}, {"Span", 1}, {"Table", 2},
+                  {"THead", 1},    {"TBody", 1}, {"TR", 81 + 2}, {"TH", 2},  {"TD", 160 + 4}, {"Figure", 1},
+                  // one table of contents of two entries, each with its link; the
+                  // reference in prose, and the link in the text
+                  {"TOC", 1}, {"TOCI", 2}, {"Link", 2 + 2},
+                  // a list of two items, the second with a list of two inside
+                  {"L", 2}, {"LI", 4}, {"Lbl", 4}, {"LBody", 4},
+                  // the two long texts and the reference; the four list items'
+                  // texts; the two paragraphs of the one cell that has two
+                  // (a cell's only paragraph is no element: its text is the cell's)
+                  {"P", 3 + 4 + 2}};
   for (const auto& [role, count] : expected) EXPECT_EQ(Count(tree, role), count) << role << "\n" << tree;
   EXPECT_NE(tree.find("Figure alt='A test picture'"), std::string::npos) << tree;
+  // The joined cells' spans; the lists nest in an item's body; each entry holds its link.
+  EXPECT_NE(tree.find("TD colspan=2\n"), std::string::npos) << tree;
+  EXPECT_NE(tree.find("TD rowspan=2\n"), std::string::npos) << tree;
+  EXPECT_NE(tree.find("TOC\n      TOCI\n        Link\n      TOCI\n        Link\n"), std::string::npos) << tree;
+  EXPECT_NE(tree.find("LBody\n          P\n          L\n            LI\n              Lbl\n              LBody\n"),
+            std::string::npos)
+      << tree;
+  // The structure tree is packed in object streams, found through a cross-reference stream.
+  EXPECT_NE(memory.find("/Type /ObjStm"), std::string::npos);
+  EXPECT_NE(memory.find("/Type /XRef"), std::string::npos);
+  EXPECT_EQ(memory.find("StructElem"), std::string::npos) << "an element outside the object streams";
   // The paragraph that runs over a page end has marked content on two pages.
-  EXPECT_NE(memory.find("/Type /MCR"), std::string::npos);
+  EXPECT_NE(test::QpdfNormalForm(test::ScratchDir() + "/tagged.pdf").find("/Type /MCR"), std::string::npos);
 }
 
 TEST(Tagged, AnUntaggedDocumentHasNoMarksAndTheChecksSeeIt) {

@@ -133,7 +133,12 @@ def check_file_structure(raw, level):
         fail("6.1.2", "the header is not followed by a comment of four bytes above 127")
     if not re.search(rb"%%EOF\r?\n?$", raw):
         fail("6.1.3", "data follows the last %%EOF")
-    if not re.search(rb"\nxref\r?\n\d+ \d+\r?\n", raw):
+    last = re.search(rb"startxref\r?\n(\d+)\r?\n%%EOF\r?\n?$", raw)
+    if last and re.match(rb"\d+ \d+ obj\r?\n<< ?/Type /XRef", raw[int(last[1]):]):
+        # A cross-reference stream (allowed since PDF/A-2): the table's rules
+        # do not apply; pikepdf reads it below.
+        pass
+    elif not re.search(rb"\nxref\r?\n\d+ \d+\r?\n", raw):
         fail("6.1.4", "xref and the subsection header are not separated by one line break")
     starts = re.findall(rb"(?:^|[\r\n])(\d+) (\d+) obj(\r?\n)?", raw)
     if any(not eol for _, _, eol in starts):

@@ -13,8 +13,14 @@ annotation is the object of a Link element. With "ua", PDF/UA-1's rules that
 need no validator are checked too: a title, figures with alternative text,
 pdfuaid:part 1 in the XMP packet, fonts embedded.
 
-Prints the structure tree in reading order (role, and alternative text or the
-text of its marked content is not printed), one element a line, indented.
+Grouping elements hold only the elements they may (a list its items, an item
+its label and body, a table of contents its entries, a table its rows and a
+row its cells); a table cell's attributes are the /Table owner's, its spans at
+least 2.
+
+Prints the structure tree in reading order (role, a figure's alternative text
+and a cell's spans; the text of its marked content is not printed), one
+element a line, indented.
 Each failed rule is printed as "rule: message"; the exit status is 1 then.
 """
 
@@ -24,6 +30,18 @@ from xml.etree import ElementTree
 import pikepdf
 
 PAINTING = {"S", "s", "f", "F", "f*", "B", "B*", "b", "b*", "sh", "Do", "Tj", "TJ", "'", '"', "INLINE IMAGE", "BI"}
+
+# The elements a grouping element may hold (ISO 32000-1, 14.8.4.3).
+CHILDREN = {
+    "/L": {"/LI", "/L", "/Caption"},
+    "/LI": {"/Lbl", "/LBody"},
+    "/TOC": {"/TOCI", "/TOC", "/Caption"},
+    "/Table": {"/TR", "/THead", "/TBody", "/TFoot", "/Caption"},
+    "/THead": {"/TR"},
+    "/TBody": {"/TR"},
+    "/TFoot": {"/TR"},
+    "/TR": {"/TH", "/TD"},
+}
 
 problems = []
 
@@ -105,6 +123,16 @@ def main():
                 attrs = element.get("/A")
                 if attrs is None or name(attrs.get("/Scope")) not in ("/Column", "/Row", "/Both"):
                     fail("th-scope", "a header cell without /Scope")
+            if role in ("/TH", "/TD") and "/A" in element:
+                attrs = element.A
+                if name(attrs.get("/O")) != "/Table":
+                    fail("cell-attributes", "a table cell's attributes are not of the /Table owner")
+                for key in ("/ColSpan", "/RowSpan"):
+                    if key in attrs:
+                        value = attrs[key]
+                        if not isinstance(value, int) or int(value) < 2:
+                            fail("cell-span", "a table cell's %s is %s" % (key, value))
+                        line += " %s=%d" % (key[1:].lower(), int(value))
             print(line)
             kids = element.get("/K")
             if kids is None:
@@ -113,6 +141,9 @@ def main():
                 kids = [kids]
             for kid in kids:
                 if isinstance(kid, pikepdf.Dictionary) and name(kid.get("/Type")) not in ("/MCR", "/OBJR"):
+                    allowed = CHILDREN.get(role)
+                    if allowed is not None and name(kid.get("/S")) not in allowed:
+                        fail("nesting", "a %s element holds a %s" % (role[1:], kid.get("/S")))
                     walk(kid, depth + 1)
 
         top = tree.K

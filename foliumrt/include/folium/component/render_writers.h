@@ -43,6 +43,13 @@ class FOLIUM_API TPdfWriter : public TRenderWriter {
   // The link elements opened last, newest last: a line's link annotation is
   // made once the words after the link are drawn.
   std::vector<int32_t> FRecentLinks;
+  // How many structure elements each open BeginTag opened: 0 for a cell's
+  // only paragraph (its text goes straight into the cell), 2 for a contents
+  // line (its TOCI and, when the lines before were no contents, a TOC); its
+  // high bit tells a table cell's.
+  std::vector<uint8_t> FOpened;
+  // The table cells open (TD or TH), innermost last, each with its element.
+  std::vector<std::pair<int32_t, const TRenderAtom*>> FCellTags;
 };
 
 class FOLIUM_API TLinkResolver : public TRenderWriter {

@@ -84,6 +84,11 @@ class FOLIUM_API TRenderSequence : public TRenderAtom {
   // neither aligned nor justified: the leader takes all the room left.
   TRenderLeader* AddLeader(TLeaderStyle style, const TFont& font);
 
+  // Whether the text is a line of a table of contents: it shows the page
+  // number of an anchor (a "@PAGE@" word that links to one) and all its words
+  // link to that anchor.
+  bool IsContentsLine() const noexcept;
+
   int32_t GetHeight() override;
   int32_t HeightUpTo(int32_t Limit) override;
   void Recalculate(TRenderWriter& Writer) override;

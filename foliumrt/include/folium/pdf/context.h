@@ -197,6 +197,11 @@ class FOLIUM_API TPdfContext {
   // SOURCE_DATE_EPOCH); none for any other.
   std::optional<int64_t> GetEpoch() const noexcept { return FEpoch; }
   int32_t IndirectCount() const noexcept { return static_cast<int32_t>(FIndirects.size()); }
+  // Writes obj (an indirect dictionary or array, never a stream) into a
+  // compressed object stream, unless the document is protected; the file then
+  // ends with a cross-reference stream and says PDF 1.5 at least. A tagged
+  // document's structure tree goes out so.
+  void Pack(TPdfObject* obj) { FPackable.push_back(obj); }
   // The font set the document's text is measured with and embedded from.
   TFontManager& GetFonts() const noexcept { return *FFonts; }
 
@@ -228,6 +233,19 @@ class FOLIUM_API TPdfContext {
   // The date of the information dictionary: the date source's, the
   // reproducible moment's, or the clock's.
   TPdfDateTime DocumentDate() const;
+  // Where a packed object lies: the number of its object stream and its index
+  // there (a Stream of 0: not packed).
+  struct TPackedAt {
+    int32_t Stream = 0;
+    int32_t Index = 0;
+  };
+  // Prints the objects to pack into object streams, new indirect objects;
+  // returns the place of each indirect object by its number.
+  std::vector<TPackedAt> PackObjects();
+  // The cross-reference stream that ends a file with object streams:
+  // offsets of the objects by number (packed ones: none), startxref the
+  // stream's own.
+  void WriteXrefStream(const std::vector<int64_t>& offsets, const std::vector<TPackedAt>& packed, int64_t startxref);
   // Gives every outline entry with children the number of its children.
   static void CountContents(TPdfDictionary* item);
   // Font phase: font dictionaries, descriptors, subsets and ToUnicode maps.
@@ -305,6 +323,7 @@ class FOLIUM_API TPdfContext {
   std::vector<std::pair<std::string, TPdfDictionary*>> FAttachments;  // name, its Filespec dictionary
   std::optional<TPdfDateTime> FDocDate;                                // of the information dictionary
   std::unique_ptr<TPdfStructure> FStructure;  // a tagged document's structure tree
+  std::vector<TPdfObject*> FPackable;         // the objects for object streams (see Pack)
   bool FUniversalAccess = false;              // PDF/UA-1 asked for
   std::vector<std::pair<std::string, std::u16string>> FInfoTexts;      // its texts by key
 };
