@@ -72,7 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           emf::TExtTextOut text = emf::ExtTextOut(r);
           const std::u16string units = RecordText(c, text);
           if (units.size() <= 4096) {
-            TEmfTextMetrics metrics{10, 12, [](char16_t ch) { return double(ch % 17); }};
+            TEmfTextMetrics metrics;
+            metrics.Ascent = 10;
+            metrics.Height = 12;
+            metrics.Advance = [](char32_t ch) { return double(ch % 17); };
             sink += LayoutText(c, text, units, metrics).Runs.size();
           }
         } catch (const EFolium&) {
