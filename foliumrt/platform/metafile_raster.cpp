@@ -5,7 +5,6 @@
 
 #include <cairo-ft.h>
 #include <cairo.h>
-#include <dlfcn.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -16,7 +15,6 @@
 #include <mutex>
 #include <string>
 #include <tuple>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -25,6 +23,7 @@
 #include <folium/platform/bitmap.h>
 #include <folium/platform/font_services.h>
 
+#include "core/shared_library.h"
 #include "platform/emf_context.h"
 #include "platform/emf_text.h"
 #include "platform/metafile_coverage.h"
@@ -98,15 +97,9 @@ struct TCairoLibrary {
 
 const TCairoLibrary& Cairo() {
   static const TCairoLibrary cairo = [] {
-    void* library = dlopen(FOLIUM_CAIRO_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr)
-      throw EFolium(TErrorCode::kUnsupported, std::string("Cannot load " FOLIUM_CAIRO_LIBRARY ": ") + dlerror());
+    const TSharedLibrary library(FOLIUM_CAIRO_LIBRARY, TErrorCode::kUnsupported);
     TCairoLibrary loaded{};
-    const auto load = [library](auto& function, const char* name) {
-      function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
-      if (function == nullptr)
-        throw EFolium(TErrorCode::kUnsupported, std::string("Cannot find ") + name + " in " FOLIUM_CAIRO_LIBRARY);
-    };
+    const auto load = [&library](auto& function, const char* name) { library.Load(function, name); };
     load(loaded.ClosePath, "cairo_close_path");
     load(loaded.Create, "cairo_create");
     load(loaded.CurveTo, "cairo_curve_to");

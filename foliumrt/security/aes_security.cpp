@@ -1,6 +1,5 @@
 #include "security/aes_security.h"
 
-#include <dlfcn.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
@@ -9,11 +8,12 @@
 
 #include <memory>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include <folium/core/codepage.h>
 #include <folium/core/exception.h>
+
+#include "core/shared_library.h"
 
 namespace folium {
 namespace {
@@ -46,15 +46,9 @@ struct TCrypto {
 
 const TCrypto& Crypto() {
   static const TCrypto crypto = [] {
-    void* library = dlopen(FOLIUM_CRYPTO_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr)
-      throw EFolium(TErrorCode::kEncryption, std::string("Cannot load " FOLIUM_CRYPTO_LIBRARY ": ") + dlerror());
+    const TSharedLibrary library(FOLIUM_CRYPTO_LIBRARY, TErrorCode::kEncryption);
     TCrypto loaded{};
-    const auto load = [library](auto& function, const char* name) {
-      function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
-      if (function == nullptr)
-        throw EFolium(TErrorCode::kEncryption, std::string("Cannot find ") + name + " in " FOLIUM_CRYPTO_LIBRARY);
-    };
+    const auto load = [&library](auto& function, const char* name) { library.Load(function, name); };
     load(loaded.CipherContextNew, "EVP_CIPHER_CTX_new");
     load(loaded.CipherContextFree, "EVP_CIPHER_CTX_free");
     load(loaded.CipherContextSetPadding, "EVP_CIPHER_CTX_set_padding");
