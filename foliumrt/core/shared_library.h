@@ -24,10 +24,15 @@ class TSharedLibrary {
   template <typename F>
   void Load(F& function, const char* name) const {
     function = reinterpret_cast<F>(dlsym(FHandle, name));
-    if (function == nullptr) throw EFolium(FCode, std::string("Cannot find ") + name + " in " + FPath);
+    if (function == nullptr) Missing(name);
   }
 
  private:
+  [[noreturn]] void Missing(const char* name) const {
+    const TErrorCode code = FCode;
+    throw EFolium(code, std::string("Cannot find ") + name + " in " + FPath);
+  }
+
   void* FHandle = nullptr;
   const char* FPath;
   TErrorCode FCode;
