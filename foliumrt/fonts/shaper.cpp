@@ -12,6 +12,7 @@
 #include <folium/fonts/font_manager.h>
 #include <folium/platform/font_services.h>
 
+#include "core/reverse_text.h"
 #include "fonts/subset_opentype.h"
 
 namespace folium {
@@ -162,13 +163,8 @@ bool TShaper::HasRightToLeftLetter(std::u16string_view text) noexcept {
 std::u16string_view GlyphText(const TShapedGlyph& glyph, std::u16string_view text, std::u16string& scratch) {
   const std::u16string_view own = text.substr(glyph.TextBegin, glyph.TextEnd - glyph.TextBegin);
   if (!glyph.Reversed) return own;
-  scratch.assign(own.rbegin(), own.rend());
-  // A surrogate pair stays in its order.
-  for (size_t k = 0; k + 1 < scratch.size(); ++k)
-    if (scratch[k] >= 0xDC00 && scratch[k] <= 0xDFFF && scratch[k + 1] >= 0xD800 && scratch[k + 1] <= 0xDBFF) {
-      std::swap(scratch[k], scratch[k + 1]);
-      ++k;
-    }
+  scratch.assign(own);
+  ReverseCharacters(scratch);
   return scratch;
 }
 

@@ -23,6 +23,7 @@
 #include <folium/platform/bitmap.h>
 #include <folium/platform/font_services.h>
 
+#include "core/reverse_text.h"
 #include "core/shared_library.h"
 #include "platform/emf_context.h"
 #include "platform/emf_text.h"
@@ -455,13 +456,7 @@ class TRasteriser {
         if (run.RightToLeft) {
           // Drawn as it stands on the page, its first character rightmost
           // (pairs kept in order).
-          std::reverse(piece.begin(), piece.end());
-          for (size_t i = 0; i + 1 < piece.size(); ++i) {
-            if (piece[i] >= 0xDC00 && piece[i] <= 0xDFFF && piece[i + 1] >= 0xD800 && piece[i + 1] <= 0xDBFF) {
-              std::swap(piece[i], piece[i + 1]);
-              ++i;
-            }
-          }
+          ReverseCharacters(piece);
         }
         const std::string utf8 = WideToUtf8(piece);
         Cairo().MoveTo(cr, run.X, layout.Top + fe.ascent);
